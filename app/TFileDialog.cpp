@@ -1,0 +1,53 @@
+#include "app/TFileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+TFileDialog::TFileDialog(Kind kind, const QString &filter, const QString &defaultExt)
+    : m_kind(kind), m_filter(filter), m_defaultExt(defaultExt)
+{
+}
+
+QStringList TFileDialog::nameFilters() const
+{
+    // "Audiodateien (*.wav, *.mp3)|*.wav;*.mp3" becomes "Audiodateien (*.wav, *.mp3) (*.wav *.WAV *.mp3 *.MP3)";
+    // the dialog shows the description only. Upper-case names match too, as recorders often write them.
+    QStringList filters;
+    const QStringList parts = m_filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << pattern;
+            if (pattern.toUpper() != pattern)
+                patterns << pattern.toUpper();
+        }
+        filters << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+bool TFileDialog::Execute(QWidget *parent)
+{
+    std::optional<QString> chosen;
+    if (answer) {
+        chosen = answer();
+    } else {
+        QFileDialog dialog(parent);
+        QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+        if (m_kind == Kind::Save)
+            options |= QFileDialog::DontConfirmOverwrite; // an existing file is replaced without a question
+        dialog.setOptions(options);
+        dialog.setNameFilters(nameFilters());
+        // The chosen file does not have to exist: a missing one fails where it is opened.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        if (!m_defaultExt.isEmpty())
+            dialog.setDefaultSuffix(m_defaultExt);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen)
+        return false;
+    FileName = QFileInfo(*chosen).absoluteFilePath();
+    return true;
+}

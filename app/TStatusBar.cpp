@@ -1,0 +1,31 @@
+#include "app/TStatusBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+TStatusBar::TStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    for (const Panel &panel : panels) {
+        auto *label = new QLabel(panel.text, this);
+        label->setFixedWidth(panel.width);
+        label->setAlignment(panel.alignment | Qt::AlignVCenter);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(2, 0, 2, 0);
+        layout->addWidget(label);
+        m_panels.append(label);
+    }
+    layout->addStretch();
+}
+
+QString TStatusBar::panelText(int index) const
+{
+    return m_panels.at(index)->text();
+}
+
+void TStatusBar::setPanelText(int index, const QString &text)
+{
+    m_panels.at(index)->setText(text);
+}

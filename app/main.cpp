@@ -1,0 +1,32 @@
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <clocale>
+#include <memory>
+
+#include "app/FailureDisplay.h"
+#include "app/TForm1.h"
+#include "playback/MpvEngine.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // libmpv needs the C convention for numbers; QApplication has just set the locale from the system.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Qt's own dialogs and context menus speak the user's language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+
+    std::unique_ptr<MpvEngine> engine;
+    FailureDisplay::run([&] { engine = std::make_unique<MpvEngine>(); });
+    if (!engine)
+        return 1;
+
+    TForm1 Form1(std::move(engine));
+    Form1.show();
+    return app.exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The seam between the player widget and whatever decodes and plays. Positions are milliseconds.
+// The player widget checks that a medium is open before it calls length, seek or play.
+class MediaEngine : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        NotOpen,
+        Stopped, // stands still: after open, a seek, Stop, or at the end of the medium
+        Playing, // playback really runs
+        Paused,  // paused by the transport's Pause button
+    };
+
+    using QObject::QObject;
+    ~MediaEngine() override = default;
+
+    // Opens the file and waits until it is loaded and stands at 0, not playing.
+    // Throws EMCIDeviceError with a German text naming the reason when the file is refused.
+    virtual void open(const QString &path) = 0;
+    // Closes the medium; does nothing when none is open; never throws.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual int length() const = 0;
+    virtual int position() const = 0;
+    // Waits until the player stands at ms, not playing. A position outside the medium is ignored.
+    virtual void seek(int ms) = 0;
+    // Plays from the current position and returns at once; at the end of the medium it plays nothing.
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual Mode mode() const = 0;
+
+signals:
+    // Emitted on the GUI thread whenever mode() or the open medium may have changed.
+    void stateChanged();
+};
