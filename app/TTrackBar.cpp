@@ -26,6 +26,24 @@ void TTrackBar::onActionTriggered(int action)
         emit changed();
 }
 
+void TTrackBar::keyPressEvent(QKeyEvent *event)
+{
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Up: action = SliderSingleStepSub; break;
+    case Qt::Key_Down: action = SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+    default: break;
+    }
+    if (action == SliderNoAction) {
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
+}
+
 void TTrackBar::keyReleaseEvent(QKeyEvent *event)
 {
     QSlider::keyReleaseEvent(event);

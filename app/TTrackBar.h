@@ -7,6 +7,7 @@
 //   a drag reports each value it passes; the end of an action (releasing the mouse or the key) reports
 //   the final value once more;
 // - a change made by the program reports only when the position really changes.
+// Up and Page Up move towards the minimum, Down and Page Down towards the maximum, as on a track bar.
 // It can also show a selection band from the minimum to selectionEnd() on its channel.
 class TTrackBar : public QSlider {
     Q_OBJECT
@@ -26,6 +27,7 @@ signals:
     void exited();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

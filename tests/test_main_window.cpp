@@ -148,14 +148,16 @@ void MainWindowTest::acceleratorsClickOnlyEnabledButtons()
     f.Eingabe->setFocus();
     QTest::keyClick(f.Eingabe, Qt::Key_L, Qt::AltModifier);
     QTest::keyClick(f.Eingabe, Qt::Key_O, Qt::AltModifier);
+    QTest::qWait(300); // long enough for a click that must not come
     QVERIFY(m_h->messages.isEmpty());
     QCOMPARE(f.LoopStart, 0);
 
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60000);
+    // A mnemonic clicks the button the way a mouse click shows it, a moment later.
     QTest::keyClick(f.Eingabe, Qt::Key_L, Qt::AltModifier);
-    QCOMPARE(f.LoopStart, 4000);
+    QTRY_COMPARE(f.LoopStart, 4000);
     QTest::keyClick(f.Eingabe, Qt::Key_O, Qt::AltModifier);
-    QCOMPARE(f.LoopStart, 0);
+    QTRY_COMPARE(f.LoopStart, 0);
     QVERIFY(m_h->messages.isEmpty());
 }
 

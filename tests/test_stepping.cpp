@@ -1,8 +1,11 @@
 // The repetition loop and stepping, against a fake engine: handlers and timer ticks are called directly.
 #include <QCheckBox>
+#include <QLabel>
 #include <QTimer>
 #include <QtTest>
 
+#include "app/FailureDisplay.h"
+#include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
 #include "playback/TMediaPlayer.h"
 #include "support/Harness.h"
@@ -136,7 +139,8 @@ void SteppingTest::tickRepeatsOnlyWhilePlayingFreeAndLooping()
     h.form->C_Loop->setChecked(loop);
 
     h.form->TimerTimer();
-    QCOMPARE(h.engine->calls, repeats ? QStringList{"seek 4000", "play"} : QStringList{});
+    const QStringList expected = repeats ? QStringList{"seek 4000", "play"} : QStringList{};
+    QCOMPARE(h.engine->calls, expected);
     QVERIFY(h.form->Timer->isActive());
 }
 

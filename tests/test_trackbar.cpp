@@ -95,7 +95,10 @@ void TrackBarTest::keys_data()
     QTest::addColumn<QList<int>>("reports"); // at the press, then at the release
     QTest::addRow("right arrow") << 4 << int(Qt::Key_Right) << QList<int>{5, 5};
     QTest::addRow("left arrow") << 4 << int(Qt::Key_Left) << QList<int>{3, 3};
-    QTest::addRow("page down moves by 2") << 4 << int(Qt::Key_PageDown) << QList<int>{6, 6};
+    QTest::addRow("page down moves on by 2") << 4 << int(Qt::Key_PageDown) << QList<int>{6, 6};
+    QTest::addRow("page up moves back by 2") << 4 << int(Qt::Key_PageUp) << QList<int>{2, 2};
+    QTest::addRow("down arrow moves on") << 4 << int(Qt::Key_Down) << QList<int>{5, 5};
+    QTest::addRow("up arrow moves back") << 4 << int(Qt::Key_Up) << QList<int>{3, 3};
     QTest::addRow("right arrow at the end still reports") << 10 << int(Qt::Key_Right) << QList<int>{10, 10};
     QTest::addRow("left arrow at the start still reports") << 0 << int(Qt::Key_Left) << QList<int>{0, 0};
 }
@@ -120,15 +123,13 @@ void TrackBarTest::clickOnChannelPagesAndReportsAtRelease()
     });
     QCOMPARE(reported, (QList<int>{6, 6}));
 
-    // At the end of the range a click still reports, twice, without a change.
-    m_bar->setValue(10);
-    const QPoint nearLeftEnd(5, m_bar->height() / 2);
-    m_bar->setValue(0);
+    // A page that would leave the range stops at its end.
+    m_bar->setValue(9);
     reported = reportedValues(*m_bar, [&] {
-        QTest::mousePress(m_bar.get(), Qt::LeftButton, {}, nearLeftEnd);
-        QTest::mouseRelease(m_bar.get(), Qt::LeftButton, {}, nearLeftEnd);
+        QTest::mousePress(m_bar.get(), Qt::LeftButton, {}, QPoint(5, m_bar->height() / 2));
+        QTest::mouseRelease(m_bar.get(), Qt::LeftButton, {}, QPoint(5, m_bar->height() / 2));
     });
-    QCOMPARE(reported, (QList<int>{0, 0}));
+    QCOMPARE(reported, (QList<int>{7, 7}));
 }
 
 void TrackBarTest::dragReportsEachValueAndTheFinalOneAgain()

@@ -1,0 +1,195 @@
+#include "support/Recordings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+// Encoder settings per format; "wav" is written directly.
+QStringList encoderArguments(const QString &format)
+{
+    if (format == QLatin1String("mp3"))
+        return {"-c:a", "libmp3lame", "-b:a", "128k"};
+    if (format == QLatin1String("ogg"))
+        return {"-c:a", "libvorbis", "-q:a", "5"};
+    if (format == QLatin1String("flac"))
+        return {"-c:a", "flac"};
+    if (format == QLatin1String("wma"))
+        return {"-c:a", "wmav2", "-b:a", "128k"};
+    if (format == QLatin1String("m4a"))
+        return {"-c:a", "aac", "-b:a", "128k"};
+    return {};
+}
+
+// splitmix64: a well-mixed hash, so that each sample can be computed on its own.
+quint64 mix(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+void appendLittleEndian32(QByteArray &bytes, quint32 value)
+{
+    char buffer[4];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 4);
+}
+
+void appendLittleEndian16(QByteArray &bytes, quint16 value)
+{
+    char buffer[2];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, 2);
+}
+
+} // namespace
+
+Recordings::Recordings() = default;
+
+QString Recordings::path(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+qint16 Recordings::sample(qint64 index)
+{
+    // Noise well below full scale, so that lossy encoders and resampling never clip it.
+    return qint16(int(mix(quint64(index)) % 16001) - 8000);
+}
+
+QList<qint16> Recordings::samples(qint64 first, qint64 count)
+{
+    QList<qint16> result;
+    result.reserve(count);
+    for (qint64 i = first; i < first + count; ++i)
+        result.append(sample(i));
+    return result;
+}
+
+QByteArray Recordings::wav(qint64 sampleCount)
+{
+    const quint32 dataBytes = quint32(sampleCount * 2);
+    QByteArray bytes;
+    bytes.reserve(44 + dataBytes);
+    bytes.append("RIFF");
+    appendLittleEndian32(bytes, 36 + dataBytes);
+    bytes.append("WAVEfmt ");
+    appendLittleEndian32(bytes, 16);
+    appendLittleEndian16(bytes, 1); // PCM
+    appendLittleEndian16(bytes, 1); // mono
+    appendLittleEndian32(bytes, sampleRate);
+    appendLittleEndian32(bytes, sampleRate * 2);
+    appendLittleEndian16(bytes, 2);
+    appendLittleEndian16(bytes, 16);
+    bytes.append("data");
+    appendLittleEndian32(bytes, dataBytes);
+    for (qint64 i = 0; i < sampleCount; ++i)
+        appendLittleEndian16(bytes, quint16(sample(i)));
+    return bytes;
+}
+
+QString Recordings::write(const QString &name, const QByteArray &contents)
+{
+    const QString target = path(name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
+        return {};
+    }
+    return target;
+}
+
+bool Recordings::runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral(HEARBACK_FFMPEG),
+                 QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        m_error = QStringLiteral("ffmpeg %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(ffmpeg.readAll()));
+        return false;
+    }
+    return true;
+}
+
+QString Recordings::generate(const QString &format, double seconds)
+{
+    const QString name = QStringLiteral("signal-%1s.%2").arg(seconds).arg(format);
+    if (QFileInfo::exists(path(name)))
+        return path(name);
+    const qint64 sampleCount = std::llround(seconds * sampleRate);
+    if (format == QLatin1String("wav"))
+        return write(name, wav(sampleCount));
+
+    const QStringList encoder = encoderArguments(format);
+    if (encoder.isEmpty()) {
+        m_error = QStringLiteral("no encoder for format %1").arg(format);
+        return {};
+    }
+    const QString source = generate(QStringLiteral("wav"), seconds);
+    if (source.isEmpty() || !runFfmpeg(QStringList{"-i", source} + encoder + QStringList{path(name)}))
+        return {};
+    return path(name);
+}
+
+QString Recordings::picture(const QString &name)
+{
+    // Written as .png first: ffmpeg picks the muxer by the name, which may be anything here.
+    const QString png = path(QStringLiteral("picture-for-%1.png").arg(QString(name).replace('/', '_')));
+    if (!runFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16", "-frames:v", "1", png}))
+        return {};
+    QFile file(png);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read %1").arg(png);
+        return {};
+    }
+    return write(name, file.readAll());
+}
+
+QList<qint16> Recordings::readRawPcm(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QList<qint16> result;
+    result.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        result.append(qFromLittleEndian<qint16>(bytes.constData() + i));
+    return result;
+}
+
+Recordings::Match Recordings::locate(const QList<qint16> &excerpt, qint64 expected, qint64 radius)
+{
+    const qint64 firstLag = qMax<qint64>(0, expected - radius);
+    const qint64 lastLag = expected + radius;
+    const QList<qint16> source = samples(firstLag, lastLag - firstLag + excerpt.size());
+
+    double excerptEnergy = 0;
+    for (qint16 value : excerpt)
+        excerptEnergy += double(value) * value;
+
+    Match best;
+    for (qint64 lag = firstLag; lag <= lastLag; ++lag) {
+        const qint16 *window = source.constData() + (lag - firstLag);
+        double product = 0;
+        double windowEnergy = 0;
+        for (qsizetype i = 0; i < excerpt.size(); ++i) {
+            product += double(excerpt[i]) * window[i];
+            windowEnergy += double(window[i]) * window[i];
+        }
+        const double correlation =
+            excerptEnergy > 0 && windowEnergy > 0 ? product / std::sqrt(excerptEnergy * windowEnergy) : 0;
+        if (correlation > best.correlation)
+            best = {lag, correlation};
+    }
+    return best;
+}

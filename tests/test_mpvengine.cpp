@@ -1,0 +1,450 @@
+// The libmpv engine against real recordings made at test time. Sound goes to mpv's null output (real time)
+// or, where the test must hear what was played, to a raw PCM file that mpv writes as fast as it decodes.
+
+#include "playback/MpvEngine.h"
+#include "support/Recordings.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <clocale>
+#include <memory>
+#include <sys/stat.h>
+
+using Mode = MediaEngine::Mode;
+
+char *toString(Mode mode)
+{
+    switch (mode) {
+    case Mode::NotOpen:
+        return qstrdup("NotOpen");
+    case Mode::Stopped:
+        return qstrdup("Stopped");
+    case Mode::Playing:
+        return qstrdup("Playing");
+    case Mode::Paused:
+        return qstrdup("Paused");
+    }
+    return qstrdup("?");
+}
+
+namespace {
+
+constexpr double recordingSeconds = 3;
+constexpr qsizetype excerptSamples = 4096; // about 93 ms of what was heard first
+
+std::unique_ptr<MpvEngine> silentEngine()
+{
+    return std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}});
+}
+
+// Everything played lands in capturePath as raw 16-bit mono samples at the recordings' rate, so that
+// what was heard can be compared with the source sample by sample. The file is complete once the
+// engine is destroyed.
+std::unique_ptr<MpvEngine> capturingEngine(const QString &capturePath)
+{
+    return std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{
+                                                    {"ao", "pcm"},
+                                                    {"ao-pcm-file", QFile::encodeName(capturePath)},
+                                                    {"ao-pcm-waveheader", "no"},
+                                                    {"audio-format", "s16"},
+                                                    {"audio-channels", "mono"},
+                                                    {"audio-samplerate", QByteArray::number(Recordings::sampleRate)},
+                                                    {"vo", "null"},
+                                                });
+}
+
+// The message of the refusal, or an empty string when the file opened.
+QString refusalOf(MediaEngine &engine, const QString &path)
+{
+    try {
+        engine.open(path);
+    } catch (const EMCIDeviceError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString needsMediumMessage(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const EMCIDeviceError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestMpvEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void opensAtStartWithLength_data();
+    void opensAtStartWithLength();
+    void opensNamesAsLocalFiles_data();
+    void opensNamesAsLocalFiles();
+    void refusesWithReason_data();
+    void refusesWithReason();
+    void namesTheErrorCode_data();
+    void namesTheErrorCode();
+    void withoutMediumOnlyAsksFail();
+
+    void playsFromSeekTargetExactly_data();
+    void playsFromSeekTargetExactly();
+    void ignoresSeekOutsideMedium_data();
+    void ignoresSeekOutsideMedium();
+
+    void modeFollowsTransport();
+    void playAtEndPlaysNothing();
+    void openWhilePlayingStandsAtStart();
+
+private:
+    QString recording(const QString &format);
+
+    Recordings m_recordings;
+};
+
+void TestMpvEngine::initTestCase()
+{
+    // libmpv refuses to start under a locale with a decimal comma; QCoreApplication has set the user's one.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+QString TestMpvEngine::recording(const QString &format)
+{
+    const QString path = m_recordings.generate(format, recordingSeconds);
+    if (path.isEmpty())
+        qWarning("%s", qPrintable(m_recordings.error()));
+    return path;
+}
+
+void TestMpvEngine::opensAtStartWithLength_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("toleranceMs");
+    QTest::addRow("wav") << "wav" << 0;
+    QTest::addRow("mp3") << "mp3" << 30;
+    QTest::addRow("ogg") << "ogg" << 30;
+    QTest::addRow("wma") << "wma" << 60;
+    QTest::addRow("flac") << "flac" << 0;
+}
+
+void TestMpvEngine::opensAtStartWithLength()
+{
+    QFETCH(QString, format);
+    QFETCH(int, toleranceMs);
+    const QString path = recording(format);
+    QVERIFY(!path.isEmpty());
+    auto engine = silentEngine();
+    QSignalSpy changes(engine.get(), &MediaEngine::stateChanged);
+
+    engine->open(path);
+
+    QVERIFY(engine->isOpen());
+    QVERIFY2(qAbs(engine->length() - int(recordingSeconds * 1000)) <= toleranceMs,
+             qPrintable(QString::number(engine->length())));
+    QCOMPARE(engine->position(), 0);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QVERIFY(changes.count() > 0);
+    QCOMPARE(engine->audioOutput(), QStringLiteral("null"));
+}
+
+void TestMpvEngine::opensNamesAsLocalFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("spaces and umlauts") << "Interview mit Jürgen Weiß 2.wav";
+    QTest::addRow("looks like a URL") << "a://b";
+    QTest::addRow("looks like an option") << "-x";
+    QTest::addRow("standard input") << "-";
+}
+
+void TestMpvEngine::opensNamesAsLocalFiles()
+{
+    QFETCH(QString, name);
+    const int lengthMs = 1000;
+    const QString path = m_recordings.write(name, Recordings::wav(Recordings::sampleRate * lengthMs / 1000));
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    auto engine = silentEngine();
+
+    // The name as given, relative to the current folder, as a file dialog never gives it.
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_recordings.path(QString())));
+    const QString refusal = refusalOf(*engine, name);
+    QDir::setCurrent(previousFolder);
+
+    QCOMPARE(refusal, QString());
+    QCOMPARE(engine->length(), lengthMs);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+}
+
+void TestMpvEngine::refusesWithReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing") << "missing" << "fehlt.mp3" << "Die Datei existiert nicht";
+    QTest::addRow("folder") << "folder" << "Ordner.wav" << "Das ist ein Ordner, keine Datei";
+    QTest::addRow("fifo") << "fifo" << "Pipe.wav"
+                          << "Das ist keine gewöhnliche Datei, sondern zum Beispiel eine Pipe oder ein Gerät";
+    QTest::addRow("unreadable") << "unreadable" << "gesperrt.wav" << "Keine Berechtigung, die Datei zu lesen";
+    QTest::addRow("empty") << "empty" << "leer.mp3" << "Die Datei ist leer (0 Byte)";
+    QTest::addRow("text named .mp3") << "text" << "Notizen.mp3" << "Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("garbage named .wav") << "garbage" << "kaputt.wav" << "Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("playlist naming a recording") << "playlist" << "Liste.m3u" << "Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("picture named .mp3") << "picture" << "Foto.mp3" << "Die Datei enthält weder Ton noch Video";
+}
+
+void TestMpvEngine::refusesWithReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString good = recording("wav");
+    QVERIFY(!good.isEmpty());
+    const QString path = m_recordings.path(name);
+
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "unreadable") {
+        QVERIFY(!m_recordings.write(name, Recordings::wav(1000)).isEmpty());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (QFileInfo(path).isReadable())
+            QSKIP("This user may read any file (root)");
+    } else if (kind == "empty") {
+        QVERIFY(!m_recordings.write(name, QByteArray()).isEmpty());
+    } else if (kind == "text") {
+        QVERIFY(!m_recordings.write(name, QByteArray("Das ist kein Ton, sondern eine Notiz.\n").repeated(50)).isEmpty());
+    } else if (kind == "garbage") {
+        QByteArray bytes;
+        for (qint64 i = 0; i < 32768; ++i)
+            bytes.append(char(Recordings::sample(i) & 0xff));
+        QVERIFY(!m_recordings.write(name, bytes).isEmpty());
+    } else if (kind == "playlist") {
+        QVERIFY(!m_recordings.write(name, "#EXTM3U\n" + QFile::encodeName(good) + "\n").isEmpty());
+    } else if (kind == "picture") {
+        QVERIFY2(!m_recordings.picture(name).isEmpty(), qPrintable(m_recordings.error()));
+    }
+    auto engine = silentEngine();
+    engine->open(good);
+
+    QCOMPARE(refusalOf(*engine, path), QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(name, reason));
+    QVERIFY(!engine->isOpen());
+    QCOMPARE(engine->mode(), Mode::NotOpen);
+
+    // The engine is not left in a bad state by the refusal.
+    engine->open(good);
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+}
+
+void TestMpvEngine::namesTheErrorCode_data()
+{
+    QTest::addColumn<int>("mpvError");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("unknown format") << -17 << "„x.wma“ kann nicht geöffnet werden: Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("nothing to play") << -16
+                                     << "„x.wma“ kann nicht geöffnet werden: Die Datei enthält nichts, was sich abspielen lässt";
+    QTest::addRow("loading failed") << -13 << "„x.wma“ kann nicht geöffnet werden: Die Datei konnte nicht gelesen werden";
+    QTest::addRow("no audio device") << -14
+                                     << "„x.wma“ kann nicht geöffnet werden: Die Tonausgabe konnte nicht gestartet werden";
+    QTest::addRow("generic") << -20 << "Unbekannter Fehler-Code";
+    QTest::addRow("property error") << -11 << "Unbekannter Fehler-Code";
+    QTest::addRow("newer than this program") << -99 << "Unbekannter Fehler-Code";
+}
+
+void TestMpvEngine::namesTheErrorCode()
+{
+    QFETCH(int, mpvError);
+    QFETCH(QString, message);
+    QCOMPARE(MpvEngine::refusal("x.wma", mpvError).message(), message);
+}
+
+void TestMpvEngine::withoutMediumOnlyAsksFail()
+{
+    const QString good = recording("wav");
+    QVERIFY(!good.isEmpty());
+    auto engine = silentEngine();
+    const QString noMedium = QStringLiteral("Kein MCI-Gerät geöffnet");
+    const auto checkClosed = [&] {
+        QVERIFY(!engine->isOpen());
+        QCOMPARE(engine->mode(), Mode::NotOpen);
+        QCOMPARE(engine->position(), 0);
+        QCOMPARE(needsMediumMessage([&] { engine->length(); }), noMedium);
+        QCOMPARE(needsMediumMessage([&] { engine->seek(0); }), noMedium);
+        QCOMPARE(needsMediumMessage([&] { engine->play(); }), noMedium);
+        // Close, Pause and Stop never fail.
+        engine->close();
+        engine->pause();
+        engine->stop();
+    };
+
+    checkClosed();
+    engine->open(good);
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    engine->close();
+    checkClosed();
+}
+
+void TestMpvEngine::playsFromSeekTargetExactly_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("targetMs");
+    QTest::addColumn<int>("toleranceSamples");
+    QTest::addColumn<double>("minimumCorrelation");
+    QTest::addRow("wav 1234 ms") << "wav" << 1234 << 1 << 0.999;
+    QTest::addRow("wav 2750 ms") << "wav" << 2750 << 1 << 0.999;
+    // Lossy codecs: within 3 ms.
+    QTest::addRow("mp3 1234 ms") << "mp3" << 1234 << 132 << 0.5;
+    QTest::addRow("mp3 2500 ms") << "mp3" << 2500 << 132 << 0.5;
+    QTest::addRow("ogg 1234 ms") << "ogg" << 1234 << 132 << 0.5;
+    QTest::addRow("ogg 2500 ms") << "ogg" << 2500 << 132 << 0.5;
+}
+
+void TestMpvEngine::playsFromSeekTargetExactly()
+{
+    QFETCH(QString, format);
+    QFETCH(int, targetMs);
+    QFETCH(int, toleranceSamples);
+    QFETCH(double, minimumCorrelation);
+    const QString path = recording(format);
+    QVERIFY(!path.isEmpty());
+    const QString capture = m_recordings.path(QStringLiteral("heard-%1-%2.raw").arg(format).arg(targetMs));
+
+    auto engine = capturingEngine(capture);
+    engine->open(path);
+    engine->seek(targetMs);
+    QCOMPARE(engine->position(), targetMs);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    engine->play();
+    // Nothing but the end stops it.
+    QTRY_VERIFY(engine->mode() == Mode::Stopped && engine->position() > targetMs + 100);
+    engine.reset();
+
+    const QList<qint16> heard = Recordings::readRawPcm(capture);
+    QVERIFY2(heard.size() >= excerptSamples, qPrintable(QString::number(heard.size())));
+    const QList<qint16> excerpt = heard.first(excerptSamples);
+    const qint64 expected = qint64(targetMs) * Recordings::sampleRate / 1000;
+    const Recordings::Match match = Recordings::locate(excerpt, expected, Recordings::sampleRate / 10);
+    const QString found = QStringLiteral("heard from sample %1 (expected %2), correlation %3")
+                              .arg(match.offset)
+                              .arg(expected)
+                              .arg(match.correlation);
+    QVERIFY2(match.correlation >= minimumCorrelation, qPrintable(found));
+    QVERIFY2(qAbs(match.offset - expected) <= toleranceSamples, qPrintable(found));
+    if (format == "wav")
+        QCOMPARE(excerpt, Recordings::samples(match.offset, excerptSamples));
+}
+
+void TestMpvEngine::ignoresSeekOutsideMedium_data()
+{
+    QTest::addColumn<int>("offsetFromMedium");
+    // mpv itself would take a negative position as counted from the end.
+    QTest::addRow("just below 0") << -1;
+    QTest::addRow("2 s below 0") << -2000;
+    QTest::addRow("just past the end") << 1;
+    QTest::addRow("far past the end") << 60000;
+}
+
+void TestMpvEngine::ignoresSeekOutsideMedium()
+{
+    QFETCH(int, offsetFromMedium);
+    const QString path = recording("wav");
+    QVERIFY(!path.isEmpty());
+    auto engine = silentEngine();
+    engine->open(path);
+    const int standing = 1500;
+    engine->seek(standing);
+    const int outside = offsetFromMedium < 0 ? offsetFromMedium : engine->length() + offsetFromMedium;
+
+    engine->seek(outside);
+
+    QCOMPARE(engine->position(), standing);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_VERIFY(engine->position() > standing + 100);
+    QVERIFY2(engine->position() < standing + 1000, qPrintable(QString::number(engine->position())));
+}
+
+void TestMpvEngine::modeFollowsTransport()
+{
+    const QString path = recording("wav");
+    QVERIFY(!path.isEmpty());
+    auto engine = silentEngine();
+    engine->open(path);
+
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_VERIFY(engine->position() > 200);
+
+    engine->pause();
+    QCOMPARE(engine->mode(), Mode::Paused);
+    const int pausedAt = engine->position();
+    QVERIFY(pausedAt > 200);
+
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_VERIFY(engine->position() > pausedAt + 100);
+
+    engine->stop();
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QVERIFY(engine->position() > pausedAt);
+
+    engine->seek(500);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QCOMPARE(engine->position(), 500);
+}
+
+void TestMpvEngine::playAtEndPlaysNothing()
+{
+    const QString path = recording("wav");
+    QVERIFY(!path.isEmpty());
+    auto engine = silentEngine();
+    engine->open(path);
+    const int length = engine->length();
+    engine->seek(length - 400);
+    QSignalSpy changes(engine.get(), &MediaEngine::stateChanged);
+
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    changes.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Stopped, 5000);
+    // The end was noticed by mpv, not by a call of ours.
+    QVERIFY(changes.count() > 0);
+    QVERIFY(engine->isOpen());
+
+    // Neither rewinds nor plays: watched for a while, since nothing is expected to happen.
+    engine->play();
+    const bool playedOrRewound = QTest::qWaitFor(
+        [&] { return engine->mode() == Mode::Playing || engine->position() < length - 500; }, 500);
+    QVERIFY(!playedOrRewound);
+    QVERIFY(engine->isOpen());
+}
+
+void TestMpvEngine::openWhilePlayingStandsAtStart()
+{
+    const QString first = recording("wav");
+    const QString second = recording("mp3");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto engine = silentEngine();
+    engine->open(first);
+    engine->play();
+    QTRY_VERIFY(engine->position() > 200);
+
+    engine->open(second);
+
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QCOMPARE(engine->position(), 0);
+    QVERIFY(qAbs(engine->length() - int(recordingSeconds * 1000)) <= 30);
+}
+
+QTEST_GUILESS_MAIN(TestMpvEngine)
+#include "test_mpvengine.moc"
