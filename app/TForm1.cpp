@@ -12,6 +12,7 @@
 
 #include "app/FailureDisplay.h"
 #include "app/TMemo.h"
+#include "app/WindowFont.h"
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
 #include "playback/MediaEngine.h"
@@ -20,15 +21,6 @@
 namespace {
 constexpr QSize kClientSize(801, 566);
 constexpr int kStatusBarHeight = 19;
-
-// The layout is drawn for a sans-serif face whose characters are 11 pixels high.
-QFont windowFont()
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 
 QLabel *label(QWidget *parent, const QString &caption, int left, int top)
 {

@@ -7,6 +7,7 @@
 
 #include "app/FailureDisplay.h"
 #include "app/TForm1.h"
+#include "app/info/TForm2.h"
 #include "playback/MpvEngine.h"
 
 int main(int argc, char *argv[])
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
         return 1;
 
     TForm1 Form1(std::move(engine));
+    // The information window stays hidden until asked for; it lives as long as the main window.
+    Form1.Form2 = new TForm2(&Form1);
     Form1.show();
     return app.exec();
 }

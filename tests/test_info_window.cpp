@@ -117,12 +117,15 @@ void InfoWindowTest::infoShowsItCentredOverTheMainWindow()
 {
     // Away from the screen's centre, so that centring over the screen would show.
     main().move(0, 0);
-    main().Info1Click();
+    main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main()));
+    QTest::keyClick(&main(), Qt::Key_I, Qt::AltModifier); // the menu bar's "&Info"
     QVERIFY(QTest::qWaitForWindowExposed(m_info.get()));
     QVERIFY(m_info->isVisible());
     QVERIFY(main().isVisible());
     const QPoint offset = m_info->frameGeometry().center() - main().frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 void InfoWindowTest::infoAgainChangesNothing()
