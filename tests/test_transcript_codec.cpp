@@ -169,7 +169,8 @@ void TestTranscriptCodec::refusesUnencodableCharacter_data()
         << (QStringLiteral("😀ł")) << 0x1F600u << qsizetype(1) << qsizetype(1);
     QTest::addRow("every kind of break counts once")
         << QString::fromUtf16(u"a\r\nb\rc\nd\u2028e\u2029fő") << 0x151u << qsizetype(6) << qsizetype(2);
-    QTest::addRow("C1 control without a byte") << QString::fromUtf16(u"x\u0080") << 0x80u << qsizetype(1) << qsizetype(2);
+    QTest::addRow("C1 control without a byte")
+        << QString::fromUtf16(u"x\u0080") << 0x80u << qsizetype(1) << qsizetype(2);
     QTest::addRow("lone surrogate") << QString(QChar(0xD800)) << 0xD800u << qsizetype(1) << qsizetype(1);
 }
 
@@ -201,9 +202,11 @@ void TestTranscriptCodec::describesUnencodableCharacter_data()
                                + QStringLiteral("“ (U+1F600) in Zeile 3, Spalte 5 gibt es im "
                                                 "Zeichensatz Windows-1252 nicht"));
     QTest::addRow("invisible control by its code")
-        << 0x80u << QStringLiteral("Das Zeichen U+0080 in Zeile 3, Spalte 5 gibt es im Zeichensatz Windows-1252 nicht");
+        << 0x80u
+        << QStringLiteral("Das Zeichen U+0080 in Zeile 3, Spalte 5 gibt es im Zeichensatz Windows-1252 nicht");
     QTest::addRow("lone surrogate by its code")
-        << 0xDC00u << QStringLiteral("Das Zeichen U+DC00 in Zeile 3, Spalte 5 gibt es im Zeichensatz Windows-1252 nicht");
+        << 0xDC00u
+        << QStringLiteral("Das Zeichen U+DC00 in Zeile 3, Spalte 5 gibt es im Zeichensatz Windows-1252 nicht");
 }
 
 void TestTranscriptCodec::describesUnencodableCharacter()

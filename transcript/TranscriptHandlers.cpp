@@ -1,13 +1,24 @@
-// The transcript commands of the "&Text" menu.
+// The transcript commands of the "&Text" menu. None asks for confirmation.
+#include <QTextDocument>
+
 #include "app/TForm1.h"
 #include "app/TMemo.h"
+#include "transcript/TranscriptFile.h"
 
 void TForm1::Laden1Click()
 {
+    if (!OpenTxt.Execute(this))
+        return;
+    // Read first: a file that fails leaves the area as it was.
+    Eingabe->setPlainText(readTranscript(OpenTxt.FileName));
 }
 
 void TForm1::Speichern1Click()
 {
+    if (!SaveTxt.Execute(this))
+        return;
+    // The raw text keeps no-break spaces, which the plain-text view would turn into spaces.
+    writeTranscript(SaveTxt.FileName, Eingabe->document()->toRawText());
 }
 
 void TForm1::Leeren1Click()

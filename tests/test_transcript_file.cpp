@@ -1,0 +1,560 @@
+#include "app/Failure.h"
+#include "transcript/SystemErrorText.h"
+#include "transcript/TranscriptFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, mode_t mode = 0644)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+// What a symbolic link holds, as written; empty when the path is no link.
+QString linkTextOf(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(buffer, length));
+}
+
+// Everything in a folder, hidden files and broken links included: a save leaves no stray files.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The message of the Failure that an action throws, or "<no failure>".
+template <typename Action>
+QString failureOf(Action action)
+{
+    try {
+        action();
+    } catch (const Failure &failure) {
+        return failure.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+QString cannotOpenMessage(const QString &path, int errorNumber)
+{
+    return QStringLiteral("Datei ") + path + QStringLiteral(" kann nicht geöffnet werden. ")
+        + systemErrorText(errorNumber);
+}
+
+QString cannotCreateMessage(const QString &path, int errorNumber)
+{
+    return QStringLiteral("Datei \"") + path + QStringLiteral("\" kann nicht erstellt werden. ")
+        + systemErrorText(errorNumber);
+}
+
+QByteArray allBytesExceptBreaks()
+{
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value) {
+        if (value != '\r' && value != '\n')
+            bytes.append(char(value));
+    }
+    return bytes;
+}
+
+// Lines of every byte value, rotated from line to line, up to about the given size.
+QByteArray manyLinesOfAllBytes(qsizetype size)
+{
+    const QByteArray line = allBytesExceptBreaks();
+    QByteArray bytes;
+    bytes.reserve(size + line.size());
+    for (int shift = 0; bytes.size() < size; ++shift)
+        bytes.append(line.mid(shift % line.size())).append(line.left(shift % line.size())).append("\r\n");
+    return bytes;
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// A small tmpfs for one test, to fill up or to make read-only. Mounting needs root (or the right
+// capability); tests check isMounted() and skip otherwise.
+class ScratchDisk {
+public:
+    ScratchDisk(const QString &folder, const char *options) : m_folder(QFile::encodeName(folder)), m_options(options)
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, m_options) == 0;
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~ScratchDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+
+    bool isMounted() const { return m_mounted; }
+    QByteArray whyNotMounted() const { return "cannot mount a tmpfs here: " + m_error.toUtf8(); }
+    bool remountReadOnly()
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, m_options) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    const char *m_options;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+} // namespace
+
+class TestTranscriptFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTripsThroughTextArea_data();
+    void roundTripsThroughTextArea();
+    void savesTypedText();
+    void loadsTextOfFullCapacity();
+    void refusesTextOverCapacity_data();
+    void refusesTextOverCapacity();
+    void reportsUnreadableFile_data();
+    void reportsUnreadableFile();
+    void reportsUncreatableFile_data();
+    void reportsUncreatableFile();
+
+    void refusesUnencodableText();
+    void keepsPermissions_data();
+    void keepsPermissions();
+    void newFileFollowsUmask();
+    void savesThroughSymbolicLink_data();
+    void savesThroughSymbolicLink();
+    void savesThroughDanglingLink();
+    void fileSizeLimitKeepsOldFile();
+    void fullDiskKeepsOldFile();
+    void unwritableFolderKeepsOldFile();
+
+    void trimsSystemText_data();
+    void trimsSystemText();
+    void systemTextIsStrerror();
+    void systemTextIsGermanInGermanLocale();
+
+private:
+    QString path(const QString &name) const { return m_folder->filePath(name); }
+    void verifySaveFailsKeepingOldFile(const QString &folder, int errorNumber);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+// Each test gets a fresh folder: text.txt (an old transcript), gesperrt.txt (no rights),
+// schreibgeschuetzt.txt (read-only), ordner/ and schleife.txt (a link to itself).
+void TestTranscriptFile::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY(writeBytes(path("text.txt"), "alt\r\n"));
+    QVERIFY(writeBytes(path("gesperrt.txt"), "geheim", 0000));
+    QVERIFY(writeBytes(path("schreibgeschuetzt.txt"), "alt", 0444));
+    QVERIFY(QDir(m_folder->path()).mkdir("ordner"));
+    QVERIFY(QFile::link("schleife.txt", path("schleife.txt")));
+}
+
+void TestTranscriptFile::cleanup()
+{
+    m_folder.reset();
+}
+
+// File → readTranscript → setPlainText → document()->toRawText() → writeTranscript → file,
+// as the menu commands do it.
+void TestTranscriptFile::roundTripsThroughTextArea_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    QByteArray everyByte;
+    QByteArray everyByteNormalised;
+    for (int value = 0; value < 256; ++value) {
+        everyByte.append(char(value));
+        everyByteNormalised.append(value == '\r' || value == '\n' ? QByteArray("\r\n") : QByteArray(1, char(value)));
+    }
+    const QByteArray breaksBetweenAllBytes = QByteArray("\r\n") + allBytesExceptBreaks() + "\r\n\r\n"
+        + allBytesExceptBreaks();
+
+    QTest::addRow("empty file") << QByteArray() << QByteArray();
+    QTest::addRow("all bytes but CR and LF") << allBytesExceptBreaks() << allBytesExceptBreaks();
+    QTest::addRow("all bytes between CR LF") << breaksBetweenAllBytes << breaksBetweenAllBytes;
+    QTest::addRow("all 256 bytes in order") << everyByte << everyByteNormalised;
+    QTest::addRow("no final break") << QByteArray("eins\r\nzwei") << QByteArray("eins\r\nzwei");
+    QTest::addRow("final break") << QByteArray("eins\r\n") << QByteArray("eins\r\n");
+    QTest::addRow("only breaks") << QByteArray("\r\n\r\n") << QByteArray("\r\n\r\n");
+    QTest::addRow("LF file, as from Linux") << QByteArray("eins\nzwei\n") << QByteArray("eins\r\nzwei\r\n");
+    QTest::addRow("CR file, as from old Macs") << QByteArray("eins\rzwei") << QByteArray("eins\r\nzwei");
+    QTest::addRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\nf")
+                                  << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\nf");
+    QTest::addRow("NUL and no-break space") << QByteArray("a\0b\xa0" "c", 5) << QByteArray("a\0b\xa0" "c", 5);
+    const QByteArray megabytes = manyLinesOfAllBytes(4 * 1024 * 1024);
+    QTest::addRow("multi-megabyte file") << megabytes << megabytes;
+}
+
+void TestTranscriptFile::roundTripsThroughTextArea()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    QVERIFY(writeBytes(path("geladen.txt"), file));
+
+    QPlainTextEdit area;
+    area.setPlainText(readTranscript(path("geladen.txt")));
+    writeTranscript(path("gespeichert.txt"), area.document()->toRawText());
+
+    const QByteArray written = readBytes(path("gespeichert.txt"));
+    QCOMPARE(written.size(), saved.size());
+    QVERIFY(written == saved);
+}
+
+// Enter and Shift+Enter both save as CR LF; an umlaut and the euro sign as their Windows-1252 bytes.
+void TestTranscriptFile::savesTypedText()
+{
+    QPlainTextEdit area;
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTest::keyClicks(&area, QStringLiteral("eins"));
+    QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&area, QStringLiteral("zwei"));
+    QTest::keyClick(&area, Qt::Key_Return);
+    QTest::keyClicks(&area, QStringLiteral("drei "));
+    // keyClicks() knows only ASCII keys; these carry their character as the event text.
+    QTest::sendKeyEvent(QTest::Click, &area, Qt::Key_Adiaeresis, QStringLiteral("ä"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, &area, Qt::Key_unknown, QStringLiteral("€"), Qt::NoModifier);
+
+    writeTranscript(path("getippt.txt"), area.document()->toRawText());
+
+    QCOMPARE(readBytes(path("getippt.txt")), QByteArray("eins\r\nzwei\r\ndrei \xe4\x80"));
+}
+
+// A transcript of the full capacity loads into a real text area and still takes typing.
+void TestTranscriptFile::loadsTextOfFullCapacity()
+{
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    QByteArray file = line.repeated(transcriptCapacity / line.size() + 1);
+    file.truncate(transcriptCapacity);
+    file.back() = 'x'; // no CR cut off from its LF
+    QVERIFY(writeBytes(path("gross.txt"), file));
+    file.clear();
+
+    const QString text = readTranscript(path("gross.txt"));
+    QCOMPARE(text.size(), transcriptCapacity);
+
+    QPlainTextEdit area;
+    area.setPlainText(text);
+    QCOMPARE(area.blockCount(), int(transcriptCapacity / line.size() + 1));
+    area.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&area, QStringLiteral("Ende"));
+    QVERIFY(area.document()->toRawText().endsWith(QStringLiteral("xEnde")));
+}
+
+void TestTranscriptFile::refusesTextOverCapacity_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::addRow("file one byte too large") << QByteArray(transcriptCapacity + 1, 'x');
+    QTest::addRow("lone breaks grow it too large") << QByteArray(transcriptCapacity - 2, 'x') + "\n\n";
+}
+
+void TestTranscriptFile::refusesTextOverCapacity()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(writeBytes(path("gross.txt"), file));
+    file.clear();
+
+    QCOMPARE(failureOf([&] { readTranscript(path("gross.txt")); }),
+             QStringLiteral("Text überschreitet Memo-Kapazität"));
+}
+
+void TestTranscriptFile::reportsUnreadableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("rootCanRead");
+
+    QTest::addRow("missing file") << "fehlt.txt" << ENOENT << false;
+    QTest::addRow("missing folder") << "fehlt/text.txt" << ENOENT << false;
+    QTest::addRow("folder") << "ordner" << EISDIR << false;
+    QTest::addRow("path through a file") << "text.txt/x.txt" << ENOTDIR << false;
+    QTest::addRow("link to itself") << "schleife.txt" << ELOOP << false;
+    QTest::addRow("no rights") << "gesperrt.txt" << EACCES << true;
+}
+
+void TestTranscriptFile::reportsUnreadableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, rootCanRead);
+    if (rootCanRead && isRoot())
+        QSKIP("root reads files without read permission");
+
+    QCOMPARE(failureOf([&] { readTranscript(path(name)); }), cannotOpenMessage(path(name), errorNumber));
+}
+
+void TestTranscriptFile::reportsUncreatableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("rootCanWrite");
+
+    QTest::addRow("missing folder") << "fehlt/neu.txt" << ENOENT << false;
+    QTest::addRow("folder") << "ordner" << EISDIR << false;
+    QTest::addRow("path through a file") << "text.txt/neu.txt" << ENOTDIR << false;
+    QTest::addRow("link to itself") << "schleife.txt" << ELOOP << false;
+    QTest::addRow("read-only file") << "schreibgeschuetzt.txt" << EACCES << true;
+}
+
+void TestTranscriptFile::reportsUncreatableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, errorNumber);
+    QFETCH(bool, rootCanWrite);
+    if (rootCanWrite && isRoot())
+        QSKIP("root writes files without write permission");
+    const QStringList entriesBefore = entriesOf(m_folder->path());
+
+    QCOMPARE(failureOf([&] { writeTranscript(path(name), u"neu"); }), cannotCreateMessage(path(name), errorNumber));
+
+    QCOMPARE(entriesOf(m_folder->path()), entriesBefore);
+    QCOMPARE(readBytes(path("schreibgeschuetzt.txt")), QByteArray("alt"));
+}
+
+// A character that Windows-1252 lacks is named with its line; nothing is written.
+void TestTranscriptFile::refusesUnencodableText()
+{
+    const QString text = QString::fromUtf16(u"Zeile eins\u2029Zeile zwei mit ł");
+    const QStringList entriesBefore = entriesOf(m_folder->path());
+
+    for (const QString &name : {QStringLiteral("text.txt"), QStringLiteral("neu.txt")}) {
+        QCOMPARE(failureOf([&] { writeTranscript(path(name), text); }),
+                 QStringLiteral("Datei \"") + path(name)
+                     + QStringLiteral("\" wurde nicht gespeichert. Das Zeichen „ł“ (U+0142) in Zeile 2, "
+                                      "Spalte 16 gibt es im Zeichensatz Windows-1252 nicht"));
+    }
+    QCOMPARE(entriesOf(m_folder->path()), entriesBefore);
+    QCOMPARE(readBytes(path("text.txt")), QByteArray("alt\r\n"));
+}
+
+void TestTranscriptFile::keepsPermissions_data()
+{
+    QTest::addColumn<uint>("mode");
+
+    QTest::addRow("private") << 0600u;
+    QTest::addRow("group readable") << 0640u;
+    QTest::addRow("group writable") << 0664u;
+    QTest::addRow("executable") << 0755u;
+}
+
+void TestTranscriptFile::keepsPermissions()
+{
+    QFETCH(uint, mode);
+    QVERIFY(writeBytes(path("text.txt"), "alt", mode_t(mode)));
+
+    writeTranscript(path("text.txt"), u"neu");
+
+    QCOMPARE(readBytes(path("text.txt")), QByteArray("neu"));
+    QCOMPARE(uint(modeOf(path("text.txt"))), mode);
+}
+
+void TestTranscriptFile::newFileFollowsUmask()
+{
+    const mode_t mask = ::umask(027);
+    const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+
+    writeTranscript(path("neu.txt"), u"neu");
+
+    QCOMPARE(uint(modeOf(path("neu.txt"))), 0640u);
+}
+
+// Saving through a link replaces the file at the end of the chain and leaves every link as it was.
+void TestTranscriptFile::savesThroughSymbolicLink_data()
+{
+    QTest::addColumn<QString>("link");
+
+    QTest::addRow("relative link") << "relativ.txt";
+    QTest::addRow("absolute link") << "absolut.txt";
+    QTest::addRow("link to a link") << "kette.txt";
+}
+
+void TestTranscriptFile::savesThroughSymbolicLink()
+{
+    QFETCH(QString, link);
+    QVERIFY(QDir(m_folder->path()).mkpath("echt"));
+    QVERIFY(QDir(m_folder->path()).mkpath("links"));
+    QVERIFY(writeBytes(path("echt/ziel.txt"), "alt", 0640));
+    const QString relative = QStringLiteral("../echt/ziel.txt");
+    const QString absolute = path("links/relativ.txt");
+    const QString chained = QStringLiteral("absolut.txt");
+    QVERIFY(QFile::link(relative, path("links/relativ.txt")));
+    QVERIFY(QFile::link(absolute, path("links/absolut.txt")));
+    QVERIFY(QFile::link(chained, path("links/kette.txt")));
+
+    writeTranscript(path("links/" + link), u"neu");
+
+    QCOMPARE(readBytes(path("echt/ziel.txt")), QByteArray("neu"));
+    QCOMPARE(uint(modeOf(path("echt/ziel.txt"))), 0640u);
+    QCOMPARE(entriesOf(path("echt")), QStringList{"ziel.txt"});
+    QCOMPARE(entriesOf(path("links")), (QStringList{"absolut.txt", "kette.txt", "relativ.txt"}));
+    QCOMPARE(linkTextOf(path("links/relativ.txt")), relative);
+    QCOMPARE(linkTextOf(path("links/absolut.txt")), absolute);
+    QCOMPARE(linkTextOf(path("links/kette.txt")), chained);
+}
+
+void TestTranscriptFile::savesThroughDanglingLink()
+{
+    QVERIFY(QFile::link("neu/ziel.txt", path("verweis.txt")));
+    QVERIFY(QDir(m_folder->path()).mkdir("neu"));
+
+    writeTranscript(path("verweis.txt"), u"neu");
+
+    QCOMPARE(readBytes(path("neu/ziel.txt")), QByteArray("neu"));
+    QCOMPARE(linkTextOf(path("verweis.txt")), QStringLiteral("neu/ziel.txt"));
+}
+
+// Saves a text far larger than the old file into folder/text.txt, expecting the write to fail with
+// errorNumber and the old file to stay as it was, with nothing left beside it.
+void TestTranscriptFile::verifySaveFailsKeepingOldFile(const QString &folder, int errorNumber)
+{
+    const QString target = folder + "/text.txt";
+    const QByteArray old = readBytes(target);
+    const QStringList entriesBefore = entriesOf(folder);
+    const QString text = QString(200 * 1024, QChar(u'x'));
+
+    QCOMPARE(failureOf([&] { writeTranscript(target, text); }), cannotCreateMessage(target, errorNumber));
+
+    QCOMPARE(readBytes(target), old);
+    QCOMPARE(entriesOf(folder), entriesBefore);
+}
+
+// The write fails halfway: the file size limit is reached after some of the bytes are written.
+void TestTranscriptFile::fileSizeLimitKeepsOldFile()
+{
+    struct rlimit original;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    struct rlimit limited = original;
+    limited.rlim_cur = 16 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &original);
+        std::signal(SIGXFSZ, oldHandler);
+    });
+
+    verifySaveFailsKeepingOldFile(m_folder->path(), EFBIG);
+}
+
+// The write fails halfway: the disk fills up.
+void TestTranscriptFile::fullDiskKeepsOldFile()
+{
+    ScratchDisk disk(path("platte"), "size=64k");
+    if (!disk.isMounted())
+        QSKIP(disk.whyNotMounted().constData());
+    QVERIFY(writeBytes(path("platte/text.txt"), QByteArray(8 * 1024, 'a')));
+
+    verifySaveFailsKeepingOldFile(path("platte"), ENOSPC);
+}
+
+void TestTranscriptFile::unwritableFolderKeepsOldFile()
+{
+    const QString folder = path("platte");
+    if (isRoot()) {
+        // Root writes into any folder; a read-only file system stops it.
+        ScratchDisk disk(folder, "size=64k");
+        if (!disk.isMounted())
+            QSKIP(disk.whyNotMounted().constData());
+        QVERIFY(writeBytes(folder + "/text.txt", "alt"));
+        QVERIFY(disk.remountReadOnly());
+        verifySaveFailsKeepingOldFile(folder, EROFS);
+        return;
+    }
+    QVERIFY(QDir(m_folder->path()).mkdir("platte"));
+    QVERIFY(writeBytes(folder + "/text.txt", "alt"));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    verifySaveFailsKeepingOldFile(folder, EACCES);
+}
+
+void TestTranscriptFile::trimsSystemText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+
+    QTest::addRow("full stop and line break") << "Zugriff verweigert.\r\n" << "Zugriff verweigert";
+    QTest::addRow("spaces and tabs") << "No such file or directory \t " << "No such file or directory";
+    QTest::addRow("several full stops") << "Fehler..." << "Fehler";
+    QTest::addRow("inner full stops stay") << "Version 1.2 ist kaputt" << "Version 1.2 ist kaputt";
+    QTest::addRow("mixed tail") << "Text.\t.\n ." << "Text";
+    QTest::addRow("nothing left") << ". \r\n" << "";
+    QTest::addRow("empty") << "" << "";
+}
+
+void TestTranscriptFile::trimsSystemText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+
+    QCOMPARE(trimmedSystemText(text), trimmed);
+}
+
+// The text comes from the C library in the current locale's language.
+void TestTranscriptFile::systemTextIsStrerror()
+{
+    for (int errorNumber : {ENOENT, EACCES, ENOSPC, EISDIR, EROFS}) {
+        QCOMPARE(systemErrorText(errorNumber),
+                 trimmedSystemText(QString::fromLocal8Bit(std::strerror(errorNumber))));
+    }
+}
+
+void TestTranscriptFile::systemTextIsGermanInGermanLocale()
+{
+    const QByteArray original = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        QSKIP("the de_DE.UTF-8 locale is not installed");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_ALL, original.constData()); });
+
+    QCOMPARE(systemErrorText(ENOENT), QStringLiteral("Datei oder Verzeichnis nicht gefunden"));
+    QCOMPARE(systemErrorText(EACCES), QStringLiteral("Keine Berechtigung"));
+}
+
+QTEST_MAIN(TestTranscriptFile)
+#include "test_transcript_file.moc"
