@@ -13,7 +13,8 @@ QToolButton *transportButton(QWidget *parent, QStyle::StandardPixmap icon, const
     auto *button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(toolTip);
-    button->setFocusPolicy(Qt::StrongFocus);
+    // Reachable with Tab, but a click leaves the focus where it is, so typing goes on after Play.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setEnabled(false);
     return button;
@@ -64,9 +65,26 @@ void TMediaPlayer::updateButtons()
     const MediaEngine::Mode mode = m_engine->mode();
     const bool playing = mode == MediaEngine::Mode::Playing;
     const bool running = playing || mode == MediaEngine::Mode::Paused;
-    m_play->setEnabled(m_engine->isOpen() && !playing);
-    m_pause->setEnabled(running);
-    m_stop->setEnabled(running);
+    // A focused button that turns disabled would hand the focus to the next control in the tab order,
+    // the position slider, and engage it; keep the focus inside the strip instead.
+    const std::pair<QToolButton *, bool> states[] = {
+        {m_play, m_engine->isOpen() && !playing}, {m_pause, running}, {m_stop, running}};
+    QToolButton *focusTarget = nullptr;
+    bool focusLeaving = false;
+    for (const auto &[button, enabled] : states) {
+        if (enabled) {
+            button->setEnabled(true);
+            if (!focusTarget)
+                focusTarget = button;
+        } else if (button->hasFocus()) {
+            focusLeaving = true;
+        }
+    }
+    if (focusLeaving && focusTarget)
+        focusTarget->setFocus(Qt::OtherFocusReason);
+    for (const auto &[button, enabled] : states)
+        if (!enabled)
+            button->setEnabled(false);
 }
 
 void TMediaPlayer::requireOpen() const

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/FailureDisplay.h"
@@ -25,6 +26,7 @@ private slots:
     void autoRepeatStepsOnEveryKeyDown();
     void stepKeysBeforeAnyFileShowTheFailure();
     void acceleratorsClickOnlyEnabledButtons();
+    void transportKeepsTheFocusOffTheSlider();
     void resizingMovesOnlyTheStatusBar();
     void openingShowsTheFileAndResets();
     void failedOpenKeepsWhatItChanged();
@@ -159,6 +161,23 @@ void MainWindowTest::acceleratorsClickOnlyEnabledButtons()
     QTest::keyClick(f.Eingabe, Qt::Key_O, Qt::AltModifier);
     QTRY_COMPARE(f.LoopStart, 0);
     QVERIFY(m_h->messages.isEmpty());
+}
+
+void MainWindowTest::transportKeepsTheFocusOffTheSlider()
+{
+    // Focus on the slider would engage it and stop the repetition, so the transport must never hand it on.
+    m_h->openMedium();
+    TForm1 &f = *m_h->form;
+    f.Eingabe->setFocus();
+    QTest::mouseClick(f.MediaPlayer->playButton(), Qt::LeftButton);
+    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Playing);
+    QCOMPARE(QApplication::focusWidget(), f.Eingabe); // a click leaves the cursor in the text
+
+    f.MediaPlayer->stopButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.MediaPlayer->stopButton(), Qt::Key_Space);
+    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Stopped);
+    QVERIFY(QApplication::focusWidget() != f.T_Media);
+    QCOMPARE(f.MediaPlayer->Tag, 0);
 }
 
 void MainWindowTest::resizingMovesOnlyTheStatusBar()

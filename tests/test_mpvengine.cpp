@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -55,18 +56,21 @@ std::unique_ptr<MpvEngine> capturingEngine(const QString &capturePath)
                                                 });
 }
 
-// The message of the refusal, or an empty string when the file opened.
-QString refusalOf(MediaEngine &engine, const QString &path)
+// Plays on from where the engine stands to the end of the medium and returns what was heard. Destroys the
+// engine, which completes the capture file.
+QList<qint16> playToEnd(std::unique_ptr<MpvEngine> &engine, const QString &capturePath)
 {
-    try {
-        engine.open(path);
-    } catch (const EMCIDeviceError &error) {
-        return error.message();
-    }
-    return {};
+    const int from = engine->position();
+    engine->play();
+    // Nothing but the end stops it; with the PCM output mpv plays as fast as it decodes.
+    if (!QTest::qWaitFor([&] { return engine->mode() == Mode::Stopped && engine->position() > from + 100; }, 10000))
+        return {};
+    engine.reset();
+    return Recordings::readRawPcm(capturePath);
 }
 
-QString needsMediumMessage(const std::function<void()> &operation)
+// The message of the EMCIDeviceError that the operation throws, or an empty string when it succeeds.
+QString failureOf(const std::function<void()> &operation)
 {
     try {
         operation();
@@ -84,6 +88,7 @@ class TestMpvEngine : public QObject {
 private slots:
     void initTestCase();
 
+    void refusesBadSetup();
     void opensAtStartWithLength_data();
     void opensAtStartWithLength();
     void opensNamesAsLocalFiles_data();
@@ -92,7 +97,7 @@ private slots:
     void refusesWithReason();
     void namesTheErrorCode_data();
     void namesTheErrorCode();
-    void withoutMediumOnlyAsksFail();
+    void failsWithoutMedium();
 
     void playsFromSeekTargetExactly_data();
     void playsFromSeekTargetExactly();
@@ -111,7 +116,7 @@ private:
 
 void TestMpvEngine::initTestCase()
 {
-    // libmpv refuses to start under a locale with a decimal comma; QCoreApplication has set the user's one.
+    // libmpv refuses to start unless numbers are formatted the C way; QCoreApplication set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 }
 
@@ -121,6 +126,13 @@ QString TestMpvEngine::recording(const QString &format)
     if (path.isEmpty())
         qWarning("%s", qPrintable(m_recordings.error()));
     return path;
+}
+
+void TestMpvEngine::refusesBadSetup()
+{
+    const QString failure = failureOf([] { MpvEngine engine(nullptr, {{"no-such-option", "1"}}); });
+    QCOMPARE(failure,
+             QStringLiteral("Die Wiedergabe-Einstellung „no-such-option=1“ wurde von libmpv abgelehnt (Fehler -5)"));
 }
 
 void TestMpvEngine::opensAtStartWithLength_data()
@@ -174,7 +186,7 @@ void TestMpvEngine::opensNamesAsLocalFiles()
     // The name as given, relative to the current folder, as a file dialog never gives it.
     const QString previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_recordings.path(QString())));
-    const QString refusal = refusalOf(*engine, name);
+    const QString refusal = failureOf([&] { engine->open(name); });
     QDir::setCurrent(previousFolder);
 
     QCOMPARE(refusal, QString());
@@ -195,7 +207,8 @@ void TestMpvEngine::refusesWithReason_data()
     QTest::addRow("empty") << "empty" << "leer.mp3" << "Die Datei ist leer (0 Byte)";
     QTest::addRow("text named .mp3") << "text" << "Notizen.mp3" << "Das Dateiformat wurde nicht erkannt";
     QTest::addRow("garbage named .wav") << "garbage" << "kaputt.wav" << "Das Dateiformat wurde nicht erkannt";
-    QTest::addRow("playlist naming a recording") << "playlist" << "Liste.m3u" << "Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("playlist naming a recording")
+        << "playlist" << "Liste.m3u" << "Das Dateiformat wurde nicht erkannt";
     QTest::addRow("picture named .mp3") << "picture" << "Foto.mp3" << "Die Datei enthält weder Ton noch Video";
 }
 
@@ -220,7 +233,8 @@ void TestMpvEngine::refusesWithReason()
     } else if (kind == "empty") {
         QVERIFY(!m_recordings.write(name, QByteArray()).isEmpty());
     } else if (kind == "text") {
-        QVERIFY(!m_recordings.write(name, QByteArray("Das ist kein Ton, sondern eine Notiz.\n").repeated(50)).isEmpty());
+        const QByteArray text = QByteArray("Das ist kein Ton, sondern eine Notiz.\n").repeated(50);
+        QVERIFY(!m_recordings.write(name, text).isEmpty());
     } else if (kind == "garbage") {
         QByteArray bytes;
         for (qint64 i = 0; i < 32768; ++i)
@@ -234,7 +248,8 @@ void TestMpvEngine::refusesWithReason()
     auto engine = silentEngine();
     engine->open(good);
 
-    QCOMPARE(refusalOf(*engine, path), QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(name, reason));
+    const QString message = QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(name, reason);
+    QCOMPARE(failureOf([&] { engine->open(path); }), message);
     QVERIFY(!engine->isOpen());
     QCOMPARE(engine->mode(), Mode::NotOpen);
 
@@ -248,12 +263,11 @@ void TestMpvEngine::namesTheErrorCode_data()
 {
     QTest::addColumn<int>("mpvError");
     QTest::addColumn<QString>("message");
-    QTest::addRow("unknown format") << -17 << "„x.wma“ kann nicht geöffnet werden: Das Dateiformat wurde nicht erkannt";
-    QTest::addRow("nothing to play") << -16
-                                     << "„x.wma“ kann nicht geöffnet werden: Die Datei enthält nichts, was sich abspielen lässt";
-    QTest::addRow("loading failed") << -13 << "„x.wma“ kann nicht geöffnet werden: Die Datei konnte nicht gelesen werden";
-    QTest::addRow("no audio device") << -14
-                                     << "„x.wma“ kann nicht geöffnet werden: Die Tonausgabe konnte nicht gestartet werden";
+    const QString refused = QStringLiteral("„x.wma“ kann nicht geöffnet werden: ");
+    QTest::addRow("unknown format") << -17 << refused + "Das Dateiformat wurde nicht erkannt";
+    QTest::addRow("nothing to play") << -16 << refused + "Die Datei enthält nichts, was sich abspielen lässt";
+    QTest::addRow("loading failed") << -13 << refused + "Die Datei konnte nicht gelesen werden";
+    QTest::addRow("no audio device") << -14 << refused + "Die Tonausgabe konnte nicht gestartet werden";
     QTest::addRow("generic") << -20 << "Unbekannter Fehler-Code";
     QTest::addRow("property error") << -11 << "Unbekannter Fehler-Code";
     QTest::addRow("newer than this program") << -99 << "Unbekannter Fehler-Code";
@@ -266,7 +280,7 @@ void TestMpvEngine::namesTheErrorCode()
     QCOMPARE(MpvEngine::refusal("x.wma", mpvError).message(), message);
 }
 
-void TestMpvEngine::withoutMediumOnlyAsksFail()
+void TestMpvEngine::failsWithoutMedium()
 {
     const QString good = recording("wav");
     QVERIFY(!good.isEmpty());
@@ -276,9 +290,9 @@ void TestMpvEngine::withoutMediumOnlyAsksFail()
         QVERIFY(!engine->isOpen());
         QCOMPARE(engine->mode(), Mode::NotOpen);
         QCOMPARE(engine->position(), 0);
-        QCOMPARE(needsMediumMessage([&] { engine->length(); }), noMedium);
-        QCOMPARE(needsMediumMessage([&] { engine->seek(0); }), noMedium);
-        QCOMPARE(needsMediumMessage([&] { engine->play(); }), noMedium);
+        QCOMPARE(failureOf([&] { engine->length(); }), noMedium);
+        QCOMPARE(failureOf([&] { engine->seek(0); }), noMedium);
+        QCOMPARE(failureOf([&] { engine->play(); }), noMedium);
         // Close, Pause and Stop never fail.
         engine->close();
         engine->pause();
@@ -286,6 +300,8 @@ void TestMpvEngine::withoutMediumOnlyAsksFail()
     };
 
     checkClosed();
+    if (QTest::currentTestFailed())
+        return;
     engine->open(good);
     engine->play();
     QTRY_COMPARE(engine->mode(), Mode::Playing);
@@ -301,11 +317,11 @@ void TestMpvEngine::playsFromSeekTargetExactly_data()
     QTest::addColumn<double>("minimumCorrelation");
     QTest::addRow("wav 1234 ms") << "wav" << 1234 << 1 << 0.999;
     QTest::addRow("wav 2750 ms") << "wav" << 2750 << 1 << 0.999;
-    // Lossy codecs: within 3 ms.
-    QTest::addRow("mp3 1234 ms") << "mp3" << 1234 << 132 << 0.5;
-    QTest::addRow("mp3 2500 ms") << "mp3" << 2500 << 132 << 0.5;
-    QTest::addRow("ogg 1234 ms") << "ogg" << 1234 << 132 << 0.5;
-    QTest::addRow("ogg 2500 ms") << "ogg" << 2500 << 132 << 0.5;
+    // Lossy codecs: within 3 ms, and no garbage from a decoder started cold (it lowers the correlation).
+    QTest::addRow("mp3 1234 ms") << "mp3" << 1234 << 132 << 0.8;
+    QTest::addRow("mp3 2500 ms") << "mp3" << 2500 << 132 << 0.8;
+    QTest::addRow("ogg 1234 ms") << "ogg" << 1234 << 132 << 0.8;
+    QTest::addRow("ogg 2500 ms") << "ogg" << 2500 << 132 << 0.8;
 }
 
 void TestMpvEngine::playsFromSeekTargetExactly()
@@ -323,12 +339,8 @@ void TestMpvEngine::playsFromSeekTargetExactly()
     engine->seek(targetMs);
     QCOMPARE(engine->position(), targetMs);
     QCOMPARE(engine->mode(), Mode::Stopped);
-    engine->play();
-    // Nothing but the end stops it.
-    QTRY_VERIFY(engine->mode() == Mode::Stopped && engine->position() > targetMs + 100);
-    engine.reset();
+    const QList<qint16> heard = playToEnd(engine, capture);
 
-    const QList<qint16> heard = Recordings::readRawPcm(capture);
     QVERIFY2(heard.size() >= excerptSamples, qPrintable(QString::number(heard.size())));
     const QList<qint16> excerpt = heard.first(excerptSamples);
     const qint64 expected = qint64(targetMs) * Recordings::sampleRate / 1000;
@@ -341,6 +353,9 @@ void TestMpvEngine::playsFromSeekTargetExactly()
     QVERIFY2(qAbs(match.offset - expected) <= toleranceSamples, qPrintable(found));
     if (format == "wav")
         QCOMPARE(excerpt, Recordings::samples(match.offset, excerptSamples));
+    // And it played on to the end.
+    const qint64 rest = qint64(recordingSeconds * Recordings::sampleRate) - expected;
+    QVERIFY2(qAbs(heard.size() - rest) <= toleranceSamples, qPrintable(QString::number(heard.size())));
 }
 
 void TestMpvEngine::ignoresSeekOutsideMedium_data()
@@ -358,7 +373,8 @@ void TestMpvEngine::ignoresSeekOutsideMedium()
     QFETCH(int, offsetFromMedium);
     const QString path = recording("wav");
     QVERIFY(!path.isEmpty());
-    auto engine = silentEngine();
+    const QString capture = m_recordings.path(QStringLiteral("heard-after-%1.raw").arg(QTest::currentDataTag()));
+    auto engine = capturingEngine(capture);
     engine->open(path);
     const int standing = 1500;
     engine->seek(standing);
@@ -368,10 +384,14 @@ void TestMpvEngine::ignoresSeekOutsideMedium()
 
     QCOMPARE(engine->position(), standing);
     QCOMPARE(engine->mode(), Mode::Stopped);
-    engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
-    QTRY_VERIFY(engine->position() > standing + 100);
-    QVERIFY2(engine->position() < standing + 1000, qPrintable(QString::number(engine->position())));
+    // Play goes on from where it stood.
+    const QList<qint16> heard = playToEnd(engine, capture);
+    QVERIFY2(heard.size() >= excerptSamples, qPrintable(QString::number(heard.size())));
+    const qint64 expected = qint64(standing) * Recordings::sampleRate / 1000;
+    const Recordings::Match match =
+        Recordings::locate(heard.first(excerptSamples), expected, Recordings::sampleRate / 10);
+    QVERIFY2(match.correlation > 0.999 && qAbs(match.offset - expected) <= 1,
+             qPrintable(QString::number(match.offset)));
 }
 
 void TestMpvEngine::modeFollowsTransport()
@@ -394,13 +414,18 @@ void TestMpvEngine::modeFollowsTransport()
     QTRY_COMPARE(engine->mode(), Mode::Playing);
     QTRY_VERIFY(engine->position() > pausedAt + 100);
 
-    engine->stop();
-    QCOMPARE(engine->mode(), Mode::Stopped);
-    QVERIFY(engine->position() > pausedAt);
-
+    // A jump while playing stops there.
     engine->seek(500);
     QCOMPARE(engine->mode(), Mode::Stopped);
     QCOMPARE(engine->position(), 500);
+
+    engine->play();
+    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_VERIFY(engine->position() > 600);
+
+    engine->stop();
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QVERIFY(engine->position() > 600);
 }
 
 void TestMpvEngine::playAtEndPlaysNothing()
@@ -410,7 +435,7 @@ void TestMpvEngine::playAtEndPlaysNothing()
     auto engine = silentEngine();
     engine->open(path);
     const int length = engine->length();
-    engine->seek(length - 400);
+    engine->seek(length - 1500);
     QSignalSpy changes(engine.get(), &MediaEngine::stateChanged);
 
     engine->play();

@@ -114,7 +114,8 @@ bool Recordings::runFfmpeg(const QStringList &arguments)
     ffmpeg.start(QStringLiteral(HEARBACK_FFMPEG),
                  QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        m_error = QStringLiteral("ffmpeg %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(ffmpeg.readAll()));
+        m_error =
+            QStringLiteral("ffmpeg %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(ffmpeg.readAll()));
         return false;
     }
     return true;
@@ -135,8 +136,10 @@ QString Recordings::generate(const QString &format, double seconds)
         return {};
     }
     const QString source = generate(QStringLiteral("wav"), seconds);
-    if (source.isEmpty() || !runFfmpeg(QStringList{"-i", source} + encoder + QStringList{path(name)}))
+    if (source.isEmpty() || !runFfmpeg(QStringList{"-i", source} + encoder + QStringList{path(name)})) {
+        QFile::remove(path(name)); // no half-written file for the next call to find
         return {};
+    }
     return path(name);
 }
 

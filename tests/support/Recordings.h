@@ -24,14 +24,16 @@ public:
     QString path(const QString &name) const;
     QString error() const { return m_error; }
 
+    // The signal, sample by sample from its start.
     static qint16 sample(qint64 index);
     static QList<qint16> samples(qint64 first, qint64 count);
+    // A complete WAV file of the signal's first sampleCount samples.
     static QByteArray wav(qint64 sampleCount);
     // Raw 16-bit little-endian samples, as mpv's ao=pcm writes them with ao-pcm-waveheader=no.
     static QList<qint16> readRawPcm(const QString &path);
 
     struct Match {
-        qint64 offset = -1;      // sample index in the signal where the excerpt starts
+        qint64 offset = -1;     // sample index in the signal where the excerpt starts
         double correlation = 0; // normalised, 1 for an exact copy
     };
     // Where the excerpt best matches the signal, by cross-correlation within radius samples of expected.

@@ -1,0 +1,512 @@
+#include "playback/MpvEngine.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <mpv/client.h>
+
+namespace {
+
+constexpr int openTimeoutMs = 10000;
+constexpr int seekTimeoutMs = 5000;
+
+// Nothing of the user's mpv setup, no scripts, no network helpers, no key handling of mpv's own.
+const MpvEngine::Options builtInOptions = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"resume-playback", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-terminal", "no"},
+    {"terminal", "no"},
+    // Otherwise a picture or subtitle file lying next to the recording is loaded as an extra track.
+    {"autoload-files", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    // Playlists, EDL files and folders would play other files than the one chosen.
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    // An MP3's embedded cover would open a video window.
+    {"audio-display", "no"},
+    // The medium stays loaded and paused at its end, so that Play there plays nothing.
+    {"idle", "yes"},
+    {"keep-open", "yes"},
+    {"pause", "yes"},
+    // Keyframe seeks land seconds off in VBR MP3; a second of pre-roll avoids silence after a jump.
+    {"hr-seek", "yes"},
+    {"hr-seek-demuxer-offset", "1"},
+    // Without a sound device the file still plays, silently; audioOutput() then says "null".
+    {"audio-fallback-to-null", "yes"},
+};
+
+// Compressed files are read into memory in the background, which makes far jumps in long files fast.
+// A WAV file jumps fast anyway and would only fill the memory.
+constexpr const char *compressedFileOptions = "cache=yes,demuxer-max-bytes=256MiB,demuxer-max-back-bytes=256MiB";
+
+QString cannotOpen(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(fileName, reason);
+}
+
+// The reasons for mpv's error codes that can end a loadfile; the other codes carry no useful text.
+QString loadErrorReason(int mpvError)
+{
+    switch (mpvError) {
+    case MPV_ERROR_NOMEM:
+        return QStringLiteral("Nicht genug Arbeitsspeicher");
+    case MPV_ERROR_LOADING_FAILED:
+        return QStringLiteral("Die Datei konnte nicht gelesen werden");
+    case MPV_ERROR_AO_INIT_FAILED:
+        return QStringLiteral("Die Tonausgabe konnte nicht gestartet werden");
+    case MPV_ERROR_VO_INIT_FAILED:
+        return QStringLiteral("Die Videoausgabe konnte nicht gestartet werden");
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return QStringLiteral("Die Datei enthält nichts, was sich abspielen lässt");
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return QStringLiteral("Das Dateiformat wurde nicht erkannt");
+    case MPV_ERROR_UNSUPPORTED:
+        return QStringLiteral("Das Dateiformat wird nicht unterstützt");
+    default:
+        return {};
+    }
+}
+
+// The reason to refuse a file before mpv sees it, or an empty string. Pipes and devices never reach mpv,
+// since reading them could block forever.
+QString precheckReason(const QFileInfo &info)
+{
+    if (!info.exists())
+        return QStringLiteral("Die Datei existiert nicht");
+    if (info.isDir())
+        return QStringLiteral("Das ist ein Ordner, keine Datei");
+    if (!info.isFile())
+        return QStringLiteral("Das ist keine gewöhnliche Datei, sondern zum Beispiel eine Pipe oder ein Gerät");
+    if (!info.isReadable())
+        return QStringLiteral("Keine Berechtigung, die Datei zu lesen");
+    if (info.size() == 0)
+        return QStringLiteral("Die Datei ist leer (0 Byte)");
+    return {};
+}
+
+bool isWav(const QByteArray &head)
+{
+    return head.size() >= 12 && (head.startsWith("RIFF") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE";
+}
+
+// The value under key in an mpv map node, if it has the expected format.
+const mpv_node *nodeValue(const mpv_node &map, const char *key, mpv_format format)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (qstrcmp(map.u.list->keys[i], key) == 0 && map.u.list->values[i].format == format)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+bool nodeFlag(const mpv_node &map, const char *key)
+{
+    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_FLAG);
+    return value && value->u.flag != 0;
+}
+
+qint64 nodeInt(const mpv_node &map, const char *key)
+{
+    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_INT64);
+    return value ? value->u.int64 : 0;
+}
+
+QByteArray nodeString(const mpv_node &map, const char *key)
+{
+    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_STRING);
+    return value ? QByteArray(value->u.string) : QByteArray();
+}
+
+} // namespace
+
+void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
+{
+    // After this no wakeup can reach the engine that is being destroyed.
+    mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    mpv_terminate_destroy(handle);
+}
+
+MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine(parent), m_mpv(mpv_create())
+{
+    if (!m_mpv)
+        throw EMCIDeviceError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
+    for (const auto &[name, value] : builtInOptions)
+        setOption(name, value);
+    for (const auto &[name, value] : extraOptions)
+        setOption(name, value);
+    if (const int error = mpv_initialize(m_mpv.get()); error < 0) {
+        throw EMCIDeviceError(
+            QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht initialisiert werden (Fehler %1)")
+                .arg(error));
+    }
+    // Closing mpv's video window would otherwise shut the whole player down.
+    command({"keybind", "CLOSE_WIN", "stop"});
+    mpv_observe_property(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv.get(), 0, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv.get(), 0, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
+}
+
+MpvEngine::~MpvEngine() = default;
+
+void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
+{
+    if (const int error = mpv_set_option_string(m_mpv.get(), name.constData(), value.constData()); error < 0) {
+        throw EMCIDeviceError(
+            QStringLiteral("Die Wiedergabe-Einstellung „%1=%2“ wurde von libmpv abgelehnt (Fehler %3)")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(value))
+                .arg(error));
+    }
+}
+
+int MpvEngine::command(const QList<QByteArray> &args, mpv_node *result)
+{
+    QList<const char *> argv;
+    for (const QByteArray &arg : args)
+        argv.append(arg.constData());
+    argv.append(nullptr);
+    if (result)
+        return mpv_command_ret(m_mpv.get(), argv.data(), result);
+    return mpv_command(m_mpv.get(), argv.data());
+}
+
+void MpvEngine::setPause(bool paused)
+{
+    int value = paused ? 1 : 0;
+    mpv_set_property(m_mpv.get(), "pause", MPV_FORMAT_FLAG, &value);
+    m_stateChanged = true;
+}
+
+bool MpvEngine::flag(const char *property) const
+{
+    int value = 0;
+    if (mpv_get_property(m_mpv.get(), property, MPV_FORMAT_FLAG, &value) < 0)
+        return false;
+    return value != 0;
+}
+
+double MpvEngine::number(const char *property) const
+{
+    double value = 0;
+    if (mpv_get_property(m_mpv.get(), property, MPV_FORMAT_DOUBLE, &value) < 0)
+        return 0;
+    return value;
+}
+
+// Runs in one of mpv's threads: no mpv call here, only one queued drain at a time.
+void MpvEngine::wakeUp(void *engine)
+{
+    auto *self = static_cast<MpvEngine *>(engine);
+    if (!self->m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
+}
+
+void MpvEngine::drainEvents()
+{
+    // Cleared first: a wakeup during the drain queues another one, which at worst finds nothing.
+    m_drainQueued = false;
+    for (;;) {
+        const mpv_event *event = mpv_wait_event(m_mpv.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        handleEvent(*event);
+        // A core that has shut down reports SHUTDOWN on every call.
+        if (event->event_id == MPV_EVENT_SHUTDOWN)
+            break;
+    }
+    emitIfChanged();
+}
+
+// Waits on mpv's queue itself, so that open and seek see every event in order and nothing else runs
+// meanwhile. Every event goes to the handler the drain uses. Returns whether done() came true in time.
+bool MpvEngine::waitForEvents(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        const qint64 remainingMs = deadline.remainingTime();
+        if (remainingMs <= 0)
+            return false;
+        const mpv_event *event = mpv_wait_event(m_mpv.get(), remainingMs / 1000.0);
+        if (event->event_id != MPV_EVENT_NONE)
+            handleEvent(*event);
+        if (event->event_id == MPV_EVENT_SHUTDOWN)
+            return false;
+    }
+    return true;
+}
+
+void MpvEngine::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        m_startedId = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        if (m_load && m_startedId == m_load->entryId)
+            m_load->fileLoaded = true;
+        break;
+    case MPV_EVENT_SEEK:
+        if (m_seek)
+            m_seek->seeking = true;
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (m_load && m_load->fileLoaded)
+            m_load->restarted = true;
+        if (m_seek && m_seek->seeking)
+            m_seek->restarted = true;
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (m_load && end->playlist_entry_id == m_load->entryId) {
+            // A file that ends without an error before it could play holds nothing to play.
+            m_load->endError = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : MPV_ERROR_NOTHING_TO_PLAY;
+        }
+        if (m_open && end->playlist_entry_id == m_entryId) {
+            // Only possible behind our back, for example when the user closes mpv's video window.
+            m_open = false;
+            m_entryId = 0;
+            m_heldPosition.reset();
+            m_stateChanged = true;
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        m_stateChanged = true;
+        break;
+    case MPV_EVENT_SHUTDOWN:
+        // Nothing of ours asks mpv to quit; should it happen anyway, the medium is gone.
+        if (m_open)
+            m_stateChanged = true;
+        m_open = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvEngine::emitIfChanged()
+{
+    if (m_stateChanged) {
+        m_stateChanged = false;
+        emit stateChanged();
+    }
+}
+
+EMCIDeviceError MpvEngine::refusal(const QString &fileName, int mpvError)
+{
+    const QString reason = loadErrorReason(mpvError);
+    if (reason.isEmpty())
+        return EMCIDeviceError::unknownCode();
+    return EMCIDeviceError(cannotOpen(fileName, reason));
+}
+
+bool MpvEngine::hasAudioOrVideo() const
+{
+    mpv_node tracks;
+    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) < 0)
+        return false;
+    bool found = false;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num && !found; ++i) {
+            const mpv_node &track = tracks.u.list->values[i];
+            const QByteArray type = nodeString(track, "type");
+            // A still picture, also a cover, counts as neither: mpv would show it and play nothing.
+            found = type == "audio" || (type == "video" && !nodeFlag(track, "image") && !nodeFlag(track, "albumart"));
+        }
+    }
+    mpv_free_node_contents(&tracks);
+    return found;
+}
+
+void MpvEngine::stopLoading()
+{
+    command({"stop"});
+    m_load.reset();
+    m_stateChanged = true;
+    emitIfChanged();
+}
+
+void MpvEngine::open(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString fileName = info.fileName().isEmpty() ? path : info.fileName();
+    close();
+
+    if (const QString reason = precheckReason(info); !reason.isEmpty())
+        throw EMCIDeviceError(cannotOpen(fileName, reason));
+    // An absolute path is never taken for a URL ("a://b") or for standard input ("-").
+    const QString absolutePath = info.absoluteFilePath();
+    QFile file(absolutePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EMCIDeviceError(
+            cannotOpen(fileName, QStringLiteral("Die Datei konnte nicht zum Lesen geöffnet werden")));
+    }
+    const bool wav = isWav(file.read(12));
+    file.close();
+
+    setPause(true);
+    QList<QByteArray> loadArgs = {"loadfile", QFile::encodeName(absolutePath), "replace"};
+    if (!wav)
+        loadArgs.append(compressedFileOptions);
+    mpv_node result;
+    if (const int error = command(loadArgs, &result); error < 0)
+        throw refusal(fileName, error);
+    // The entry id tells this file's END_FILE from that of the medium stopped above.
+    m_load.emplace();
+    m_load->entryId = nodeInt(result, "playlist_entry_id");
+    mpv_free_node_contents(&result);
+
+    const auto refuse = [&](const EMCIDeviceError &error) {
+        stopLoading();
+        throw error;
+    };
+    const QDeadlineTimer deadline(openTimeoutMs);
+    const auto remainingMs = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    const QString tooSlow =
+        QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000);
+
+    if (!waitForEvents([this] { return m_load->fileLoaded || m_load->endError; }, remainingMs()))
+        refuse(EMCIDeviceError(cannotOpen(fileName, tooSlow)));
+    if (m_load->endError)
+        refuse(refusal(fileName, *m_load->endError));
+    if (!hasAudioOrVideo())
+        refuse(EMCIDeviceError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
+    if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
+        refuse(EMCIDeviceError(cannotOpen(fileName, tooSlow)));
+    if (m_load->endError)
+        refuse(refusal(fileName, *m_load->endError));
+
+    m_entryId = m_load->entryId;
+    m_load.reset();
+    m_open = true;
+    m_pausedByUser = false;
+    m_heldPosition = 0;
+    m_stateChanged = true;
+    emitIfChanged();
+}
+
+void MpvEngine::close()
+{
+    // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open.
+    command({"stop"});
+    if (m_open)
+        m_stateChanged = true;
+    m_open = false;
+    m_entryId = 0;
+    m_pausedByUser = false;
+    m_heldPosition.reset();
+    emitIfChanged();
+}
+
+bool MpvEngine::isOpen() const
+{
+    return m_open;
+}
+
+void MpvEngine::requireOpen() const
+{
+    if (!m_open)
+        throw EMCIDeviceError::noDeviceOpen();
+}
+
+int MpvEngine::length() const
+{
+    requireOpen();
+    // Read afresh each time: without a header, a VBR MP3's duration grows while mpv reads on.
+    return qRound(number("duration") * 1000);
+}
+
+int MpvEngine::position() const
+{
+    if (!m_open)
+        return 0;
+    // After a paused seek time-pos reads short by the sound device's latency, though playback will start
+    // exactly at the target.
+    if (m_heldPosition)
+        return *m_heldPosition;
+    return qRound(number("time-pos") * 1000);
+}
+
+void MpvEngine::seek(int ms)
+{
+    requireOpen();
+    // mpv would count a negative position from the end; outside the medium nothing happens.
+    if (ms < 0 || ms > length())
+        return;
+    setPause(true);
+    m_pausedByUser = false;
+    m_seek = SeekProgress{};
+    if (command({"seek", QByteArray::number(ms / 1000.0, 'f', 3), "absolute+exact"}) >= 0) {
+        m_heldPosition = ms;
+        waitForEvents([this] { return m_seek->restarted || !m_open; }, seekTimeoutMs);
+    }
+    m_seek.reset();
+    emitIfChanged();
+}
+
+void MpvEngine::play()
+{
+    requireOpen();
+    m_pausedByUser = false;
+    m_heldPosition.reset();
+    // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
+    // there), it pauses again at once (keep-open), so nothing plays and nothing rewinds either.
+    if (!flag("eof-reached"))
+        setPause(false);
+    emitIfChanged();
+}
+
+void MpvEngine::pause()
+{
+    if (!m_open)
+        return;
+    setPause(true);
+    m_pausedByUser = true;
+    emitIfChanged();
+}
+
+void MpvEngine::stop()
+{
+    if (!m_open)
+        return;
+    setPause(true);
+    m_pausedByUser = false;
+    emitIfChanged();
+}
+
+MediaEngine::Mode MpvEngine::mode() const
+{
+    if (!m_open)
+        return Mode::NotOpen;
+    if (m_pausedByUser)
+        return Mode::Paused;
+    if (!flag("pause") && !flag("core-idle") && !flag("eof-reached"))
+        return Mode::Playing;
+    return Mode::Stopped;
+}
+
+QString MpvEngine::audioOutput() const
+{
+    char *name = mpv_get_property_string(m_mpv.get(), "current-ao");
+    if (!name)
+        return {};
+    const QString result = QString::fromUtf8(name);
+    mpv_free(name);
+    return result;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "playback/EMCIDeviceError.h"
+#include "playback/MediaEngine.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_node;
+
+// The media engine on libmpv. Everything runs on the GUI thread: mpv's wakeup callback only queues a call
+// that drains mpv's events, and open and seek wait on mpv's event queue directly, never in a nested loop.
+// Needs std::setlocale(LC_NUMERIC, "C") after the QApplication is constructed, or libmpv refuses to start.
+class MpvEngine : public MediaEngine {
+    Q_OBJECT
+public:
+    using Options = QList<QPair<QByteArray, QByteArray>>;
+
+    // extraOptions are mpv options set after the built-in ones (tests choose ao and vo this way).
+    // Throws EMCIDeviceError when libmpv cannot be started.
+    explicit MpvEngine(QObject *parent = nullptr, const Options &extraOptions = {});
+    ~MpvEngine() override;
+
+    void open(const QString &path) override;
+    void close() override;
+    bool isOpen() const override;
+
+    int length() const override;
+    int position() const override;
+    void seek(int ms) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    Mode mode() const override;
+
+    // The audio output mpv uses ("null" when it found no sound device), empty before the first medium.
+    QString audioOutput() const;
+
+    // The refusal that open() reports for an mpv error code, naming the file.
+    static EMCIDeviceError refusal(const QString &fileName, int mpvError);
+
+private:
+    struct HandleDeleter {
+        void operator()(mpv_handle *handle) const;
+    };
+    // What the events have shown so far of the loadfile that open() waits for.
+    struct LoadProgress {
+        qint64 entryId = 0;
+        bool fileLoaded = false;
+        bool restarted = false;
+        std::optional<int> endError;
+    };
+    // What the events have shown so far of the seek that seek() waits for.
+    struct SeekProgress {
+        bool seeking = false;
+        bool restarted = false;
+    };
+
+    static void wakeUp(void *engine);
+    void drainEvents();
+    void handleEvent(const mpv_event &event);
+    bool waitForEvents(const std::function<bool()> &done, int timeoutMs);
+    void emitIfChanged();
+
+    void setOption(const QByteArray &name, const QByteArray &value);
+    int command(const QList<QByteArray> &args, mpv_node *result = nullptr);
+    void setPause(bool paused);
+    bool flag(const char *property) const;
+    double number(const char *property) const;
+    bool hasAudioOrVideo() const;
+    void requireOpen() const;
+    void stopLoading();
+
+    std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
+    std::atomic_bool m_drainQueued{false};
+    bool m_stateChanged = false;
+
+    bool m_open = false;
+    qint64 m_entryId = 0;   // mpv's playlist entry of the open medium
+    qint64 m_startedId = 0; // the entry mpv started last, so that FILE_LOADED can be attributed
+    bool m_pausedByUser = false;
+    std::optional<int> m_heldPosition; // reported instead of time-pos from a paused seek until play()
+
+    std::optional<LoadProgress> m_load;
+    std::optional<SeekProgress> m_seek;
+};
