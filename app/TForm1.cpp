@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/TMemo.h"
 #include "app/WindowFont.h"
@@ -129,9 +130,8 @@ void TForm1::createControls(std::unique_ptr<MediaEngine> engine)
     L_Ueberlappung = label(c, QStringLiteral("Überlappung (2):"), 192, 464);
     T_Ueberlappung = trackBar(c, QRect(184, 480, 150, 45), 0, 10, 2, true);
 
-    Image1 = new QLabel(c);
+    Image1 = createLogoWidget(c);
     Image1->setGeometry(712, 456, 57, 40);
-    Image1->setScaledContents(true);
 
     Label5 = new QLabel(QStringLiteral("Hearback 3.0"), c);
     QFont credit(QStringLiteral("Liberation Sans"));

@@ -52,7 +52,7 @@ public:
     TTrackBar *T_Dauer;
     QLabel *L_Ueberlappung;
     TTrackBar *T_Ueberlappung;
-    QLabel *Image1;
+    QWidget *Image1;
     QLabel *Label5;
     TStatusBar *Status;
     QTimer *Timer;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <memory>
 
+#include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/TForm1.h"
 #include "app/info/TForm2.h"
@@ -13,6 +14,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    app.setWindowIcon(appIcon()); // both windows, the message boxes and the dialogs
+    app.setDesktopFileName(QStringLiteral("io.github.hearback.Hearback"));
     // libmpv needs the C convention for numbers; QApplication has just set the locale from the system.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -1,1 +1,52 @@
-# Install rules and the Debian package; filled in below.
+# Installs Hearback like any desktop application and packs it as a Debian package:
+#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo
+#   cd <build> && cpack -G DEB         hearback_3.0.0_amd64.deb
+include(GNUInstallDirs)
+
+install(TARGETS hearback RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME hearback)
+set(CPACK_PACKAGE_VERSION 3.0.0)
+set(CPACK_PACKAGE_VENDOR Hearback-Team)
+set(CPACK_PACKAGE_CONTACT "Hearback-Team <hearback@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repeats a short stretch of a recording while you type")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Hearback helps to transcribe recorded conversations and interviews. It plays
+an audio or video file and keeps jumping back to the start of a short stretch
+while you type what was said. Keys that work while typing move the stretch
+through the recording. German user interface.]])
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+# dpkg-shlibdeps finds the Qt 6 and libmpv libraries the program links; the packages below are
+# loaded at run time instead: Qt's X11/Wayland platform plugins, its SVG icon engine and the face
+# both windows are laid out for.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2")
+# German texts in Qt's own dialogs and context menus.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+include(CPack)
+
+if(BUILD_TESTING)
+  find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+  find_program(APPSTREAMCLI appstreamcli REQUIRED)
+
+  add_test(NAME desktop_entry_valid
+    COMMAND ${DESKTOP_FILE_VALIDATE} ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.desktop)
+  add_test(NAME metainfo_valid
+    COMMAND ${APPSTREAMCLI} validate --no-net ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.metainfo.xml)
+  add_test(NAME install_layout
+    COMMAND ${CMAKE_COMMAND}
+      -D BUILD_DIR=${CMAKE_BINARY_DIR}
+      -D PREFIX=${CMAKE_BINARY_DIR}/install-layout-test
+      -D APP_ID=${HEARBACK_APP_ID}
+      -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
+  set_tests_properties(desktop_entry_valid metainfo_valid install_layout PROPERTIES TIMEOUT 120)
+endif()

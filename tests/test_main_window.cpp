@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/TMemo.h"
 #include "app/TStatusBar.h"
@@ -75,6 +76,12 @@ void MainWindowTest::startsAsDesigned()
     // Info is a command on the menu bar itself.
     QCOMPARE(f.Info1->menu(), nullptr);
     QVERIFY(f.menuBar()->actions().contains(f.Info1));
+
+    // The program carries its icon: the picture draws something.
+    QVERIFY(!appIcon().isNull());
+    const QImage picture = f.Image1->grab().toImage();
+    QCOMPARE(picture.size(), QSize(57, 40));
+    QVERIFY(picture.pixelColor(28, 20) != f.client()->palette().color(QPalette::Button));
 
     // Labels that the code rewrites grow with their text; Label2 keeps its right edge.
     f.setLabel2Caption(QStringLiteral("12345 Sekunden"));

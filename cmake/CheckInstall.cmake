@@ -1,0 +1,39 @@
+# Installs the build in BUILD_DIR into the empty prefix PREFIX and checks that the program, its desktop
+# entry, icon and metainfo land where a Linux desktop looks for them, and that the entry names them.
+#   cmake -D BUILD_DIR=<build> -D PREFIX=<dir> -D APP_ID=<id> -P CheckInstall.cmake
+foreach(variable BUILD_DIR PREFIX APP_ID)
+  if(NOT ${variable})
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+# Start from nothing, so that a file left by an earlier run cannot stand in for a missing one.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install into ${PREFIX} failed: ${result}")
+endif()
+
+set(program ${PREFIX}/bin/hearback)
+set(entry ${PREFIX}/share/applications/${APP_ID}.desktop)
+set(icon ${PREFIX}/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+set(metainfo ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml)
+foreach(path ${program} ${entry} ${icon} ${metainfo})
+  if(NOT EXISTS ${path} OR IS_DIRECTORY ${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+
+# The menu starts the program through PATH and finds the icon by the file's name in the theme.
+file(STRINGS ${entry} exec REGEX "^Exec=")
+file(STRINGS ${entry} icon_key REGEX "^Icon=")
+if(NOT exec STREQUAL "Exec=hearback")
+  message(FATAL_ERROR "${entry}: expected 'Exec=hearback', found '${exec}'")
+endif()
+if(NOT icon_key STREQUAL "Icon=${APP_ID}")
+  message(FATAL_ERROR "${entry}: expected 'Icon=${APP_ID}', found '${icon_key}'")
+endif()
+
+file(REMOVE_RECURSE ${PREFIX})
+message(STATUS "installed and found: ${program}, ${entry}, ${icon}, ${metainfo}")
