@@ -5,16 +5,6 @@
 
 namespace {
 
-QByteArray allBytesExceptBreaks()
-{
-    QByteArray bytes;
-    for (int value = 0; value < 256; ++value) {
-        if (value != '\r' && value != '\n')
-            bytes.append(char(value));
-    }
-    return bytes;
-}
-
 // Random bytes of every value, broken into lines of random length with CR LF.
 QByteArray randomTranscriptBytes(qsizetype size)
 {
@@ -219,3 +209,4 @@ void TestTranscriptCodec::describesUnencodableCharacter()
 
 QTEST_APPLESS_MAIN(TestTranscriptCodec)
 #include "test_transcript_codec.moc"
+#include "support/TranscriptBytes.h"

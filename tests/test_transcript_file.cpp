@@ -81,16 +81,6 @@ QString cannotCreateMessage(const QString &path, int errorNumber)
         + systemErrorText(errorNumber);
 }
 
-QByteArray allBytesExceptBreaks()
-{
-    QByteArray bytes;
-    for (int value = 0; value < 256; ++value) {
-        if (value != '\r' && value != '\n')
-            bytes.append(char(value));
-    }
-    return bytes;
-}
-
 // Lines of every byte value, rotated from line to line, up to about the given size.
 QByteArray manyLinesOfAllBytes(qsizetype size)
 {
@@ -558,3 +548,4 @@ void TestTranscriptFile::systemTextIsGermanInGermanLocale()
 
 QTEST_MAIN(TestTranscriptFile)
 #include "test_transcript_file.moc"
+#include "support/TranscriptBytes.h"
