@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include "support/TranscriptBytes.h"
+
 namespace {
 
 // Random bytes of every value, broken into lines of random length with CR LF.
@@ -209,4 +211,3 @@ void TestTranscriptCodec::describesUnencodableCharacter()
 
 QTEST_APPLESS_MAIN(TestTranscriptCodec)
 #include "test_transcript_codec.moc"
-#include "support/TranscriptBytes.h"

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/TranscriptBytes.h"
 namespace {
 
 QByteArray readBytes(const QString &path)
@@ -548,4 +549,3 @@ void TestTranscriptFile::systemTextIsGermanInGermanLocale()
 
 QTEST_MAIN(TestTranscriptFile)
 #include "test_transcript_file.moc"
-#include "support/TranscriptBytes.h"
