@@ -71,23 +71,27 @@ QString decodeTranscript(QByteArrayView bytes)
 
 std::optional<QByteArray> encodeTranscript(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size() + text.size() / 32);
     const qsizetype size = text.size();
+    // Written through a pointer into room for the worst case (every character a lone break, two bytes):
+    // appending byte by byte made encoding a 50 MB transcript about a third slower. The room never
+    // written is never touched, so it costs address space only.
+    QByteArray bytes(2 * size, Qt::Uninitialized);
+    char *out = bytes.data();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text[i].unicode();
         if (unit == u'\r' || isLineBreak(unit)) {
             if (unit == u'\r' && i + 1 < size && text[i + 1] == u'\n')
                 ++i;
-            bytes.append(CR);
-            bytes.append(LF);
+            *out++ = CR;
+            *out++ = LF;
             continue;
         }
         const int byte = toWindows1252(unit);
         if (byte < 0)
             return std::nullopt;
-        bytes.append(char(byte));
+        *out++ = char(byte);
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

@@ -1,0 +1,158 @@
+// Landing error, restart time and gap of jumps through the program's own engine on libmpv.
+// mpv writes what it plays to a file (ao=pcm), as fast as it decodes; each jump's audio is located in the
+// recording decoded sequentially by ffmpeg.
+// Usage: bench_jumps_mpv RECORDINGS_FOLDER [LABEL...]
+#include "playback/MpvEngine.h"
+#include "support/Corpus.h"
+#include "support/Jumps.h"
+#include "support/Measure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int positions = 40;
+
+qint64 fileSize(const QByteArray &path)
+{
+    struct stat info;
+    return stat(path.constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+bool waitForSize(const QByteArray &path, qint64 size)
+{
+    const qint64 deadline = nowNs() + 5'000'000'000;
+    while (fileSize(path) < size) {
+        if (nowNs() > deadline)
+            return false;
+        struct timespec pause = {0, 100'000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+// Spread over the file including its last seconds, with odd milliseconds so that no target is a round frame.
+std::vector<int> targets(int lengthMs)
+{
+    std::vector<int> result;
+    for (int i = 0; i < positions; ++i) {
+        const int spread = int(qint64(i) * (lengthMs - 1500) / (positions - 1));
+        result.push_back(std::min(lengthMs - 1500, spread + (i * 7919) % 997));
+    }
+    result.front() = 0;
+    return result;
+}
+
+std::vector<Jump> jumpAround(MpvEngine &engine, const QByteArray &capture, double *openMs, const QString &path)
+{
+    const qint64 openStart = nowNs();
+    engine.open(path);
+    *openMs = msSince(openStart);
+    const std::vector<int> where = targets(engine.length());
+    // Enough audio per jump to locate it: the probe lies well past anything the file may still hold back.
+    const qint64 probeOffset = 4096;
+    const qint64 bytesNeeded = (probeOffset + 4096) * 2;
+    std::vector<Jump> jumps;
+    for (int k = 0; k < positions; ++k) {
+        const int target = where[size_t((k * 17) % positions)]; // consecutive targets lie far apart
+        for (bool near : {false, true}) {
+            Jump jump;
+            jump.near = near;
+            jump.targetMs = target;
+            const qint64 start = nowNs();
+            engine.seek(target);
+            jump.restartMs = msSince(start);
+            const qint64 before = fileSize(capture);
+            engine.play();
+            if (!waitForSize(capture, before + 1))
+                return jumps;
+            jump.gapMs = msSince(start);
+            if (!waitForSize(capture, before + bytesNeeded))
+                return jumps;
+            jump.searchFrom = before / 2;
+            jump.probe = jump.searchFrom + probeOffset;
+            jumps.push_back(jump);
+            QCoreApplication::processEvents();
+        }
+    }
+    engine.stop();
+    return jumps;
+}
+
+std::vector<qint16> readSamples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(size_t(bytes.size() / 2));
+    memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_jumps_mpv RECORDINGS_FOLDER [LABEL...]\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QStringList only = app.arguments().mid(2);
+    printHeader(jumpHeader());
+    for (const Recording &recording : corpus()) {
+        if (!only.isEmpty() && !only.contains(recording.label))
+            continue;
+        const QString path = folder.filePath(recording.fileName);
+        QString error;
+        const std::vector<qint16> reference = decodeSequentially(path, &error);
+        if (reference.empty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
+            continue;
+        }
+        QTemporaryDir scratch;
+        const QString capture = scratch.filePath(QStringLiteral("played.raw"));
+        std::vector<Jump> jumps;
+        double openMs = 0;
+        {
+            MpvEngine::Options options = {{"ao", "pcm"},
+                                          {"ao-pcm-file", QFile::encodeName(capture)},
+                                          {"ao-pcm-waveheader", "no"},
+                                          {"audio-format", "s16"},
+                                          {"audio-channels", "mono"},
+                                          {"vo", "null"}};
+            // Other settings to compare with the program's, as name=value,name=value.
+            for (const QByteArray &option : qgetenv("BENCH_MPV_OPTIONS").split(',')) {
+                if (const qsizetype equals = option.indexOf('='); equals > 0)
+                    options.append({option.left(equals), option.mid(equals + 1)});
+            }
+            MpvEngine engine(nullptr, options);
+            try {
+                jumps = jumpAround(engine, QFile::encodeName(capture), &openMs, path);
+            } catch (const std::exception &failure) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(path), failure.what());
+            }
+        } // closes the capture file
+        const std::vector<qint16> played = readSamples(capture);
+        locateLandings(jumps, played, reference, recording.decodedRate);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            for (const Jump &jump : jumps)
+                std::fprintf(stderr, "%s %s %d ms: error %.3f ms restart %.2f gap %.2f located %d\n",
+                             qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
+                             jump.restartMs, jump.gapMs, int(jump.located));
+        }
+        printRow(jumpRow(QStringLiteral("Hearback (libmpv)"), recording.label,
+                         referenceOffsetMs(reference, recording.decodedRate), jumps, openMs));
+    }
+    return 0;
+}

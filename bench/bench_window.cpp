@@ -1,0 +1,398 @@
+// The window as the user has it: start-up, open, memory, CPU while the loop runs, how long the event loop
+// stands still during loop restarts and opens, transcript load and save, and key presses.
+// Usage: bench_window RECORDINGS_FOLDER          (runs every measurement, prints Markdown tables)
+//        bench_window startup-child               (internal: prints when its window was first painted)
+//        bench_window memory-child FILE           (internal: prints its memory with FILE open)
+#include "app/FailureDisplay.h"
+#include "app/TForm1.h"
+#include "app/TMemo.h"
+#include "playback/MpvEngine.h"
+#include "playback/TMediaPlayer.h"
+#include "app/TTrackBar.h"
+#include "support/Measure.h"
+#include "transcript/TranscriptFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// The engine as the program builds it; audio goes to mpv's null output, which keeps real time.
+std::unique_ptr<TForm1> makeWindow()
+{
+    auto form = std::make_unique<TForm1>(std::make_unique<MpvEngine>(
+        nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        std::fprintf(stderr, "the window was not exposed\n");
+    return form;
+}
+
+void openMedium(TForm1 &form, const QString &path)
+{
+    form.OpenDialog.answer = [path] { return std::optional<QString>(path); };
+    form.ffnen1Click();
+}
+
+double cpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Records the gaps between the turns of the event loop: a 1 ms timer that should fire every millisecond.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = nowNs();
+            if (m_last)
+                m_longest = std::max(m_longest, (now - m_last) / 1e6);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    // The longest gap since the last call.
+    double takeLongest()
+    {
+        const double result = m_longest;
+        m_longest = 0;
+        return result;
+    }
+
+private:
+    QTimer m_timer;
+    qint64 m_last = 0;
+    double m_longest = 0;
+};
+
+// Posts a key press as the window system would, and records when the text area paints after it.
+class Typist : public QObject {
+public:
+    explicit Typist(TMemo *memo) : m_memo(memo) { memo->viewport()->installEventFilter(this); }
+    void type()
+    {
+        m_postedNs = nowNs();
+        QCoreApplication::postEvent(m_memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        QCoreApplication::postEvent(m_memo, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
+    }
+    std::vector<double> latencies;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_postedNs) {
+            latencies.push_back(msSince(m_postedNs));
+            m_postedNs = 0;
+        }
+        return false;
+    }
+
+private:
+    TMemo *m_memo;
+    qint64 m_postedNs = 0;
+};
+
+// Runs the event loop for a while without spending CPU time of its own.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString number(double value, int decimals = 1)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// --- start-up -------------------------------------------------------------------------------------------
+
+int startupChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    TForm1 form(std::make_unique<MpvEngine>());
+    struct FirstPaint : QObject {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                std::printf("%lld\n", nowNs());
+                std::fflush(stdout);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                qApp->removeEventFilter(this);
+            }
+            return false;
+        }
+    } firstPaint;
+    form.client()->installEventFilter(&firstPaint);
+    form.show();
+    return app.exec();
+}
+
+Summary startup()
+{
+    std::vector<double> times;
+    for (int i = 0; i < 10; ++i) {
+        QProcess child;
+        const qint64 start = nowNs();
+        child.start(QCoreApplication::applicationFilePath(), {"startup-child"});
+        child.waitForFinished(30000);
+        const qint64 shown = child.readAllStandardOutput().trimmed().toLongLong();
+        if (shown > start)
+            times.push_back((shown - start) / 1e6);
+    }
+    return summarize(times);
+}
+
+// --- memory -----------------------------------------------------------------------------------------------
+
+int memoryChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    FailureDisplay::setPresenter([](const QString &, const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    auto form = makeWindow();
+    openMedium(*form, QString::fromLocal8Bit(argv[2]));
+    form->MediaPlayer->Play();
+    // Time for the demuxer to read the whole file into its cache, as it does in the background.
+    spin(10000);
+    std::printf("%lld %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    return 0;
+}
+
+// --- the loop -----------------------------------------------------------------------------------------------
+
+struct LoopFigures {
+    Summary handlerMs;   // how long each loop restart held the GUI thread
+    Summary loopGapMs;   // longest event-loop gap in the second around each restart
+    Summary keyMs;       // key press to paint, while looping
+    int restarts = 0;
+};
+
+LoopFigures loopWhileTyping(TForm1 &form, int seconds)
+{
+    LoopFigures result;
+    // The restart handler, timed: reconnected between two stopwatch slots.
+    QObject::disconnect(form.Timer, &QTimer::timeout, &form, nullptr);
+    std::vector<double> handler, gaps;
+    LoopWatch watch;
+    const QMetaObject::Connection timed = QObject::connect(form.Timer, &QTimer::timeout, &form, [&] {
+        const qint64 start = nowNs();
+        FailureDisplay::run([&] { form.TimerTimer(); });
+        handler.push_back(msSince(start));
+    });
+    form.T_Dauer->setValue(1); // a restart every second
+    form.Eingabe->setFocus();
+    Typist typist(form.Eingabe);
+    QTimer keys;
+    keys.setInterval(50);
+    QObject::connect(&keys, &QTimer::timeout, &typist, &Typist::type);
+    form.MediaPlayer->Play();
+    keys.start();
+    for (int s = 0; s < seconds; ++s) {
+        spin(1000);
+        gaps.push_back(watch.takeLongest());
+    }
+    keys.stop();
+    QObject::disconnect(timed);
+    QObject::connect(form.Timer, &QTimer::timeout, &form, [&form] { FailureDisplay::run([&form] { form.TimerTimer(); }); });
+    result.restarts = int(handler.size());
+    result.handlerMs = summarize(handler);
+    result.loopGapMs = summarize(gaps);
+    result.keyMs = summarize(typist.latencies);
+    return result;
+}
+
+// --- transcript ---------------------------------------------------------------------------------------------
+
+QString transcriptText(qsizetype characters)
+{
+    const QStringList words = {"Interview", "und", "dann", "haben", "wir", "über", "die", "Größe", "der",
+                               "Stadt", "gesprochen", "äh", "also", "ich", "würde", "sagen", "daß", "es"};
+    QString text;
+    text.reserve(characters + 1000);
+    int word = 0, speaker = 0;
+    while (text.size() < characters) {
+        text += (speaker++ % 2 ? QStringLiteral("B: ") : QStringLiteral("I: "));
+        for (int i = 0; i < 60; ++i)
+            text += words[(word++ * 7) % words.size()] + QLatin1Char(' ');
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QString wordsText(int wordCount)
+{
+    QString text;
+    for (int i = 0; i < wordCount; ++i)
+        text += QStringLiteral("Wort") + QString::number(i % 97) + (i % 80 == 79 ? QStringLiteral("\r\n") : QStringLiteral(" "));
+    return text;
+}
+
+// Key press to painted text, synchronously: the press goes through the window's key preview.
+Summary keyAtEnd(TForm1 &form, const QString &text, int presses)
+{
+    form.Eingabe->setPlainText(text);
+    form.Eingabe->setFocus();
+    form.Eingabe->moveCursor(QTextCursor::End);
+    form.Eingabe->viewport()->repaint();
+    std::vector<double> times;
+    for (int i = 0; i < presses; ++i) {
+        const qint64 start = nowNs();
+        QTest::keyClick(form.Eingabe, Qt::Key_A);
+        form.Eingabe->viewport()->repaint();
+        times.push_back(msSince(start));
+    }
+    return summarize(times);
+}
+
+int runAll(const QString &folderPath)
+{
+    const QDir folder(folderPath);
+    FailureDisplay::setPresenter(
+        [](const QString &, const QString &text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
+    const QString hour = folder.filePath(QStringLiteral("hour-vbr.mp3"));
+    const QString threeHours = folder.filePath(QStringLiteral("three-hours-vbr.mp3"));
+
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    const auto row = [](const QString &what, const Summary &s, const QString &unit, int decimals = 1) {
+        printRow({what, QString::number(s.count), number(s.median, decimals), number(s.p95, decimals),
+                  number(s.max, decimals), unit});
+    };
+
+    row(QStringLiteral("Start-up: process start to window painted"), startup(), "ms");
+
+    auto form = makeWindow();
+    {
+        std::vector<double> opens;
+        for (int i = 0; i < 10; ++i) {
+            const qint64 start = nowNs();
+            openMedium(*form, threeHours);
+            opens.push_back(msSince(start));
+            QCoreApplication::processEvents();
+        }
+        row(QStringLiteral("Open 3 h VBR MP3 (\"Öffnen\" handler: open, stand ready at 0) = GUI stall of an open"),
+            summarize(opens), "ms");
+    }
+
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"memory-child", threeHours});
+        child.waitForFinished(60000);
+        const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
+        if (kb.size() == 2) {
+            const Summary rss{1, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, 0};
+            const Summary peak{1, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, 0};
+            row(QStringLiteral("Memory (RSS) with the 3 h MP3 open and playing, after 10 s"), rss, "MB");
+            row(QStringLiteral("Memory peak (VmHWM) in that process"), peak, "MB");
+        }
+    }
+
+    openMedium(*form, hour);
+    {
+        const LoopFigures loop = loopWhileTyping(*form, 30);
+        row(QStringLiteral("Loop restart (TimerTimer: seek + play) on the GUI thread, Dauer 1 s"), loop.handlerMs, "ms", 2);
+        row(QStringLiteral("Longest event-loop gap per second while looping and typing"), loop.loopGapMs, "ms", 2);
+        row(QStringLiteral("Key press to paint while looping (posted events, every 50 ms)"), loop.keyMs, "ms", 2);
+    }
+
+    {
+        // The default loop, nobody typing: what the ticks and the playback cost.
+        form->T_Dauer->setValue(6);
+        form->MediaPlayer->Play();
+        const double cpuStart = cpuSeconds();
+        const qint64 start = nowNs();
+        spin(60000);
+        const double percent = 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
+        row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"),
+            Summary{1, percent, percent, percent, 0}, "% of one core", 2);
+    }
+
+    QTemporaryDir scratch;
+    {
+        const QString text = transcriptText(50 * 1000 * 1000);
+        const QString path = scratch.filePath(QStringLiteral("gross.txt"));
+        writeTranscript(path, text);
+        std::vector<double> read, show, load, save;
+        for (int i = 0; i < 3; ++i) {
+            qint64 start = nowNs();
+            const QString loaded = readTranscript(path);
+            read.push_back(msSince(start));
+            start = nowNs();
+            form->Eingabe->setPlainText(loaded);
+            form->Eingabe->viewport()->repaint();
+            show.push_back(msSince(start));
+            form->Eingabe->clear();
+            QCoreApplication::processEvents();
+
+            start = nowNs();
+            form->OpenTxt.answer = [path] { return std::optional<QString>(path); };
+            form->Laden1Click();
+            form->Eingabe->viewport()->repaint();
+            load.push_back(msSince(start));
+
+            const QString target = scratch.filePath(QStringLiteral("kopie.txt"));
+            form->SaveTxt.answer = [target] { return std::optional<QString>(target); };
+            start = nowNs();
+            form->Speichern1Click();
+            save.push_back(msSince(start));
+            form->Eingabe->clear();
+            QCoreApplication::processEvents();
+        }
+        const double megabytes = QFileInfo(path).size() / 1e6;
+        row(QStringLiteral("Load %1 MB transcript (\"Laden\": read + decode + setPlainText + paint)").arg(megabytes, 0, 'f', 1),
+            summarize(load), "ms", 0);
+        row(QStringLiteral("  of which readTranscript (read + decode)"), summarize(read), "ms", 0);
+        row(QStringLiteral("  of which setPlainText + first paint"), summarize(show), "ms", 0);
+        row(QStringLiteral("Save %1 MB transcript (\"Speichern\": toRawText + encode + write)").arg(megabytes, 0, 'f', 1),
+            summarize(save), "ms", 0);
+    }
+    row(QStringLiteral("Key press to paint at the end of 30,000 words"), keyAtEnd(*form, wordsText(30000), 200), "ms", 2);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "startup-child") == 0)
+        return startupChild(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
+        return memoryChild(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    return runAll(QString::fromLocal8Bit(argv[1]));
+}

@@ -1,0 +1,128 @@
+#include "support/Jumps.h"
+
+#include "support/Measure.h"
+#include "support/Signal.h"
+
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr qint64 excerptLength = 2048;
+
+// Whether a short block of what was played matches the reference shifted by shift, by correlation.
+bool blockMatches(const std::vector<qint16> &played, qint64 from, qint64 count, const std::vector<qint16> &reference,
+                  qint64 shift)
+{
+    double dot = 0, a = 0, b = 0;
+    for (qint64 i = from; i < from + count; ++i) {
+        const qint64 r = i + shift;
+        if (r < 0 || r >= qint64(reference.size()))
+            return false;
+        dot += double(played[size_t(i)]) * reference[size_t(r)];
+        a += double(played[size_t(i)]) * played[size_t(i)];
+        b += double(reference[size_t(r)]) * reference[size_t(r)];
+    }
+    return a > 0 && b > 0 && dot / std::sqrt(a * b) > 0.7;
+}
+
+void locateOne(Jump &jump, const std::vector<qint16> &played, const std::vector<qint16> &reference, int rate)
+{
+    if (jump.probe + excerptLength > qint64(played.size()))
+        return;
+    const double target = jump.targetMs * double(rate) / 1000.0;
+    const qint64 expected = std::llround(target) + (jump.probe - jump.searchFrom);
+    Match match = locate(played.data() + jump.probe, excerptLength, reference, expected, rate);
+    if (match.correlation < 0.5) // far off: look wider, which is slow, but shows how far
+        match = locate(played.data() + jump.probe, excerptLength, reference, expected, qint64(rate) * 30);
+    if (match.correlation < 0.5)
+        return;
+    const qint64 shift = match.offset - jump.probe;
+
+    // Back from the probe while what was played goes on matching the reference sample by sample.
+    double squares = 0;
+    for (qint64 i = jump.probe; i < jump.probe + excerptLength; ++i) {
+        const double d = played[size_t(i)] - reference[size_t(i + shift)];
+        squares += d * d;
+    }
+    const double tolerance = std::max(64.0, 6 * std::sqrt(squares / excerptLength));
+    constexpr qint64 block = 16;
+    qint64 start = jump.probe;
+    while (start - block >= jump.searchFrom && blockMatches(played, start - block, block, reference, shift))
+        start -= block;
+    while (start - 1 >= jump.searchFrom && start - 1 + shift >= 0
+           && std::abs(played[size_t(start - 1)] - reference[size_t(start - 1 + shift)]) <= tolerance)
+        --start;
+    qint64 silent = 0;
+    while (start - silent - 1 >= jump.searchFrom && std::abs(played[size_t(start - silent - 1)]) <= 8)
+        ++silent;
+    jump.located = true;
+    jump.errorMs = (start + shift - target) * 1000.0 / rate;
+    jump.silentLeadMs = silent * 1000.0 / rate;
+}
+
+QString ms(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+} // namespace
+
+void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played, const std::vector<qint16> &reference,
+                    int rate)
+{
+    for (Jump &jump : jumps)
+        locateOne(jump, played, reference, rate);
+}
+
+double referenceOffsetMs(const std::vector<qint16> &reference, int rate)
+{
+    if (rate != Signal::sampleRate)
+        return std::numeric_limits<double>::quiet_NaN();
+    const qint64 at = qint64(rate) * 10;
+    std::vector<qint16> signal(excerptLength);
+    for (qint64 i = 0; i < excerptLength; ++i)
+        signal[size_t(i)] = Signal::sample(at + i);
+    const Match match = locate(signal.data(), excerptLength, reference, at, rate);
+    if (match.correlation < 0.5)
+        return std::numeric_limits<double>::quiet_NaN();
+    return (match.offset - at) * 1000.0 / rate;
+}
+
+QStringList jumpHeader()
+{
+    return {"Engine", "Recording", "Reference − signal (ms)", "Located", "Landing error |ms| median / p95 / max",
+            "Signed error min … max (ms)", "Restart near (ms) med / p95 / max", "Restart far (ms) med / p95 / max",
+            "Gap near (ms) med / p95 / max", "Gap far (ms) med / p95 / max", "Silent lead max (ms)", "Open (ms)"};
+}
+
+QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
+                    const std::vector<Jump> &jumps, double openMs)
+{
+    std::vector<double> errors, restartNear, restartFar, gapNear, gapFar;
+    double lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
+    double silentLead = 0;
+    int located = 0;
+    for (const Jump &jump : jumps) {
+        (jump.near ? restartNear : restartFar).push_back(jump.restartMs);
+        (jump.near ? gapNear : gapFar).push_back(jump.gapMs);
+        if (!jump.located)
+            continue;
+        ++located;
+        errors.push_back(std::abs(jump.errorMs));
+        lowest = std::min(lowest, jump.errorMs);
+        highest = std::max(highest, jump.errorMs);
+        silentLead = std::max(silentLead, jump.silentLeadMs);
+    }
+    return {engine,
+            recording,
+            std::isnan(referenceOffset) ? QStringLiteral("(48 kHz)") : ms(referenceOffset),
+            QStringLiteral("%1/%2").arg(located).arg(jumps.size()),
+            triple(summarize(errors), 2),
+            located ? ms(lowest) + QStringLiteral(" … ") + ms(highest) : QStringLiteral("–"),
+            triple(summarize(restartNear)),
+            triple(summarize(restartFar)),
+            triple(summarize(gapNear)),
+            triple(summarize(gapFar)),
+            ms(silentLead, 1),
+            ms(openMs, 0)};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// One jump (seek + play, as a loop restart does) and what was measured of it.
+struct Jump {
+    bool near = false;      // back to where the previous jump went, as a loop restart; else far across the file
+    int targetMs = 0;
+    double restartMs = 0;   // from the call that jumps until the engine reports playback restarted
+    double gapMs = 0;       // from the call that jumps until the first new sample reaches the audio output
+    qint64 searchFrom = 0;  // where in the captured audio the jump's samples can begin at the earliest
+    qint64 probe = 0;       // a sample surely inside the jump's audio
+    // Filled in by locateLandings():
+    bool located = false;
+    double errorMs = 0;     // where playback began minus the target
+    double silentLeadMs = 0; // silence played before the first sample of the recording
+};
+
+// Finds where each jump's audio began in the sequentially decoded reference.
+void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played, const std::vector<qint16> &reference,
+                    int rate);
+
+// The offset of the reference against the generated signal in ms (the decoder delay that decoding leaves in),
+// or NaN where the rates differ.
+double referenceOffsetMs(const std::vector<qint16> &reference, int rate);
+
+QStringList jumpHeader();
+// The table row for one engine on one recording.
+QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
+                    const std::vector<Jump> &jumps, double openMs);
