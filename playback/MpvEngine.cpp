@@ -7,10 +7,15 @@
 
 #include <mpv/client.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr int openTimeoutMs = 10000;
 constexpr int seekTimeoutMs = 5000;
+// How long open() waits for mpv to end a file that stands at its end right after loading, with the reason.
+constexpr int endOfFileReasonTimeoutMs = 1000;
 
 // Nothing of the user's mpv setup, no scripts, no network helpers, no key handling of mpv's own.
 const MpvEngine::Options builtInOptions = {
@@ -96,9 +101,25 @@ QString precheckReason(const QFileInfo &info)
     return {};
 }
 
+// Positions are 32-bit milliseconds, but a header may claim any length, such as thousands of hours.
+int toMilliseconds(double seconds)
+{
+    return int(qBound(double(std::numeric_limits<int>::min()), std::round(seconds * 1000),
+                      double(std::numeric_limits<int>::max())));
+}
+
 bool isWav(const QByteArray &head)
 {
     return head.size() >= 12 && (head.startsWith("RIFF") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE";
+}
+
+// A flag property, or nothing while it is unavailable, such as one of the file while none is loaded.
+std::optional<bool> flagOrNothing(mpv_handle *mpv, const char *property)
+{
+    int value = 0;
+    if (mpv_get_property(mpv, property, MPV_FORMAT_FLAG, &value) < 0)
+        return std::nullopt;
+    return value != 0;
 }
 
 // The value under key in an mpv map node, if it has the expected format.
@@ -391,6 +412,14 @@ void MpvEngine::open(const QString &path)
         refuse(EMCIDeviceError(cannotOpen(fileName, tooSlow)));
     if (m_load->endError)
         refuse(refusal(fileName, *m_load->endError));
+    // Right after loading mpv may still end the file: at once when the sound output cannot be started for
+    // it, or on Play when it holds no sound at all. Either way it stands at its end already or is being
+    // unloaded (its end state unavailable). A very short file stands at its end too, but has a length.
+    if (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")) {
+        waitForEvents([this] { return m_load->endError.has_value(); }, endOfFileReasonTimeoutMs);
+        if (m_load->endError || number("duration") <= 0)
+            refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
+    }
 
     m_entryId = m_load->entryId;
     m_load.reset();
@@ -429,7 +458,7 @@ int MpvEngine::length() const
 {
     requireOpen();
     // Read afresh each time: without a header, a VBR MP3's duration grows while mpv reads on.
-    return qRound(number("duration") * 1000);
+    return toMilliseconds(number("duration"));
 }
 
 int MpvEngine::position() const
@@ -440,7 +469,7 @@ int MpvEngine::position() const
     // exactly at the target.
     if (m_heldPosition)
         return *m_heldPosition;
-    return qRound(number("time-pos") * 1000);
+    return toMilliseconds(number("time-pos"));
 }
 
 void MpvEngine::seek(int ms)

@@ -64,6 +64,19 @@ private:
     int m_fd;
 };
 
+// Opens without waiting for the other end of a named pipe, then reads and writes block as usual: a pipe
+// that nobody writes into reads as empty, one that nobody reads from fails to open (ENXIO).
+int openWithoutWaiting(const QByteArray &path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status != -1)
+            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
 // Writes all bytes; returns false with errno set on failure.
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -141,7 +154,7 @@ void syncDirectory(const QByteArray &directory)
 // it would replace the device node by a plain file.
 void writeInPlace(const QByteArray &target, const QByteArray &bytes, const QString &shownPath)
 {
-    FileDescriptor file(::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    FileDescriptor file(openWithoutWaiting(target, O_WRONLY | O_TRUNC));
     if (!file.isOpen() || !writeAll(file.get(), bytes) || !file.close())
         throw cannotCreate(shownPath, errno);
 }
@@ -178,7 +191,7 @@ void replaceSafely(const QByteArray &target, const struct stat *old, const QByte
 
 QString readTranscript(const QString &path)
 {
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(openWithoutWaiting(QFile::encodeName(path), O_RDONLY));
     if (!file.isOpen())
         throw cannotOpen(path, errno);
     struct stat info;

@@ -1,0 +1,378 @@
+// Bad media files through "&Öffnen" on the real libmpv engine. Each one either opens and plays or is refused
+// with a message that names the file and the reason; either way the transport buttons follow the player,
+// nothing waits forever, and a good recording opens and plays afterwards. The files are made at test time.
+
+#include "app/FailureDisplay.h"
+#include "app/TForm1.h"
+#include "app/TStatusBar.h"
+#include "app/TTrackBar.h"
+#include "playback/MpvEngine.h"
+#include "playback/TMediaPlayer.h"
+#include "support/Recordings.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <clocale>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+
+using Mode = MediaEngine::Mode;
+
+namespace {
+
+constexpr double goodSeconds = 3;
+constexpr double damagedSeconds = 20;
+
+// The transport enables Play while a medium is open and not playing, Pause and Stop while it runs.
+bool buttonsFollowPlayer(const TMediaPlayer &player)
+{
+    const Mode mode = player.Mode();
+    const bool running = mode == Mode::Playing || mode == Mode::Paused;
+    return player.playButton()->isEnabled() == (player.engine().isOpen() && mode != Mode::Playing)
+        && player.pauseButton()->isEnabled() == running && player.stopButton()->isEnabled() == running;
+}
+
+QString buttonStates(const TMediaPlayer &player)
+{
+    return QStringLiteral("mode %1, open %2, play %3, pause %4, stop %5")
+        .arg(int(player.Mode()))
+        .arg(player.engine().isOpen())
+        .arg(player.playButton()->isEnabled())
+        .arg(player.pauseButton()->isEnabled())
+        .arg(player.stopButton()->isEnabled());
+}
+
+// Bytes that follow no format: the recordings' noise, one byte per sample.
+QByteArray noiseBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(Recordings::sample(3 * i + 1) >> 4);
+    return bytes;
+}
+
+// Three seconds of 8-bit mono sound at 1000 samples a second.
+QByteArray slowWav()
+{
+    constexpr quint32 rate = 1000;
+    constexpr quint32 dataBytes = 3 * rate;
+    QByteArray bytes("RIFF....WAVEfmt ");
+    qToLittleEndian<quint32>(36 + dataBytes, bytes.data() + 4);
+    const auto append = [&bytes](auto value) {
+        char buffer[sizeof value];
+        qToLittleEndian(value, buffer);
+        bytes.append(buffer, sizeof value);
+    };
+    append(quint32(16));
+    append(quint16(1)); // PCM
+    append(quint16(1)); // mono
+    append(rate);
+    append(rate); // bytes a second
+    append(quint16(1));
+    append(quint16(8));
+    bytes.append("data");
+    append(dataBytes);
+    return bytes + noiseBytes(dataBytes);
+}
+
+// The MP3 with its Info tag claiming 2^31 - 1 frames, some 15,000 hours, although it holds a few seconds.
+QByteArray claimingThousandsOfHours(QByteArray mp3)
+{
+    qsizetype tag = mp3.indexOf("Info");
+    if (tag < 0)
+        tag = mp3.indexOf("Xing");
+    // The tag's name, its flags (bit 0: a frame count follows), the frame count; all big-endian.
+    if (tag < 0 || tag + 12 > mp3.size() || (mp3[tag + 7] & 1) == 0)
+        return {};
+    qToBigEndian<quint32>(0x7fffffff, mp3.data() + tag + 8);
+    return mp3;
+}
+
+} // namespace
+
+class TestHostileMedia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void opensOrRefuses_data();
+    void opensOrRefuses();
+    void jumpsInMediumClaimingThousandsOfHours();
+    void survivesDamageWhilePlaying_data();
+    void survivesDamageWhilePlaying();
+
+private:
+    QByteArray recordingBytes(const QString &format, double seconds);
+    // Opens through the menu as the user would; returns the messages shown meanwhile.
+    QStringList openThroughMenu(const QString &path);
+    void playAndVerifyItRuns();
+    void verifyGoodFileStillPlays();
+    void runHandler(void (TForm1::*handler)());
+    void stopTimers();
+
+    Recordings m_recordings;
+    std::unique_ptr<TForm1> m_form;
+    QStringList m_messages;
+    QString m_good;
+};
+
+void TestHostileMedia::initTestCase()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    m_good = m_recordings.generate(QStringLiteral("mp3"), goodSeconds);
+    QVERIFY2(!m_good.isEmpty(), qPrintable(m_recordings.error()));
+    FailureDisplay::setPresenter([this](const QString &, const QString &text) { m_messages << text; });
+    m_form = std::make_unique<TForm1>(
+        std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    stopTimers();
+}
+
+// Every case starts with a good recording playing, so that the bad one replaces a running medium.
+void TestHostileMedia::init()
+{
+    QCOMPARE(openThroughMenu(m_good), QStringList());
+    playAndVerifyItRuns();
+    stopTimers();
+}
+
+// Steps and changes of the duration start the repetition timer; the tests tick it by hand.
+void TestHostileMedia::stopTimers()
+{
+    m_form->Timer->stop();
+    m_form->TimerMedia->stop();
+}
+
+void TestHostileMedia::cleanupTestCase()
+{
+    m_form.reset();
+    FailureDisplay::setPresenter({});
+}
+
+QByteArray TestHostileMedia::recordingBytes(const QString &format, double seconds)
+{
+    QFile file(m_recordings.generate(format, seconds));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("%s", qPrintable(m_recordings.error()));
+        return {};
+    }
+    return file.readAll();
+}
+
+QStringList TestHostileMedia::openThroughMenu(const QString &path)
+{
+    m_messages.clear();
+    m_form->OpenDialog.answer = [path] { return std::optional<QString>(path); };
+    runHandler(&TForm1::ffnen1Click);
+    return m_messages;
+}
+
+void TestHostileMedia::runHandler(void (TForm1::*handler)())
+{
+    FailureDisplay::run([&] { (m_form.get()->*handler)(); });
+}
+
+void TestHostileMedia::playAndVerifyItRuns()
+{
+    TMediaPlayer &player = *m_form->MediaPlayer;
+    QVERIFY2(player.playButton()->isEnabled(), qPrintable(buttonStates(player)));
+    player.playButton()->click();
+    QTRY_COMPARE(player.Mode(), Mode::Playing);
+    const int from = player.Position();
+    QTRY_VERIFY(player.Position() > from + 100);
+    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+}
+
+void TestHostileMedia::verifyGoodFileStillPlays()
+{
+    QCOMPARE(openThroughMenu(m_good), QStringList());
+    QCOMPARE(m_form->MediaPlayer->Position(), 0);
+    QVERIFY(qAbs(m_form->MediaPlayer->Length() - int(goodSeconds * 1000)) <= 100);
+    playAndVerifyItRuns();
+}
+
+void TestHostileMedia::opensOrRefuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    // The reason of the refusal; empty when the file opens.
+    QTest::addColumn<QString>("reason");
+    // Whether it opens with sound from its start that Play makes heard.
+    QTest::addColumn<bool>("audible");
+
+    const QString unknownFormat = QStringLiteral("Das Dateiformat wurde nicht erkannt");
+    const QString nothingToPlay = QStringLiteral("Die Datei enthält nichts, was sich abspielen lässt");
+    const QByteArray wav = recordingBytes(QStringLiteral("wav"), goodSeconds);
+    const QByteArray mp3 = recordingBytes(QStringLiteral("mp3"), goodSeconds);
+    const QByteArray ogg = recordingBytes(QStringLiteral("ogg"), goodSeconds);
+    QVERIFY(!wav.isEmpty() && !mp3.isEmpty() && !ogg.isEmpty());
+
+    // Cut off inside the header, right after it, and within the sound.
+    QTest::addRow("wav cut in its header") << "kurz.wav" << wav.left(16) << unknownFormat << false;
+    QTest::addRow("wav of its header alone") << "kurz.wav" << wav.left(44) << nothingToPlay << false;
+    QTest::addRow("wav cut after 1000 bytes") << "kurz.wav" << wav.left(1000) << QString() << false;
+    QTest::addRow("wav cut in half") << "kurz.wav" << wav.left(wav.size() / 2) << QString() << true;
+    QTest::addRow("mp3 cut after 100 bytes") << "kurz.mp3" << mp3.left(100) << unknownFormat << false;
+    QTest::addRow("mp3 cut after 1000 bytes") << "kurz.mp3" << mp3.left(1000) << unknownFormat << false;
+    QTest::addRow("mp3 cut after 4000 bytes") << "kurz.mp3" << mp3.left(4000) << QString() << false;
+    QTest::addRow("mp3 cut in half") << "kurz.mp3" << mp3.left(mp3.size() / 2) << QString() << true;
+    QTest::addRow("mp3 without its last byte") << "kurz.mp3" << mp3.chopped(1) << QString() << true;
+    QTest::addRow("ogg cut after 100 bytes") << "kurz.ogg" << ogg.left(100) << unknownFormat << false;
+    QTest::addRow("ogg cut in its codec setup") << "kurz.ogg" << ogg.left(4000) << unknownFormat << false;
+    QTest::addRow("ogg cut in half") << "kurz.ogg" << ogg.left(ogg.size() / 2) << QString() << true;
+
+    // mpv's null output, which the tests use, cannot run this slowly; the file ends as soon as it starts.
+    QTest::addRow("wav of 1000 samples a second")
+        << "langsam.wav" << slowWav() << QStringLiteral("Die Tonausgabe konnte nicht gestartet werden") << false;
+
+    QTest::addRow("random bytes named .mp3") << "Rauschen.mp3" << noiseBytes(65536) << unknownFormat << false;
+    QTest::addRow("random bytes named .avi") << "Rauschen.avi" << noiseBytes(65536) << unknownFormat << false;
+
+    // Lists that name other files or addresses are not followed, whatever they are called.
+    const QByteArray good = QFile::encodeName(m_good);
+    QTest::addRow("m3u naming an address")
+        << "Liste.m3u" << QByteArray("#EXTM3U\nhttp://127.0.0.1:9/interview.mp3\n") << unknownFormat << false;
+    QTest::addRow("m3u named .mp3") << "Liste.mp3" << QByteArray("#EXTM3U\n" + good + "\n") << unknownFormat << false;
+    QTest::addRow("pls naming a recording")
+        << "Liste.pls" << QByteArray("[playlist]\nFile1=" + good + "\nNumberOfEntries=1\n") << unknownFormat << false;
+    QTest::addRow("EDL naming a recording")
+        << "Schnitt.edl" << QByteArray("# mpv EDL v0\n" + good + ",0,2\n") << unknownFormat << false;
+    QTest::addRow("EDL naming an address") << "Schnitt.edl"
+                                           << QByteArray("# mpv EDL v0\nhttp://127.0.0.1:9/interview.mp3,0,2\n")
+                                           << unknownFormat << false;
+    QTest::addRow("EDL named .wav")
+        << "Schnitt.wav" << QByteArray("# mpv EDL v0\n" + good + ",0,2\n") << unknownFormat << false;
+    QTest::addRow("HLS list naming a recording")
+        << "Strom.m3u8"
+        << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" + good + "\n#EXT-X-ENDLIST\n")
+        << unknownFormat << false;
+    QTest::addRow("ffconcat list named .mp3")
+        << "Liste2.mp3" << QByteArray("ffconcat version 1.0\nfile " + good + "\n") << unknownFormat << false;
+    QTest::addRow("subtitles named .mp3")
+        << "Untertitel.mp3" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHallo\n") << nothingToPlay << false;
+
+    // Names that a command line or a URL parser would misread; a path with "://" inside stays a path.
+    QTest::addRow("newline in the name") << "Zeile 1\nZeile 2.wav" << wav << QString() << true;
+    QTest::addRow("dash, umlauts and :// in the path")
+        << "-Ärger mit edl://-Gespräch 1.mp3" << mp3 << QString() << true;
+}
+
+void TestHostileMedia::opensOrRefuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    QFETCH(bool, audible);
+    const QString path = m_recordings.write(QStringLiteral("%1/%2").arg(QTest::currentDataTag(), name), contents);
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    const QString fileName = QFileInfo(path).fileName();
+    TMediaPlayer &player = *m_form->MediaPlayer;
+
+    const QStringList messages = openThroughMenu(path);
+
+    if (reason.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QVERIFY(player.engine().isOpen());
+        QCOMPARE(player.Mode(), Mode::Stopped);
+        QCOMPARE(player.Position(), 0);
+        QCOMPARE(m_form->Status->panelText(1), QStringLiteral("0 Loop"));
+        if (audible) {
+            playAndVerifyItRuns();
+        } else {
+            // Little or nothing to hear: Play runs to the end at once, and the player stands there.
+            player.playButton()->click();
+            QTRY_VERIFY(player.Mode() != Mode::Playing);
+        }
+        // Stepping jumps inside what the header promises, even where the data is missing.
+        runHandler(&TForm1::B_NextClick);
+        runHandler(&TForm1::TimerTimer);
+        runHandler(&TForm1::B_PrevClick);
+        QCOMPARE(m_messages, QStringList());
+    } else {
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("„%1“ kann nicht geöffnet werden: %2.").arg(fileName, reason)});
+        QVERIFY(!player.engine().isOpen());
+        QCOMPARE(m_form->Status->panelText(0), QStringLiteral("Datei: ") + fileName);
+    }
+    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+
+    verifyGoodFileStillPlays();
+}
+
+// The length is reported as the longest that a 32-bit position holds, so that jumps stay inside it.
+void TestHostileMedia::jumpsInMediumClaimingThousandsOfHours()
+{
+    const QByteArray mp3 = claimingThousandsOfHours(recordingBytes(QStringLiteral("mp3"), goodSeconds));
+    QVERIFY(!mp3.isEmpty());
+    const QString path = m_recordings.write(QStringLiteral("endlos.mp3"), mp3);
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    QCOMPARE(openThroughMenu(path), QStringList());
+    QCOMPARE(m_form->MediaPlayer->Length(), std::numeric_limits<int>::max());
+    QCOMPARE(m_form->T_Media->maximum(), std::numeric_limits<int>::max() / 1000);
+
+    m_form->T_Dauer->setValue(2);
+    m_form->T_Ueberlappung->setValue(0);
+    runHandler(&TForm1::B_NextClick);
+    stopTimers();
+
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_form->LoopStart, 2000);
+    QTRY_VERIFY(m_form->MediaPlayer->Position() > 2000);
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_form->MediaPlayer), qPrintable(buttonStates(*m_form->MediaPlayer)));
+}
+
+void TestHostileMedia::survivesDamageWhilePlaying_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("damage");
+    for (const QString format : {"wav", "mp3", "ogg"}) {
+        for (const QString damage : {"deleted", "emptied", "cut in half"})
+            QTest::addRow("%s %s", qPrintable(format), qPrintable(damage)) << format << damage;
+    }
+}
+
+// The file changes under the player: it plays what it still has, and every command stays harmless.
+void TestHostileMedia::survivesDamageWhilePlaying()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, damage);
+    const QByteArray contents = recordingBytes(format, damagedSeconds);
+    QVERIFY(!contents.isEmpty());
+    const QString path = m_recordings.write(QStringLiteral("beschaedigt.") + format, contents);
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    TMediaPlayer &player = *m_form->MediaPlayer;
+    QCOMPARE(openThroughMenu(path), QStringList());
+    playAndVerifyItRuns();
+
+    if (damage == "deleted")
+        QVERIFY(QFile::remove(path));
+    else
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), damage == "emptied" ? 0 : contents.size() / 2), 0);
+
+    // Forward steps reach into the part that is gone, back steps return; the slider jumps far out.
+    m_form->T_Dauer->setValue(6);
+    m_form->T_Ueberlappung->setValue(0);
+    for (int step = 0; step < 3; ++step)
+        runHandler(&TForm1::B_NextClick);
+    runHandler(&TForm1::TimerTimer);
+    runHandler(&TForm1::TimerMediaTimer);
+    runHandler(&TForm1::B_PrevClick);
+    runHandler(&TForm1::T_MediaEnter);
+    m_form->T_Media->setValue(m_form->T_Media->maximum()); // reaches T_MediaChange as a move of the user
+    runHandler(&TForm1::T_MediaExit);
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(player.engine().isOpen());
+    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+
+    verifyGoodFileStillPlays();
+}
+
+QTEST_MAIN(TestHostileMedia)
+#include "test_hostile_media.moc"

@@ -1,0 +1,443 @@
+// Long and fast use of the main window over the real libmpv engine: auto-repeated step keys, opening while
+// playing, slider drags, timer ticks while a dialog is open and thousands of restarts of the repetition.
+// Timers are ticked by calling their handlers, except where the ticks must come from a dialog's own loop.
+// After each run the player still plays, the transport buttons follow it, the typed text is complete, and
+// the memory has grown by no more than a small bound.
+
+#include "app/FailureDisplay.h"
+#include "app/TForm1.h"
+#include "app/TMemo.h"
+#include "app/TStatusBar.h"
+#include "app/TTrackBar.h"
+#include "playback/MpvEngine.h"
+#include "playback/TMediaPlayer.h"
+#include "support/Recordings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <clocale>
+#include <memory>
+#include <unistd.h>
+
+using Mode = MediaEngine::Mode;
+
+namespace {
+
+// Growth of the resident memory that a long run may show once warmed up: mpv's caches and Qt's are
+// filled by then, so anything that grows per step would exceed it.
+constexpr qint64 memoryGrowthBound = 16 * 1024 * 1024;
+
+// AddressSanitizer holds freed memory back in quarantine, so there the resident size tells nothing;
+// its leak checker looks at the end instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool residentSizeTellsGrowth = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool residentSizeTellsGrowth = false;
+#else
+constexpr bool residentSizeTellsGrowth = true;
+#endif
+#else
+constexpr bool residentSizeTellsGrowth = true;
+#endif
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The highest resident memory seen while warming up and afterwards. The resident size swings by some
+// megabytes as mpv's threads come and go with their allocator arenas, so peaks are compared, not samples.
+class MemoryPeaks {
+public:
+    void sample() { m_peak = qMax(m_peak, residentBytes()); }
+    void endWarmUp()
+    {
+        sample();
+        m_warmUpPeak = m_peak;
+        m_peak = 0;
+    }
+    qint64 growth() const { return m_peak - m_warmUpPeak; }
+
+private:
+    qint64 m_warmUpPeak = 0;
+    qint64 m_peak = 0;
+};
+
+bool buttonsFollowPlayer(const TMediaPlayer &player)
+{
+    const Mode mode = player.Mode();
+    const bool running = mode == Mode::Playing || mode == Mode::Paused;
+    return player.playButton()->isEnabled() == (player.engine().isOpen() && mode != Mode::Playing)
+        && player.pauseButton()->isEnabled() == running && player.stopButton()->isEnabled() == running;
+}
+
+QString buttonStates(const TMediaPlayer &player)
+{
+    return QStringLiteral("mode %1, play %2, pause %3, stop %4")
+        .arg(int(player.Mode()))
+        .arg(player.playButton()->isEnabled())
+        .arg(player.pauseButton()->isEnabled())
+        .arg(player.stopButton()->isEnabled());
+}
+
+// A key press as keyboard auto-repeat delivers it while the key is held.
+void pressRepeated(QWidget *target, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, modifiers, QStringLiteral(" "), true);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+class TestStress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void autoRepeatedStepsWhileTyping();
+    void openingWhilePlaying();
+    void sliderDragsDuringPlayback();
+    void ticksWhileDialogIsOpen_data();
+    void ticksWhileDialogIsOpen();
+    void tenThousandRestarts();
+
+private:
+    QString recording(const QString &format, double seconds);
+    void open(const QString &path);
+    void startPlaying();
+    // Handles events until the player plays, or the time is up.
+    bool waitUntilPlaying(int timeoutMs = 5000);
+    void verifyStillPlaysWithButtonsFollowing();
+    void reportMemory(const char *what, MemoryPeaks &memory);
+
+    Recordings m_recordings;
+    std::unique_ptr<TForm1> m_form;
+    QStringList m_messages;
+    // Shows the failures in real modal message boxes rather than only recording them.
+    bool m_realMessageBoxes = false;
+};
+
+void TestStress::initTestCase()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    FailureDisplay::setPresenter([this](const QString &title, const QString &text) {
+        m_messages << text;
+        if (m_realMessageBoxes) {
+            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, m_form.get());
+            box.exec();
+        }
+    });
+}
+
+void TestStress::init()
+{
+    m_messages.clear();
+    m_realMessageBoxes = false;
+    m_form = std::make_unique<TForm1>(
+        std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->Eingabe->setFocus();
+}
+
+void TestStress::cleanup()
+{
+    m_form.reset();
+}
+
+void TestStress::cleanupTestCase()
+{
+    FailureDisplay::setPresenter({});
+}
+
+QString TestStress::recording(const QString &format, double seconds)
+{
+    const QString path = m_recordings.generate(format, seconds);
+    if (path.isEmpty())
+        qWarning("%s", qPrintable(m_recordings.error()));
+    return path;
+}
+
+void TestStress::open(const QString &path)
+{
+    m_form->OpenDialog.answer = [path] { return std::optional<QString>(path); };
+    FailureDisplay::run([this] { m_form->ffnen1Click(); });
+}
+
+void TestStress::startPlaying()
+{
+    m_form->MediaPlayer->playButton()->click();
+    QVERIFY(waitUntilPlaying());
+}
+
+bool TestStress::waitUntilPlaying(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_form->MediaPlayer->Mode() != Mode::Playing) {
+        if (deadline.hasExpired())
+            return false;
+        // Returns as soon as mpv's next event has been handled.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(qMin<qint64>(50, deadline.remainingTime())));
+    }
+    return true;
+}
+
+void TestStress::verifyStillPlaysWithButtonsFollowing()
+{
+    TMediaPlayer &player = *m_form->MediaPlayer;
+    QVERIFY(player.engine().isOpen());
+    if (player.Mode() != Mode::Playing)
+        startPlaying();
+    const int from = player.Position();
+    QTRY_VERIFY(player.Position() > from + 100);
+    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+    QCOMPARE(m_messages, QStringList());
+}
+
+void TestStress::reportMemory(const char *what, MemoryPeaks &memory)
+{
+    memory.sample();
+    const qint64 growth = memory.growth();
+    if (!residentSizeTellsGrowth) {
+        qInfo("%s: resident memory not compared under AddressSanitizer", what);
+        return;
+    }
+    qInfo("%s: peak resident memory grew by %lld KiB after warming up (bound %lld KiB)", what, growth / 1024,
+          memoryGrowthBound / 1024);
+    QVERIFY2(growth < memoryGrowthBound, qPrintable(QString::number(growth)));
+}
+
+// 2,000 step keys as held keys deliver them, typed into the text area, in runs forward and back.
+void TestStress::autoRepeatedStepsWhileTyping()
+{
+    const QString path = recording(QStringLiteral("mp3"), 60);
+    QVERIFY(!path.isEmpty());
+    open(path);
+    startPlaying();
+    const int length = m_form->MediaPlayer->Length();
+    MemoryPeaks memory;
+
+    int expectedLoopStart = 0;
+    const int stride = (m_form->T_Dauer->value() - m_form->T_Ueberlappung->value()) * 1000;
+    constexpr int keyCount = 2000;
+    constexpr int runLength = 25; // longer than the recording holds strides, so both ends are reached
+    for (int key = 0; key < keyCount; ++key) {
+        if (key == keyCount / 5)
+            memory.endWarmUp();
+        const bool forward = (key / runLength) % 2 == 0;
+        pressRepeated(m_form->Eingabe, forward ? Qt::ControlModifier : Qt::ShiftModifier);
+        if (forward && expectedLoopStart + stride < length)
+            expectedLoopStart += stride;
+        else if (!forward)
+            expectedLoopStart = qMax(0, expectedLoopStart - stride);
+        QCoreApplication::processEvents();
+        memory.sample();
+    }
+
+    QCOMPARE(m_form->LoopStart, expectedLoopStart);
+    QCOMPARE(m_form->Status->panelText(1), QStringLiteral("%1 Loop").arg(expectedLoopStart / 1000));
+    QCOMPARE(m_form->Eingabe->toPlainText(), QString(keyCount, QLatin1Char(' ')));
+    QVERIFY(m_form->Timer->isActive());
+    verifyStillPlaysWithButtonsFollowing();
+    reportMemory("2000 step keys", memory);
+}
+
+// Opening one recording after another while each plays, with a refused file in between now and then.
+void TestStress::openingWhilePlaying()
+{
+    const QStringList formats = {"wav", "mp3", "ogg", "flac"};
+    QStringList paths;
+    for (const QString &format : formats)
+        paths << recording(format, 3);
+    QVERIFY(!paths.contains(QString()));
+    const QString refused = m_recordings.write(QStringLiteral("kaputt.mp3"), QByteArray(4096, '\x55'));
+    QVERIFY(!refused.isEmpty());
+    TMediaPlayer &player = *m_form->MediaPlayer;
+    MemoryPeaks memory;
+
+    constexpr int openCount = 160;
+    for (int i = 0; i < openCount; ++i) {
+        if (i == openCount / 2)
+            memory.endWarmUp();
+        memory.sample();
+        if (i % 10 == 5) {
+            open(refused);
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY(!player.engine().isOpen());
+            m_messages.clear();
+            continue;
+        }
+        open(paths[i % paths.size()]);
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(player.Mode(), Mode::Stopped);
+        QCOMPARE(player.Position(), 0);
+        QCOMPARE(m_form->Status->panelText(1), QStringLiteral("0 Loop"));
+        QCOMPARE(m_form->Label2->text(), QStringLiteral("0 Sekunden"));
+        startPlaying();
+        m_form->TimerMediaTimer();
+    }
+    verifyStillPlaysWithButtonsFollowing();
+    reportMemory("160 opens while playing", memory);
+}
+
+// The user drags the slider's thumb back and forth while the recording plays: each second passed jumps.
+void TestStress::sliderDragsDuringPlayback()
+{
+    const QString path = recording(QStringLiteral("mp3"), 60);
+    QVERIFY(!path.isEmpty());
+    open(path);
+    startPlaying();
+    TTrackBar &slider = *m_form->T_Media;
+    const int maximum = slider.maximum();
+    QCOMPARE(maximum, 60);
+    MemoryPeaks memory;
+
+    slider.setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_form->MediaPlayer->Tag, 1);
+    int last = 0;
+    for (int drag = 0; drag < 20; ++drag) {
+        if (drag == 4)
+            memory.endWarmUp();
+        slider.setSliderDown(true);
+        const int target = drag % 2 == 0 ? maximum : 0;
+        for (int value = slider.value(); value != target; value += target > value ? 1 : -1) {
+            slider.setSliderPosition(value);
+            QCoreApplication::processEvents();
+            memory.sample();
+        }
+        slider.setSliderPosition(target);
+        slider.setSliderDown(false);
+        last = target;
+    }
+    // Ends the last drag in the middle, then the user clicks back into the text.
+    slider.setSliderDown(true);
+    slider.setSliderPosition(maximum / 2);
+    slider.setSliderDown(false);
+    last = maximum / 2;
+    QCOMPARE(m_form->LoopStart, last * 1000);
+    QCOMPARE(m_form->Status->panelText(1), QStringLiteral("%1 Loop").arg(last));
+    QCOMPARE(m_form->Label2->text(), QStringLiteral("%1 Sekunden").arg(last));
+    m_form->Eingabe->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_form->MediaPlayer->Tag, 0);
+    QVERIFY(m_form->TimerMedia->isActive());
+    // Right after a jump mpv reads the position short by its output's latency.
+    QVERIFY(m_form->MediaPlayer->Position() >= last * 1000 - 300);
+    verifyStillPlaysWithButtonsFollowing();
+    reportMemory("20 slider drags", memory);
+}
+
+void TestStress::ticksWhileDialogIsOpen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addRow("message box of a failed load") << "message";
+    QTest::addRow("open dialog, cancelled") << "open";
+}
+
+// The timers keep ticking in a modal dialog's own event loop: the repetition jumps back, the display
+// follows, and once the dialog is gone everything is as it would be without it.
+void TestStress::ticksWhileDialogIsOpen()
+{
+    QFETCH(QString, dialog);
+    const QString path = recording(QStringLiteral("mp3"), 60);
+    QVERIFY(!path.isEmpty());
+    open(path);
+    startPlaying();
+    m_form->T_Dauer->setValue(1); // the shortest period, so that ticks come quickly
+    m_form->Eingabe->setPlainText(QStringLiteral("Bisher getippt"));
+    QSignalSpy repetitions(m_form->Timer, &QTimer::timeout);
+    QSignalSpy displayTicks(m_form->TimerMedia, &QTimer::timeout);
+
+    // Closes the dialog once both timers have ticked a few times inside it, or when the time is up.
+    bool sawDialog = false;
+    QTimer watcher;
+    const QDeadlineTimer deadline(20000);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        sawDialog = true;
+        if ((repetitions.count() >= 3 && displayTicks.count() >= 3) || deadline.hasExpired())
+            modal->close();
+    });
+    watcher.start(20);
+
+    if (dialog == "message") {
+        m_realMessageBoxes = true;
+        m_form->OpenTxt.answer = [this] { return std::optional<QString>(m_recordings.path("fehlt.txt")); };
+        FailureDisplay::run([this] { m_form->Laden1Click(); });
+        m_realMessageBoxes = false;
+        QCOMPARE(m_messages.size(), 1);
+        m_messages.clear();
+    } else {
+        m_form->OpenDialog.answer = nullptr; // the real file dialog
+        FailureDisplay::run([this] { m_form->ffnen1Click(); });
+        QCOMPARE(m_form->Status->panelText(0), QStringLiteral("Datei: ") + QFileInfo(path).fileName());
+    }
+    watcher.stop();
+
+    QVERIFY(sawDialog);
+    const QString ticks =
+        QStringLiteral("%1 repetitions, %2 display ticks").arg(repetitions.count()).arg(displayTicks.count());
+    QVERIFY2(repetitions.count() >= 3 && displayTicks.count() >= 3, qPrintable(ticks));
+    // Each repetition jumped back to the start, so playback stays within the first stretch.
+    QVERIFY(m_form->MediaPlayer->Position() < 3000);
+    QCOMPARE(m_form->Eingabe->toPlainText(), QStringLiteral("Bisher getippt"));
+    verifyStillPlaysWithButtonsFollowing();
+}
+
+// A 10-second stretch without overlap, restarted 10,000 times with the repetition timer's handler called
+// directly, each time as soon as the player plays again.
+void TestStress::tenThousandRestarts()
+{
+    const QString path = recording(QStringLiteral("mp3"), 12);
+    QVERIFY(!path.isEmpty());
+    open(path);
+    m_form->T_Dauer->setValue(10);
+    m_form->T_Ueberlappung->setValue(0);
+    m_form->B_NextClick(); // LoopStart 10000, playing
+    QCOMPARE(m_form->LoopStart, 10000);
+    QVERIFY(waitUntilPlaying());
+    m_form->Timer->stop();
+
+    constexpr int restartCount = 10000;
+    constexpr int warmUp = 1000;
+    MemoryPeaks memory;
+    for (int restart = 0; restart < restartCount; ++restart) {
+        if (restart == warmUp)
+            memory.endWarmUp();
+        memory.sample();
+        FailureDisplay::run([this] { m_form->TimerTimer(); });
+        if (restart % 10 == 0)
+            FailureDisplay::run([this] { m_form->TimerMediaTimer(); });
+        QVERIFY2(waitUntilPlaying(), qPrintable(QStringLiteral("not playing after restart %1: %2")
+                                                    .arg(restart)
+                                                    .arg(buttonStates(*m_form->MediaPlayer))));
+        QVERIFY(m_form->MediaPlayer->Position() < 12000);
+    }
+
+    QCOMPARE(m_form->LoopStart, 10000);
+    verifyStillPlaysWithButtonsFollowing();
+    reportMemory("10000 restarts", memory);
+}
+
+QTEST_MAIN(TestStress)
+#include "test_stress.moc"
