@@ -23,29 +23,12 @@
 
 using Mode = MediaEngine::Mode;
 
+#include "support/TransportState.h"
+
 namespace {
 
 constexpr double goodSeconds = 3;
 constexpr double damagedSeconds = 20;
-
-// The transport enables Play while a medium is open and not playing, Pause and Stop while it runs.
-bool buttonsFollowPlayer(const TMediaPlayer &player)
-{
-    const Mode mode = player.Mode();
-    const bool running = mode == Mode::Playing || mode == Mode::Paused;
-    return player.playButton()->isEnabled() == (player.engine().isOpen() && mode != Mode::Playing)
-        && player.pauseButton()->isEnabled() == running && player.stopButton()->isEnabled() == running;
-}
-
-QString buttonStates(const TMediaPlayer &player)
-{
-    return QStringLiteral("mode %1, open %2, play %3, pause %4, stop %5")
-        .arg(int(player.Mode()))
-        .arg(player.engine().isOpen())
-        .arg(player.playButton()->isEnabled())
-        .arg(player.pauseButton()->isEnabled())
-        .arg(player.stopButton()->isEnabled());
-}
 
 // Bytes that follow no format: the recordings' noise, one byte per sample.
 QByteArray noiseBytes(qsizetype size)

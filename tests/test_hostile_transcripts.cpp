@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/ScratchDisk.h"
+
 namespace {
 
 const QString typedText = QStringLiteral("Frau Müller: Das war 1990.\nHerr Weiß: Ja.");
@@ -54,36 +56,6 @@ QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// A small tmpfs to fill up or to make read-only; mounting needs root, the tests skip otherwise.
-class ScratchDisk {
-public:
-    ScratchDisk(const QString &folder, const char *options) : m_folder(QFile::encodeName(folder)), m_options(options)
-    {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, m_options) == 0;
-        if (!m_mounted)
-            m_error = "cannot mount a tmpfs here: " + QByteArray(std::strerror(errno));
-    }
-    ~ScratchDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-
-    bool isMounted() const { return m_mounted; }
-    const char *whyNotMounted() const { return m_error.constData(); }
-    bool remountReadOnly()
-    {
-        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, m_options) == 0;
-    }
-
-private:
-    QByteArray m_folder;
-    const char *m_options;
-    bool m_mounted = false;
-    QByteArray m_error;
-};
 
 } // namespace
 

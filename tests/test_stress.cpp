@@ -31,6 +31,8 @@
 
 using Mode = MediaEngine::Mode;
 
+#include "support/TransportState.h"
+
 namespace {
 
 // Growth of the resident memory that a long run may show once warmed up: mpv's caches and Qt's are
@@ -77,23 +79,6 @@ private:
     qint64 m_warmUpPeak = 0;
     qint64 m_peak = 0;
 };
-
-bool buttonsFollowPlayer(const TMediaPlayer &player)
-{
-    const Mode mode = player.Mode();
-    const bool running = mode == Mode::Playing || mode == Mode::Paused;
-    return player.playButton()->isEnabled() == (player.engine().isOpen() && mode != Mode::Playing)
-        && player.pauseButton()->isEnabled() == running && player.stopButton()->isEnabled() == running;
-}
-
-QString buttonStates(const TMediaPlayer &player)
-{
-    return QStringLiteral("mode %1, play %2, pause %3, stop %4")
-        .arg(int(player.Mode()))
-        .arg(player.playButton()->isEnabled())
-        .arg(player.pauseButton()->isEnabled())
-        .arg(player.stopButton()->isEnabled());
-}
 
 // A key press as keyboard auto-repeat delivers it while the key is held.
 void pressRepeated(QWidget *target, Qt::KeyboardModifiers modifiers)

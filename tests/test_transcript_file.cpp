@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include "support/TranscriptBytes.h"
+#include "support/ScratchDisk.h"
+
 namespace {
 
 QByteArray readBytes(const QString &path)
@@ -97,37 +99,6 @@ bool isRoot()
 {
     return ::geteuid() == 0;
 }
-
-// A small tmpfs for one test, to fill up or to make read-only. Mounting needs root (or the right
-// capability); tests check isMounted() and skip otherwise.
-class ScratchDisk {
-public:
-    ScratchDisk(const QString &folder, const char *options) : m_folder(QFile::encodeName(folder)), m_options(options)
-    {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, m_options) == 0;
-        if (!m_mounted)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~ScratchDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-
-    bool isMounted() const { return m_mounted; }
-    QByteArray whyNotMounted() const { return "cannot mount a tmpfs here: " + m_error.toUtf8(); }
-    bool remountReadOnly()
-    {
-        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, m_options) == 0;
-    }
-
-private:
-    QByteArray m_folder;
-    const char *m_options;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 } // namespace
 
@@ -478,7 +449,7 @@ void TestTranscriptFile::fullDiskKeepsOldFile()
 {
     ScratchDisk disk(path("platte"), "size=64k");
     if (!disk.isMounted())
-        QSKIP(disk.whyNotMounted().constData());
+        QSKIP(disk.whyNotMounted());
     QVERIFY(writeBytes(path("platte/text.txt"), QByteArray(8 * 1024, 'a')));
 
     verifySaveFailsKeepingOldFile(path("platte"), ENOSPC);
@@ -491,7 +462,7 @@ void TestTranscriptFile::unwritableFolderKeepsOldFile()
         // Root writes into any folder; a read-only file system stops it.
         ScratchDisk disk(folder, "size=64k");
         if (!disk.isMounted())
-            QSKIP(disk.whyNotMounted().constData());
+            QSKIP(disk.whyNotMounted());
         QVERIFY(writeBytes(folder + "/text.txt", "alt"));
         QVERIFY(disk.remountReadOnly());
         verifySaveFailsKeepingOldFile(folder, EROFS);
