@@ -181,36 +181,10 @@ int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_jumps_gst RECORDINGS_FOLDER [LABEL...]\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QStringList only = app.arguments().mid(2);
-    printHeader(jumpHeader());
-    for (const Recording &recording : corpus()) {
-        if (!only.isEmpty() && !only.contains(recording.label))
-            continue;
-        const QString path = folder.filePath(recording.fileName);
-        QString error;
-        const std::vector<qint16> reference = decodeSequentially(path, &error);
-        if (reference.empty()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
-            continue;
-        }
+    return runJumpBenchmark(QStringLiteral("GStreamer playbin (peer)"), app.arguments(),
+                            [](const QString &path, const Recording &recording, const std::vector<qint16> &reference,
+                               std::vector<qint16> &played, double *openMs) {
         const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
-        std::vector<qint16> played;
-        double openMs = 0;
-        std::vector<Jump> jumps = jumpAround(folder.absoluteFilePath(recording.fileName), lengthMs, &openMs, played);
-        locateLandings(jumps, played, reference, recording.decodedRate);
-        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-            for (const Jump &jump : jumps)
-                std::fprintf(stderr, "%s %s %d ms: error %.3f ms restart %.2f gap %.2f located %d\n",
-                             qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
-                             jump.restartMs, jump.gapMs, int(jump.located));
-        }
-        printRow(jumpRow(QStringLiteral("GStreamer playbin (peer)"), recording.label,
-                         referenceOffsetMs(reference, recording.decodedRate), jumps, openMs));
-    }
-    return 0;
+        return jumpAround(path, lengthMs, openMs, played);
+    });
 }

@@ -103,27 +103,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_jumps_mpv RECORDINGS_FOLDER [LABEL...]\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QStringList only = app.arguments().mid(2);
-    printHeader(jumpHeader());
-    for (const Recording &recording : corpus()) {
-        if (!only.isEmpty() && !only.contains(recording.label))
-            continue;
-        const QString path = folder.filePath(recording.fileName);
-        QString error;
-        const std::vector<qint16> reference = decodeSequentially(path, &error);
-        if (reference.empty()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
-            continue;
-        }
+    return runJumpBenchmark(QStringLiteral("Hearback (libmpv)"), app.arguments(),
+                            [](const QString &path, const Recording &, const std::vector<qint16> &,
+                               std::vector<qint16> &played, double *openMs) {
         QTemporaryDir scratch;
         const QString capture = scratch.filePath(QStringLiteral("played.raw"));
         std::vector<Jump> jumps;
-        double openMs = 0;
         {
             MpvEngine::Options options = {{"ao", "pcm"},
                                           {"ao-pcm-file", QFile::encodeName(capture)},
@@ -138,21 +123,12 @@ int main(int argc, char *argv[])
             }
             MpvEngine engine(nullptr, options);
             try {
-                jumps = jumpAround(engine, QFile::encodeName(capture), &openMs, path);
+                jumps = jumpAround(engine, QFile::encodeName(capture), openMs, path);
             } catch (const std::exception &failure) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(path), failure.what());
             }
         } // closes the capture file
-        const std::vector<qint16> played = readSamples(capture);
-        locateLandings(jumps, played, reference, recording.decodedRate);
-        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
-            for (const Jump &jump : jumps)
-                std::fprintf(stderr, "%s %s %d ms: error %.3f ms restart %.2f gap %.2f located %d\n",
-                             qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
-                             jump.restartMs, jump.gapMs, int(jump.located));
-        }
-        printRow(jumpRow(QStringLiteral("Hearback (libmpv)"), recording.label,
-                         referenceOffsetMs(reference, recording.decodedRate), jumps, openMs));
-    }
-    return 0;
+        played = readSamples(capture);
+        return jumps;
+    });
 }

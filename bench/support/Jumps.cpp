@@ -1,9 +1,12 @@
 #include "support/Jumps.h"
 
+#include "support/Corpus.h"
 #include "support/Measure.h"
 #include "support/Signal.h"
 
+#include <QDir>
 #include <QStringList>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -125,4 +128,39 @@ QStringList jumpRow(const QString &engine, const QString &recording, double refe
             triple(summarize(gapFar)),
             ms(silentLead, 1),
             ms(openMs, 0)};
+}
+
+int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround)
+{
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: %s RECORDINGS_FOLDER [LABEL...]\n", qPrintable(arguments.value(0)));
+        return 2;
+    }
+    const QDir folder(arguments.at(1));
+    const QStringList only = arguments.mid(2);
+    printHeader(jumpHeader());
+    for (const Recording &recording : corpus()) {
+        if (!only.isEmpty() && !only.contains(recording.label))
+            continue;
+        const QString path = folder.absoluteFilePath(recording.fileName);
+        QString error;
+        const std::vector<qint16> reference = decodeSequentially(path, &error);
+        if (reference.empty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
+            continue;
+        }
+        std::vector<qint16> played;
+        double openMs = 0;
+        std::vector<Jump> jumps = jumpAround(path, recording, reference, played, &openMs);
+        locateLandings(jumps, played, reference, recording.decodedRate);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            for (const Jump &jump : jumps)
+                std::fprintf(stderr, "%s %s %d ms: error %.3f ms restart %.2f gap %.2f located %d\n",
+                             qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
+                             jump.restartMs, jump.gapMs, int(jump.located));
+        }
+        printRow(jumpRow(engine, recording.label, referenceOffsetMs(reference, recording.decodedRate), jumps,
+                         openMs));
+    }
+    return 0;
 }

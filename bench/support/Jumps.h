@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
+
+struct Recording;
 
 // One jump (seek + play, as a loop restart does) and what was measured of it.
 struct Jump {
@@ -29,3 +32,11 @@ QStringList jumpHeader();
 // The table row for one engine on one recording.
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
                     const std::vector<Jump> &jumps, double openMs);
+
+// Jumps around in one recording: fills what was played, sequentially, and the time the open took.
+using JumpAround = std::function<std::vector<Jump>(const QString &path, const Recording &recording,
+                                                  const std::vector<qint16> &reference, std::vector<qint16> &played,
+                                                  double *openMs)>;
+// The main of a jump benchmark: for every recording in the folder named by the first argument (or only those
+// whose labels follow), decodes the reference, jumps around, locates the landings and prints the engine's row.
+int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround);
