@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int positions = 40;
 constexpr size_t samplesNeeded = 4096 + 2048;
 
 struct Capture {
@@ -89,17 +88,6 @@ bool waitForBus(GstElement *pipeline, GstMessageType type, qint64 timeoutNs)
     return ok;
 }
 
-std::vector<int> targets(int lengthMs)
-{
-    std::vector<int> result;
-    for (int i = 0; i < positions; ++i) {
-        const int spread = int(qint64(i) * (lengthMs - 1500) / (positions - 1));
-        result.push_back(std::min(lengthMs - 1500, spread + (i * 7919) % 997));
-    }
-    result.front() = 0;
-    return result;
-}
-
 std::vector<Jump> jumpAround(const QString &path, int lengthMs, double *openMs, std::vector<qint16> &played)
 {
     GError *error = nullptr;
@@ -134,9 +122,7 @@ std::vector<Jump> jumpAround(const QString &path, int lengthMs, double *openMs, 
     if (opened) {
         gst_element_set_state(pipeline, GST_STATE_PLAYING);
         waitForBus(pipeline, GST_MESSAGE_ASYNC_DONE, 0);
-        const std::vector<int> where = targets(lengthMs);
-        for (int k = 0; k < positions; ++k) {
-            const int target = where[size_t((k * 17) % positions)];
+        for (const int target : jumpTargets(lengthMs)) {
             for (bool near : {false, true}) {
                 Jump jump;
                 jump.near = near;

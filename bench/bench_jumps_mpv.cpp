@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int positions = 40;
 
 qint64 fileSize(const QByteArray &path)
 {
@@ -38,30 +37,16 @@ bool waitForSize(const QByteArray &path, qint64 size)
     return true;
 }
 
-// Spread over the file including its last seconds, with odd milliseconds so that no target is a round frame.
-std::vector<int> targets(int lengthMs)
-{
-    std::vector<int> result;
-    for (int i = 0; i < positions; ++i) {
-        const int spread = int(qint64(i) * (lengthMs - 1500) / (positions - 1));
-        result.push_back(std::min(lengthMs - 1500, spread + (i * 7919) % 997));
-    }
-    result.front() = 0;
-    return result;
-}
-
 std::vector<Jump> jumpAround(MpvEngine &engine, const QByteArray &capture, double *openMs, const QString &path)
 {
     const qint64 openStart = nowNs();
     engine.open(path);
     *openMs = msSince(openStart);
-    const std::vector<int> where = targets(engine.length());
     // Enough audio per jump to locate it: the probe lies well past anything the file may still hold back.
     const qint64 probeOffset = 4096;
     const qint64 bytesNeeded = (probeOffset + 4096) * 2;
     std::vector<Jump> jumps;
-    for (int k = 0; k < positions; ++k) {
-        const int target = where[size_t((k * 17) % positions)]; // consecutive targets lie far apart
+    for (const int target : jumpTargets(engine.length())) {
         for (bool near : {false, true}) {
             Jump jump;
             jump.near = near;

@@ -55,17 +55,10 @@ void TestTranscriptCodec::roundTripsBytes_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("saved");
 
-    // In byte order, LF and CR are both lone breaks.
-    QByteArray everyByte;
-    QByteArray everyByteNormalised;
-    for (int value = 0; value < 256; ++value) {
-        everyByte.append(char(value));
-        everyByteNormalised.append(value == '\r' || value == '\n' ? QByteArray("\r\n") : QByteArray(1, char(value)));
-    }
 
     QTest::addRow("empty file") << QByteArray() << QByteArray();
     QTest::addRow("all bytes but CR and LF") << allBytesExceptBreaks() << allBytesExceptBreaks();
-    QTest::addRow("all 256 bytes in order") << everyByte << everyByteNormalised;
+    QTest::addRow("all 256 bytes in order") << everyByte() << everyByteNormalised();
     QTest::addRow("NUL kept") << QByteArray("a\0b\0", 4) << QByteArray("a\0b\0", 4);
     QTest::addRow("unassigned bytes") << QByteArray("\x81\x8d\x8f\x90\x9d") << QByteArray("\x81\x8d\x8f\x90\x9d");
     QTest::addRow("no final break") << QByteArray("Zeile 1\r\nZeile 2") << QByteArray("Zeile 1\r\nZeile 2");

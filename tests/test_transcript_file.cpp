@@ -168,19 +168,13 @@ void TestTranscriptFile::roundTripsThroughTextArea_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("saved");
 
-    QByteArray everyByte;
-    QByteArray everyByteNormalised;
-    for (int value = 0; value < 256; ++value) {
-        everyByte.append(char(value));
-        everyByteNormalised.append(value == '\r' || value == '\n' ? QByteArray("\r\n") : QByteArray(1, char(value)));
-    }
     const QByteArray breaksBetweenAllBytes = QByteArray("\r\n") + allBytesExceptBreaks() + "\r\n\r\n"
         + allBytesExceptBreaks();
 
     QTest::addRow("empty file") << QByteArray() << QByteArray();
     QTest::addRow("all bytes but CR and LF") << allBytesExceptBreaks() << allBytesExceptBreaks();
     QTest::addRow("all bytes between CR LF") << breaksBetweenAllBytes << breaksBetweenAllBytes;
-    QTest::addRow("all 256 bytes in order") << everyByte << everyByteNormalised;
+    QTest::addRow("all 256 bytes in order") << everyByte() << everyByteNormalised();
     QTest::addRow("no final break") << QByteArray("eins\r\nzwei") << QByteArray("eins\r\nzwei");
     QTest::addRow("final break") << QByteArray("eins\r\n") << QByteArray("eins\r\n");
     QTest::addRow("only breaks") << QByteArray("\r\n\r\n") << QByteArray("\r\n\r\n");

@@ -5,6 +5,7 @@
 #include "support/Signal.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QStringList>
 #include <cstdio>
 #include <cmath>
@@ -163,4 +164,19 @@ int runJumpBenchmark(const QString &engine, const QStringList &arguments, const 
                          openMs));
     }
     return 0;
+}
+
+std::vector<int> jumpTargets(int lengthMs)
+{
+    constexpr int count = 40;
+    std::vector<int> spread;
+    for (int i = 0; i < count; ++i) {
+        const int even = int(qint64(i) * (lengthMs - 1500) / (count - 1));
+        spread.push_back(std::min(lengthMs - 1500, even + (i * 7919) % 997));
+    }
+    spread.front() = 0;
+    std::vector<int> order;
+    for (int k = 0; k < count; ++k)
+        order.push_back(spread[size_t((k * 17) % count)]);
+    return order;
 }

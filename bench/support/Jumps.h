@@ -20,6 +20,10 @@ struct Jump {
     double silentLeadMs = 0; // silence played before the first sample of the recording
 };
 
+// The 40 targets a benchmark jumps to, in the order it visits them: spread over the file including its last
+// seconds, with odd milliseconds so that no target is a round frame, consecutive targets far apart.
+std::vector<int> jumpTargets(int lengthMs);
+
 // Finds where each jump's audio began in the sequentially decoded reference.
 void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played, const std::vector<qint16> &reference,
                     int rate);
