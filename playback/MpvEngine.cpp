@@ -216,10 +216,7 @@ void MpvEngine::setPause(bool paused)
 
 bool MpvEngine::flag(const char *property) const
 {
-    int value = 0;
-    if (mpv_get_property(m_mpv.get(), property, MPV_FORMAT_FLAG, &value) < 0)
-        return false;
-    return value != 0;
+    return flagOrNothing(m_mpv.get(), property).value_or(false);
 }
 
 double MpvEngine::number(const char *property) const
