@@ -373,7 +373,7 @@ int runAll(const QString &folderPath)
             summarize(load), "ms", 0);
         row(QStringLiteral("  of which readTranscript (read + decode)"), summarize(read), "ms", 0);
         row(QStringLiteral("  of which setPlainText + first paint"), summarize(show), "ms", 0);
-        row(QStringLiteral("Save %1 MB transcript (\"Speichern\": toRawText + encode + write)").arg(megabytes, 0, 'f', 1),
+        row(QStringLiteral("Save %1 MB transcript (\"Speichern\": encode paragraph by paragraph + write)").arg(megabytes, 0, 'f', 1),
             summarize(save), "ms", 0);
     }
     row(QStringLiteral("Key press to paint at the end of 30,000 words"), keyAtEnd(*form, wordsText(30000), 200), "ms", 2);

@@ -85,6 +85,22 @@ void TestTranscriptCodec::roundTripsBytes()
     QCOMPARE(encoded->size(), saved.size());
     QVERIFY(*encoded == saved);
     QVERIFY(!findUnencodableCharacter(text).has_value());
+
+    // A file is read and the text area saved in pieces: a piece may end anywhere, between CR and LF too.
+    if (file.size() > 4096)
+        return;
+    for (qsizetype at = 0; at <= file.size(); ++at) {
+        TranscriptDecoder decoder(at % 2 ? file.size() : 0);
+        decoder.add(QByteArrayView(file).first(at));
+        decoder.add(QByteArrayView(file).sliced(at));
+        QVERIFY2(decoder.take() == text, qPrintable(QStringLiteral("file split at byte %1").arg(at)));
+    }
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        TranscriptEncoder encoder(at % 2 ? text.size() : 0);
+        QVERIFY(encoder.add(QStringView(text).first(at)));
+        QVERIFY(encoder.add(QStringView(text).sliced(at)));
+        QVERIFY2(encoder.take() == saved, qPrintable(QStringLiteral("text split at character %1").arg(at)));
+    }
 }
 
 void TestTranscriptCodec::decodesCharacters_data()

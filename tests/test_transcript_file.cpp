@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 
 #include <cerrno>
@@ -161,7 +162,7 @@ void TestTranscriptFile::cleanup()
     m_folder.reset();
 }
 
-// File → readTranscript → setPlainText → document()->toRawText() → writeTranscript → file,
+// File → readTranscript → setPlainText → the area's document → writeTranscript → file,
 // as the menu commands do it.
 void TestTranscriptFile::roundTripsThroughTextArea_data()
 {
@@ -195,11 +196,15 @@ void TestTranscriptFile::roundTripsThroughTextArea()
 
     QPlainTextEdit area;
     area.setPlainText(readTranscript(path("geladen.txt")));
-    writeTranscript(path("gespeichert.txt"), area.document()->toRawText());
+    // The area's document, paragraph by paragraph, and its raw text in one piece save alike.
+    writeTranscript(path("gespeichert.txt"), *area.document());
+    writeTranscript(path("roh.txt"), area.document()->toRawText());
 
-    const QByteArray written = readBytes(path("gespeichert.txt"));
-    QCOMPARE(written.size(), saved.size());
-    QVERIFY(written == saved);
+    for (const char *name : {"gespeichert.txt", "roh.txt"}) {
+        const QByteArray written = readBytes(path(name));
+        QCOMPARE(written.size(), saved.size());
+        QVERIFY(written == saved);
+    }
 }
 
 // Enter and Shift+Enter both save as CR LF; an umlaut and the euro sign as their Windows-1252 bytes.
@@ -217,7 +222,7 @@ void TestTranscriptFile::savesTypedText()
     QTest::sendKeyEvent(QTest::Click, &area, Qt::Key_Adiaeresis, QStringLiteral("ä"), Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Click, &area, Qt::Key_unknown, QStringLiteral("€"), Qt::NoModifier);
 
-    writeTranscript(path("getippt.txt"), area.document()->toRawText());
+    writeTranscript(path("getippt.txt"), *area.document());
 
     QCOMPARE(readBytes(path("getippt.txt")), QByteArray("eins\r\nzwei\r\ndrei \xe4\x80"));
 }
@@ -318,13 +323,16 @@ void TestTranscriptFile::reportsUncreatableFile()
 void TestTranscriptFile::refusesUnencodableText()
 {
     const QString text = QString::fromUtf16(u"Zeile eins\u2029Zeile zwei mit ł");
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("Zeile eins\nZeile zwei mit ł\nZeile drei"));
     const QStringList entriesBefore = entriesOf(m_folder->path());
 
     for (const QString &name : {QStringLiteral("text.txt"), QStringLiteral("neu.txt")}) {
-        QCOMPARE(failureOf([&] { writeTranscript(path(name), text); }),
-                 QStringLiteral("Datei \"") + path(name)
-                     + QStringLiteral("\" wurde nicht gespeichert. Das Zeichen „ł“ (U+0142) in Zeile 2, "
-                                      "Spalte 16 gibt es im Zeichensatz Windows-1252 nicht"));
+        const QString expected = QStringLiteral("Datei \"") + path(name)
+            + QStringLiteral("\" wurde nicht gespeichert. Das Zeichen „ł“ (U+0142) in Zeile 2, "
+                             "Spalte 16 gibt es im Zeichensatz Windows-1252 nicht");
+        QCOMPARE(failureOf([&] { writeTranscript(path(name), text); }), expected);
+        QCOMPARE(failureOf([&] { writeTranscript(path(name), document); }), expected);
     }
     QCOMPARE(entriesOf(m_folder->path()), entriesBefore);
     QCOMPARE(readBytes(path("text.txt")), QByteArray("alt\r\n"));

@@ -1,6 +1,9 @@
 #include "transcript/TranscriptCodec.h"
 
+#include "transcript/HugePages.h"
+
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -39,60 +42,119 @@ bool isLineBreak(char16_t unit)
     return unit == u'\n' || unit == QChar::LineSeparator || unit == QChar::ParagraphSeparator;
 }
 
+// Grows a buffer so that `needed` more elements fit after the `used` ones, by at least half its size
+// so that a long file reallocates rarely. The room not yet written is never touched and costs only
+// address space, so the room for the worst case is taken at once where the size is known: growing
+// a huge buffer copies it.
+template <typename Buffer>
+void makeRoom(Buffer &buffer, qsizetype used, qsizetype needed)
+{
+    if (buffer.size() - used >= needed)
+        return;
+    buffer.resize(qMax(used + needed, buffer.size() + buffer.size() / 2)); // new elements uninitialised
+    adviseHugePages(buffer.data(), buffer.size() * qsizetype(sizeof(*buffer.data())));
+}
+
 } // namespace
 
-QString decodeTranscript(QByteArrayView bytes)
+TranscriptDecoder::TranscriptDecoder(qsizetype expectedBytes)
 {
-    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype size = bytes.size();
+    makeRoom(m_text, 0, 2 * expectedBytes);
+}
 
-    // Each lone CR or LF grows by one character.
-    qsizetype length = size;
-    for (qsizetype i = 0; i < size; ++i) {
-        if ((data[i] == CR && (i + 1 == size || data[i + 1] != LF)) || (data[i] == LF && (i == 0 || data[i - 1] != CR)))
-            ++length;
-    }
-
-    QString text(length, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < size; ++i) {
-        const uchar byte = data[i];
+void TranscriptDecoder::add(QByteArrayView bytes)
+{
+    makeRoom(m_text, m_length, 2 * bytes.size()); // a lone CR or LF becomes two characters
+    char16_t *const start = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
+    char16_t *out = start;
+    for (const char character : bytes) {
+        const uchar byte = uchar(character);
+        if (byte == LF && m_afterCR) {
+            m_afterCR = false; // the LF of a CR LF, written with the CR
+            continue;
+        }
+        m_afterCR = byte == CR;
         if (byte == CR || byte == LF) {
-            if (byte == CR && i + 1 < size && data[i + 1] == LF)
-                ++i;
             *out++ = u'\r';
             *out++ = u'\n';
         } else {
             *out++ = fromWindows1252(byte);
         }
     }
-    return text;
+    m_length += out - start;
 }
 
-std::optional<QByteArray> encodeTranscript(QStringView text)
+QString TranscriptDecoder::take()
 {
-    const qsizetype size = text.size();
-    // Written through a pointer into room for the worst case (every character a lone break, two bytes):
-    // appending byte by byte made encoding a 50 MB transcript about a third slower. The room never
-    // written is never touched, so it costs address space only.
-    QByteArray bytes(2 * size, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
+    m_text.truncate(m_length);
+    m_length = 0;
+    m_afterCR = false;
+    return std::exchange(m_text, QString());
+}
+
+QString decodeTranscript(QByteArrayView bytes)
+{
+    TranscriptDecoder decoder(bytes.size());
+    decoder.add(bytes);
+    return decoder.take();
+}
+
+TranscriptEncoder::TranscriptEncoder(qsizetype expectedCharacters)
+{
+    makeRoom(m_bytes, 0, 2 * expectedCharacters);
+}
+
+bool TranscriptEncoder::add(QStringView text)
+{
+    makeRoom(m_bytes, m_length, 2 * text.size()); // a lone line break becomes two bytes
+    char *const start = m_bytes.data() + m_length;
+    char *out = start;
+    bool encodable = true;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit == u'\n' && m_afterCR) {
+            m_afterCR = false; // the LF of a CR LF, written with the CR
+            continue;
+        }
+        m_afterCR = unit == u'\r';
         if (unit == u'\r' || isLineBreak(unit)) {
-            if (unit == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                ++i;
             *out++ = CR;
             *out++ = LF;
             continue;
         }
         const int byte = toWindows1252(unit);
-        if (byte < 0)
-            return std::nullopt;
+        if (byte < 0) {
+            encodable = false;
+            break;
+        }
         *out++ = char(byte);
     }
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    m_length += out - start;
+    return encodable;
+}
+
+void TranscriptEncoder::addLineBreak()
+{
+    makeRoom(m_bytes, m_length, 2);
+    m_bytes[m_length++] = CR;
+    m_bytes[m_length++] = LF;
+    m_afterCR = false;
+}
+
+QByteArray TranscriptEncoder::take()
+{
+    m_bytes.truncate(m_length);
+    m_length = 0;
+    m_afterCR = false;
+    return std::exchange(m_bytes, QByteArray());
+}
+
+std::optional<QByteArray> encodeTranscript(QStringView text)
+{
+    TranscriptEncoder encoder(text.size());
+    if (!encoder.add(text))
+        return std::nullopt;
+    return encoder.take();
 }
 
 std::optional<UnencodableCharacter> findUnencodableCharacter(QStringView text)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <climits>
@@ -203,17 +205,13 @@ QString readTranscript(const QString &path)
     if (info.st_size > transcriptCapacity)
         throw overCapacity();
 
-    // Read to the end rather than trusting the size, which is 0 for pipes and files under /proc; one
-    // byte beyond the capacity tells that the file is too large.
-    QByteArray bytes(qMax<qsizetype>(info.st_size, 4096) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
+    // Read to the end rather than trusting the size, which is 0 for pipes and files under /proc, and
+    // decode piece by piece: the file's bytes are never held in full beside the text.
+    TranscriptDecoder decoder(info.st_size);
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    qsizetype bytesRead = 0;
     for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > transcriptCapacity)
-                throw overCapacity();
-            bytes.resize(qMin(bytes.size() * 2, transcriptCapacity + 1));
-        }
-        const ssize_t count = ::read(file.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -221,25 +219,19 @@ QString readTranscript(const QString &path)
         }
         if (count == 0)
             break;
-        filled += count;
+        bytesRead += count;
+        decoder.add(QByteArrayView(piece.constData(), count));
+        if (bytesRead > transcriptCapacity || decoder.length() > transcriptCapacity)
+            throw overCapacity();
     }
     file.close();
-    bytes.truncate(filled);
-
-    QString text = decodeTranscript(bytes);
-    if (text.size() > transcriptCapacity)
-        throw overCapacity();
-    return text;
+    return decoder.take();
 }
 
-void writeTranscript(const QString &path, QStringView text)
-{
-    const std::optional<QByteArray> bytes = encodeTranscript(text);
-    if (!bytes) {
-        throw Failure(QStringLiteral("Datei \"%1\" wurde nicht gespeichert. %2")
-                          .arg(fullPath(path), describeUnencodableCharacter(*findUnencodableCharacter(text))));
-    }
+namespace {
 
+void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
+{
     if (path.isEmpty())
         throw cannotCreate(path, ENOENT);
     const QByteArray target = followSymbolicLinks(QFile::encodeName(fullPath(path)), path);
@@ -247,7 +239,7 @@ void writeTranscript(const QString &path, QStringView text)
     if (::stat(target.constData(), &old) != 0) {
         if (errno != ENOENT)
             throw cannotCreate(path, errno);
-        replaceSafely(target, nullptr, *bytes, path);
+        replaceSafely(target, nullptr, bytes, path);
         return;
     }
     if (S_ISDIR(old.st_mode))
@@ -256,7 +248,36 @@ void writeTranscript(const QString &path, QStringView text)
     if (::access(target.constData(), W_OK) != 0)
         throw cannotCreate(path, errno);
     if (S_ISREG(old.st_mode))
-        replaceSafely(target, &old, *bytes, path);
+        replaceSafely(target, &old, bytes, path);
     else
-        writeInPlace(target, *bytes, path);
+        writeInPlace(target, bytes, path);
+}
+
+Failure unencodable(const QString &path, QStringView text)
+{
+    return Failure(QStringLiteral("Datei \"%1\" wurde nicht gespeichert. %2")
+                       .arg(fullPath(path), describeUnencodableCharacter(*findUnencodableCharacter(text))));
+}
+
+} // namespace
+
+void writeTranscript(const QString &path, QStringView text)
+{
+    const std::optional<QByteArray> bytes = encodeTranscript(text);
+    if (!bytes)
+        throw unencodable(path, text);
+    writeTranscriptBytes(path, *bytes);
+}
+
+void writeTranscript(const QString &path, const QTextDocument &document)
+{
+    // Paragraph by paragraph: the document's whole text as one string would be another copy of it.
+    TranscriptEncoder encoder(document.characterCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            encoder.addLineBreak();
+        if (!encoder.add(block.text()))
+            throw unencodable(path, document.toRawText());
+    }
+    writeTranscriptBytes(path, encoder.take());
 }

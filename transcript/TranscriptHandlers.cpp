@@ -17,8 +17,7 @@ void TForm1::Speichern1Click()
 {
     if (!SaveTxt.Execute(this))
         return;
-    // The raw text keeps no-break spaces, which the plain-text view would turn into spaces.
-    writeTranscript(SaveTxt.FileName, Eingabe->document()->toRawText());
+    writeTranscript(SaveTxt.FileName, *Eingabe->document());
 }
 
 void TForm1::Leeren1Click()
