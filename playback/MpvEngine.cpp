@@ -1,9 +1,11 @@
 #include "playback/MpvEngine.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QStandardPaths>
 
 #include <mpv/client.h>
 
@@ -52,9 +54,20 @@ const MpvEngine::Options builtInOptions = {
     {"audio-fallback-to-null", "yes"},
 };
 
-// Compressed files are read into memory in the background, which makes far jumps in long files fast.
+// Compressed files are read ahead in the background, which makes far jumps in long files fast.
 // A WAV file jumps fast anyway and would only fill the memory.
 constexpr const char *compressedFileOptions = "cache=yes,demuxer-max-bytes=256MiB,demuxer-max-back-bytes=256MiB";
+
+// What is read ahead goes to a file in the user's cache folder that is deleted as soon as it is
+// created: held in memory, the frames of a 3-hour MP3 took some 330 MB. Where the folder cannot be
+// made, mpv keeps them in memory.
+MpvEngine::Options readAheadCacheOptions()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return {{"cache-on-disk", "yes"}, {"cache-dir", QFile::encodeName(folder)}, {"cache-unlink-files", "immediate"}};
+}
 
 QString cannotOpen(const QString &fileName, const QString &reason)
 {
@@ -166,6 +179,8 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
     if (!m_mpv)
         throw EMCIDeviceError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
     for (const auto &[name, value] : builtInOptions)
+        setOption(name, value);
+    for (const auto &[name, value] : readAheadCacheOptions())
         setOption(name, value);
     for (const auto &[name, value] : extraOptions)
         setOption(name, value);

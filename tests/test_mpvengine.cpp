@@ -5,7 +5,10 @@
 #include "support/Recordings.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -103,6 +106,9 @@ private slots:
     void playsFromSeekTargetExactly();
     void ignoresSeekOutsideMedium_data();
     void ignoresSeekOutsideMedium();
+
+    void readAheadLeavesNoFile_data();
+    void readAheadLeavesNoFile();
 
     void modeFollowsTransport();
     void playAtEndPlaysNothing();
@@ -392,6 +398,60 @@ void TestMpvEngine::ignoresSeekOutsideMedium()
         Recordings::locate(heard.first(excerptSamples), expected, Recordings::sampleRate / 10);
     QVERIFY2(match.correlation > 0.999 && qAbs(match.offset - expected) <= 1,
              qPrintable(QString::number(match.offset)));
+}
+
+namespace {
+
+// Files that the engine deleted but still holds open, in a folder.
+QStringList deletedFilesHeldIn(const QString &folder)
+{
+    QStringList held;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(folder + QLatin1Char('/')) && target.endsWith(QStringLiteral(" (deleted)")))
+            held.append(target);
+    }
+    return held;
+}
+
+} // namespace
+
+// A compressed file is read ahead into a file in the user's cache folder, deleted at once, so that
+// nothing stays behind even after a crash; where no cache folder can be made, it plays all the same.
+void TestMpvEngine::readAheadLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("folderPossible");
+    QTest::addRow("cache folder") << true;
+    QTest::addRow("cache folder blocked by a file") << false;
+}
+
+void TestMpvEngine::readAheadLeavesNoFile()
+{
+    QFETCH(bool, folderPossible);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString cacheHome = folderPossible ? home.path() : m_recordings.write(QStringLiteral("keine-ordner"), "x");
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCacheHome); });
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QVERIFY(folder.startsWith(cacheHome));
+
+    auto engine = silentEngine();
+    const QString path = recording(QStringLiteral("mp3"));
+    QVERIFY(!path.isEmpty());
+    engine->open(path);
+    engine->seek(1500);
+    engine->play();
+    QCOMPARE(engine->mode(), Mode::Playing);
+    if (folderPossible) {
+        QTRY_COMPARE(deletedFilesHeldIn(folder).size(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    engine->close();
+    engine.reset();
+    QVERIFY(deletedFilesHeldIn(folder).isEmpty());
 }
 
 void TestMpvEngine::modeFollowsTransport()
