@@ -1,6 +1,7 @@
 // The peer: the same jumps through GStreamer's playbin with accurate, flushing seeks. What reaches the
 // audio sink (an appsink that takes samples as fast as they come, like mpv's ao=pcm) is clipped to the
-// segment as an audio sink clips it, then located like ours.
+// segment as an audio sink clips it, then located like ours. The restarts are timed once more with a sink
+// that plays in real time.
 // Usage: bench_jumps_gst RECORDINGS_FOLDER [LABEL...]
 #include "support/Corpus.h"
 #include "support/Jumps.h"
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -161,6 +163,35 @@ std::vector<Jump> jumpAround(const QString &path, int lengthMs, double *openMs, 
     return jumps;
 }
 
+// In real time: the audio sink takes samples by the clock, as a sound device does.
+std::vector<Jump> jumpInRealTime(const QString &path, int lengthMs)
+{
+    GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
+    gchar *uri = gst_filename_to_uri(path.toLocal8Bit().constData(), nullptr);
+    GstElement *audioSink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(audioSink, "sync", TRUE, nullptr);
+    g_object_set(pipeline, "uri", uri, "audio-sink", audioSink, "video-sink",
+                 gst_element_factory_make("fakesink", nullptr), nullptr);
+    g_free(uri);
+    std::vector<Jump> jumps;
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    if (waitForBus(pipeline, GST_MESSAGE_ASYNC_DONE, 15'000'000'000)) {
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        jumps = timeJumpsInRealTime(
+            lengthMs,
+            [pipeline](int target) {
+                gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        gint64(target) * GST_MSECOND);
+                return waitForBus(pipeline, GST_MESSAGE_ASYNC_DONE, 5'000'000'000);
+            },
+            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return jumps;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -172,5 +203,5 @@ int main(int argc, char *argv[])
                                std::vector<qint16> &played, double *openMs) {
         const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
         return jumpAround(path, lengthMs, openMs, played);
-    });
+    }, &jumpInRealTime);
 }

@@ -1,6 +1,6 @@
 // Landing error, restart time and gap of jumps through the program's own engine on libmpv.
 // mpv writes what it plays to a file (ao=pcm), as fast as it decodes; each jump's audio is located in the
-// recording decoded sequentially by ffmpeg.
+// recording decoded sequentially by ffmpeg. The restarts are timed once more with mpv playing in real time.
 // Usage: bench_jumps_mpv RECORDINGS_FOLDER [LABEL...]
 #include "playback/MpvEngine.h"
 #include "support/Corpus.h"
@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -71,6 +73,42 @@ std::vector<Jump> jumpAround(MpvEngine &engine, const QByteArray &capture, doubl
     return jumps;
 }
 
+// Other settings to compare with the program's, as BENCH_MPV_OPTIONS=name=value,name=value.
+MpvEngine::Options optionsToTry()
+{
+    MpvEngine::Options options;
+    for (const QByteArray &option : qgetenv("BENCH_MPV_OPTIONS").split(',')) {
+        if (const qsizetype equals = option.indexOf('='); equals > 0)
+            options.append({option.left(equals), option.mid(equals + 1)});
+    }
+    return options;
+}
+
+// The program's way: mpv's null output takes the samples in real time, as a sound device does.
+std::vector<Jump> jumpInRealTime(const QString &path)
+{
+    try {
+        MpvEngine engine(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}} + optionsToTry());
+        engine.open(path);
+        engine.play();
+        return timeJumpsInRealTime(
+            engine.length(),
+            [&engine](int target) {
+                engine.seek(target);
+                engine.play();
+                return engine.mode() == MediaEngine::Mode::Playing;
+            },
+            [](int ms) {
+                QEventLoop playing;
+                QTimer::singleShot(ms, &playing, &QEventLoop::quit);
+                playing.exec();
+            });
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), failure.what());
+        return {};
+    }
+}
+
 std::vector<qint16> readSamples(const QString &path)
 {
     QFile file(path);
@@ -101,12 +139,7 @@ int main(int argc, char *argv[])
                                           {"audio-format", "s16"},
                                           {"audio-channels", "mono"},
                                           {"vo", "null"}};
-            // Other settings to compare with the program's, as name=value,name=value.
-            for (const QByteArray &option : qgetenv("BENCH_MPV_OPTIONS").split(',')) {
-                if (const qsizetype equals = option.indexOf('='); equals > 0)
-                    options.append({option.left(equals), option.mid(equals + 1)});
-            }
-            MpvEngine engine(nullptr, options);
+            MpvEngine engine(nullptr, options + optionsToTry());
             try {
                 jumps = jumpAround(engine, QFile::encodeName(capture), openMs, path);
             } catch (const std::exception &failure) {
@@ -115,5 +148,5 @@ int main(int argc, char *argv[])
         } // closes the capture file
         played = readSamples(capture);
         return jumps;
-    });
+    }, [](const QString &path, int) { return jumpInRealTime(path); });
 }

@@ -96,12 +96,16 @@ QStringList jumpHeader()
 {
     return {"Engine", "Recording", "Reference − signal (ms)", "Located", "Landing error |ms| median / p95 / max",
             "Signed error min … max (ms)", "Restart near (ms) med / p95 / max", "Restart far (ms) med / p95 / max",
-            "Gap near (ms) med / p95 / max", "Gap far (ms) med / p95 / max", "Silent lead max (ms)", "Open (ms)"};
+            "Gap near (ms) med / p95 / max", "Gap far (ms) med / p95 / max", "Silent lead max (ms)", "Open (ms)",
+            "Real time: restart near (ms) med / p95 / max", "Real time: restart far (ms) med / p95 / max"};
 }
 
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
-                    const std::vector<Jump> &jumps, double openMs)
+                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, double openMs)
 {
+    std::vector<double> realTimeNear, realTimeFar;
+    for (const Jump &jump : realTime)
+        (jump.near ? realTimeNear : realTimeFar).push_back(jump.restartMs);
     std::vector<double> errors, restartNear, restartFar, gapNear, gapFar;
     double lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
     double silentLead = 0;
@@ -128,10 +132,13 @@ QStringList jumpRow(const QString &engine, const QString &recording, double refe
             triple(summarize(gapNear)),
             triple(summarize(gapFar)),
             ms(silentLead, 1),
-            ms(openMs, 0)};
+            ms(openMs, 0),
+            triple(summarize(realTimeNear)),
+            triple(summarize(realTimeFar))};
 }
 
-int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround)
+int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround,
+                     const JumpInRealTime &jumpInRealTime)
 {
     if (arguments.size() < 2) {
         std::fprintf(stderr, "usage: %s RECORDINGS_FOLDER [LABEL...]\n", qPrintable(arguments.value(0)));
@@ -160,10 +167,32 @@ int runJumpBenchmark(const QString &engine, const QStringList &arguments, const 
                              qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
                              jump.restartMs, jump.gapMs, int(jump.located));
         }
+        const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
+        const std::vector<Jump> realTime = jumpInRealTime(path, lengthMs);
         printRow(jumpRow(engine, recording.label, referenceOffsetMs(reference, recording.decodedRate), jumps,
-                         openMs));
+                         realTime, openMs));
     }
     return 0;
+}
+
+std::vector<Jump> timeJumpsInRealTime(int lengthMs, const std::function<bool(int targetMs)> &jump,
+                                      const std::function<void(int ms)> &playOn)
+{
+    std::vector<Jump> jumps;
+    for (const int target : jumpTargets(lengthMs)) {
+        for (bool near : {false, true}) {
+            Jump timed;
+            timed.near = near;
+            timed.targetMs = target;
+            const qint64 start = nowNs();
+            if (!jump(target))
+                return jumps;
+            timed.restartMs = msSince(start);
+            jumps.push_back(timed);
+            playOn(100);
+        }
+    }
+    return jumps;
 }
 
 std::vector<int> jumpTargets(int lengthMs)

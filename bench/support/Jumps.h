@@ -24,6 +24,12 @@ struct Jump {
 // seconds, with odd milliseconds so that no target is a round frame, consecutive targets far apart.
 std::vector<int> jumpTargets(int lengthMs);
 
+// The jumps of jumpTargets() made in real time: each target from far away, then again after playing on
+// for a tenth of a second there. `jump` seeks and plays and returns once the engine plays again (false
+// when it failed); `playOn` lets the engine play for the given time.
+std::vector<Jump> timeJumpsInRealTime(int lengthMs, const std::function<bool(int targetMs)> &jump,
+                                      const std::function<void(int ms)> &playOn);
+
 // Finds where each jump's audio began in the sequentially decoded reference.
 void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played, const std::vector<qint16> &reference,
                     int rate);
@@ -33,14 +39,19 @@ void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played,
 double referenceOffsetMs(const std::vector<qint16> &reference, int rate);
 
 QStringList jumpHeader();
-// The table row for one engine on one recording.
+// The table row for one engine on one recording. realTime holds the restarts of the same jumps made while
+// the engine plays in real time (only near and restartMs filled in).
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
-                    const std::vector<Jump> &jumps, double openMs);
+                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, double openMs);
 
 // Jumps around in one recording: fills what was played, sequentially, and the time the open took.
 using JumpAround = std::function<std::vector<Jump>(const QString &path, const Recording &recording,
                                                   const std::vector<qint16> &reference, std::vector<qint16> &played,
                                                   double *openMs)>;
+// The same jumps with the engine playing in real time, as in the program (the sound output takes samples as
+// a device does): only how long each restart takes. Empty when the engine has no such mode here.
+using JumpInRealTime = std::function<std::vector<Jump>(const QString &path, int lengthMs)>;
 // The main of a jump benchmark: for every recording in the folder named by the first argument (or only those
 // whose labels follow), decodes the reference, jumps around, locates the landings and prints the engine's row.
-int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround);
+int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround,
+                     const JumpInRealTime &jumpInRealTime);
