@@ -59,12 +59,13 @@ const MpvEngine::Options builtInOptions = {
 constexpr const char *compressedFileOptions = "cache=yes,demuxer-max-bytes=256MiB,demuxer-max-back-bytes=256MiB";
 
 // What is read ahead goes to a file in the user's cache folder that is deleted as soon as it is
-// created: held in memory, the frames of a 3-hour MP3 took some 330 MB. Where the folder cannot be
-// made, mpv keeps them in memory.
+// created: held in memory, the frames of a 3-hour MP3 took some 330 MB. The folder is the user's
+// alone, since the file holds the recording. Where it cannot be made so, mpv keeps them in memory.
 MpvEngine::Options readAheadCacheOptions()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return {};
     return {{"cache-on-disk", "yes"}, {"cache-dir", QFile::encodeName(folder)}, {"cache-unlink-files", "immediate"}};
 }

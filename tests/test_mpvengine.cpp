@@ -417,7 +417,8 @@ QStringList deletedFilesHeldIn(const QString &folder)
 } // namespace
 
 // A compressed file is read ahead into a file in the user's cache folder, deleted at once, so that
-// nothing stays behind even after a crash; where no cache folder can be made, it plays all the same.
+// nothing stays behind even after a crash, in a folder only the user can enter; where no cache folder
+// can be made, it plays all the same.
 void TestMpvEngine::readAheadLeavesNoFile_data()
 {
     QTest::addColumn<bool>("folderPossible");
@@ -445,6 +446,8 @@ void TestMpvEngine::readAheadLeavesNoFile()
     engine->play();
     QCOMPARE(engine->mode(), Mode::Playing);
     if (folderPossible) {
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
         QTRY_COMPARE(deletedFilesHeldIn(folder).size(), 1);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
