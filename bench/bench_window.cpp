@@ -26,6 +26,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace {
@@ -234,6 +236,39 @@ LoopFigures loopWhileTyping(TForm1 &form, int seconds)
 
 // --- transcript ---------------------------------------------------------------------------------------------
 
+// What filling 100 MB costs on this machine: memory never touched before takes a page fault per 4 KiB,
+// memory marked for huge pages one per 2 MiB, memory filled once before none.
+struct FreshMemory {
+    Summary fresh, hugePages, reused;
+};
+
+FreshMemory fillFreshMemory()
+{
+    constexpr size_t size = 100 * 1000 * 1000;
+    constexpr size_t hugePage = 2 * 1024 * 1024;
+    std::vector<double> fresh, hugePages, reused;
+    for (int trial = 0; trial < 5; ++trial) {
+        for (bool advise : {false, true}) {
+            void *memory = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                return {};
+            auto *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(memory) + hugePage - 1) & ~(hugePage - 1));
+            if (advise)
+                madvise(aligned, size, MADV_HUGEPAGE);
+            qint64 start = nowNs();
+            memset(aligned, trial + 1, size);
+            (advise ? hugePages : fresh).push_back(msSince(start));
+            if (!advise) {
+                start = nowNs();
+                memset(aligned, trial + 2, size);
+                reused.push_back(msSince(start));
+            }
+            munmap(memory, size + hugePage);
+        }
+    }
+    return {summarize(fresh), summarize(hugePages), summarize(reused)};
+}
+
 QString transcriptText(qsizetype characters)
 {
     const QStringList words = {"Interview", "und", "dann", "haben", "wir", "über", "die", "Größe", "der",
@@ -335,6 +370,13 @@ int runAll(const QString &folderPath)
         const double percent = 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
         row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"),
             Summary{1, percent, percent, percent, 0}, "% of one core", 2);
+    }
+
+    {
+        const FreshMemory memory = fillFreshMemory();
+        row(QStringLiteral("Fill 100 MB of memory never used before (memset)"), memory.fresh, "ms");
+        row(QStringLiteral("Fill 100 MB never used before, marked for huge pages"), memory.hugePages, "ms");
+        row(QStringLiteral("Fill the same 100 MB once more"), memory.reused, "ms");
     }
 
     QTemporaryDir scratch;
