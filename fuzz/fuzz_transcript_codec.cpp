@@ -91,6 +91,18 @@ void checkFileRoundTrip(QByteArrayView bytes)
     check(fromArea.has_value() && *fromArea == normalised, "the text area's raw text encodes differently", bytes);
 
     check(decodeTranscript(normalised) == text, "the normalised file decodes to another text", bytes);
+
+    // Read and saved in pieces, cut anywhere (here in thirds): the same text and the same bytes.
+    TranscriptDecoder decoder;
+    TranscriptEncoder encoder;
+    for (int third = 0; third < 3; ++third) {
+        decoder.add(bytes.sliced(bytes.size() * third / 3, bytes.size() * (third + 1) / 3 - bytes.size() * third / 3));
+        const QStringView whole(text);
+        check(encoder.add(whole.sliced(whole.size() * third / 3, whole.size() * (third + 1) / 3 - whole.size() * third / 3)),
+              "a piece of a decoded text cannot be encoded", bytes);
+    }
+    check(decoder.take() == text, "decoding in pieces gives another text", bytes);
+    check(encoder.take() == normalised, "encoding in pieces gives other bytes", bytes);
 }
 
 void checkTypedText(QByteArrayView bytes)
