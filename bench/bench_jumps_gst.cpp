@@ -198,10 +198,6 @@ int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
-    return runJumpBenchmark(QStringLiteral("GStreamer playbin (peer)"), app.arguments(),
-                            [](const QString &path, const Recording &recording, const std::vector<qint16> &reference,
-                               std::vector<qint16> &played, double *openMs) {
-        const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
-        return jumpAround(path, lengthMs, openMs, played);
-    }, &jumpInRealTime);
+    return runJumpBenchmark(QStringLiteral("GStreamer playbin (peer)"), app.arguments(), &jumpAround,
+                            &jumpInRealTime);
 }

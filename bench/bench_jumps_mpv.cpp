@@ -127,8 +127,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return runJumpBenchmark(QStringLiteral("Hearback (libmpv)"), app.arguments(),
-                            [](const QString &path, const Recording &, const std::vector<qint16> &,
-                               std::vector<qint16> &played, double *openMs) {
+                            [](const QString &path, int, double *openMs, std::vector<qint16> &played) {
         QTemporaryDir scratch;
         const QString capture = scratch.filePath(QStringLiteral("played.raw"));
         std::vector<Jump> jumps;

@@ -157,9 +157,10 @@ int runJumpBenchmark(const QString &engine, const QStringList &arguments, const 
             std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
             continue;
         }
+        const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
         std::vector<qint16> played;
         double openMs = 0;
-        std::vector<Jump> jumps = jumpAround(path, recording, reference, played, &openMs);
+        std::vector<Jump> jumps = jumpAround(path, lengthMs, &openMs, played);
         locateLandings(jumps, played, reference, recording.decodedRate);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
             for (const Jump &jump : jumps)
@@ -167,7 +168,6 @@ int runJumpBenchmark(const QString &engine, const QStringList &arguments, const 
                              qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
                              jump.restartMs, jump.gapMs, int(jump.located));
         }
-        const int lengthMs = int(qint64(reference.size()) * 1000 / recording.decodedRate);
         const std::vector<Jump> realTime = jumpInRealTime(path, lengthMs);
         printRow(jumpRow(engine, recording.label, referenceOffsetMs(reference, recording.decodedRate), jumps,
                          realTime, openMs));

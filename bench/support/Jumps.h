@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-struct Recording;
 
 // One jump (seek + play, as a loop restart does) and what was measured of it.
 struct Jump {
@@ -44,10 +43,10 @@ QStringList jumpHeader();
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
                     const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, double openMs);
 
-// Jumps around in one recording: fills what was played, sequentially, and the time the open took.
-using JumpAround = std::function<std::vector<Jump>(const QString &path, const Recording &recording,
-                                                  const std::vector<qint16> &reference, std::vector<qint16> &played,
-                                                  double *openMs)>;
+// Jumps around in one recording of the given length: fills what was played, sequentially, and the time
+// the open took.
+using JumpAround = std::function<std::vector<Jump>(const QString &path, int lengthMs, double *openMs,
+                                                  std::vector<qint16> &played)>;
 // The same jumps with the engine playing in real time, as in the program (the sound output takes samples as
 // a device does): only how long each restart takes. Empty when the engine has no such mode here.
 using JumpInRealTime = std::function<std::vector<Jump>(const QString &path, int lengthMs)>;
