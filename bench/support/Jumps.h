@@ -4,7 +4,6 @@
 #include <functional>
 #include <vector>
 
-
 // One jump (seek + play, as a loop restart does) and what was measured of it.
 struct Jump {
     bool near = false;      // back to where the previous jump went, as a loop restart; else far across the file
