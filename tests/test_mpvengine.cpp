@@ -3,6 +3,7 @@
 
 #include "playback/MpvEngine.h"
 #include "support/Recordings.h"
+#include "support/ScratchDisk.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -417,41 +418,56 @@ QStringList deletedFilesHeldIn(const QString &folder)
 } // namespace
 
 // A compressed file is read ahead into a file in the user's cache folder, deleted at once, so that
-// nothing stays behind even after a crash, in a folder only the user can enter; where no cache folder
-// can be made, it plays all the same.
+// nothing stays behind even after a crash, in a folder only the user can enter. Where no cache folder
+// can be made, or the disk is full, it plays and jumps all the same.
 void TestMpvEngine::readAheadLeavesNoFile_data()
 {
-    QTest::addColumn<bool>("folderPossible");
-    QTest::addRow("cache folder") << true;
-    QTest::addRow("cache folder blocked by a file") << false;
+    QTest::addColumn<QString>("cacheHome");
+    QTest::addRow("cache folder") << "folder";
+    QTest::addRow("cache folder blocked by a file") << "file";
+    QTest::addRow("cache folder on a full disk") << "full disk";
 }
 
 void TestMpvEngine::readAheadLeavesNoFile()
 {
-    QFETCH(bool, folderPossible);
+    QFETCH(QString, cacheHome);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QString cacheHome = folderPossible ? home.path() : m_recordings.write(QStringLiteral("keine-ordner"), "x");
+    std::unique_ptr<ScratchDisk> disk;
+    if (cacheHome == "full disk") {
+        disk = std::make_unique<ScratchDisk>(home.path(), "size=64k");
+        if (!disk->isMounted())
+            QSKIP(disk->whyNotMounted());
+        QFile filler(home.filePath(QStringLiteral("voll")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        filler.write(QByteArray(128 * 1024, 'x')); // fails once the disk is full, as intended
+    }
+    const QString cacheHomePath =
+        cacheHome == "file" ? m_recordings.write(QStringLiteral("keine-ordner"), "x") : home.path();
     const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
     auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCacheHome); });
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHomePath));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QVERIFY(folder.startsWith(cacheHome));
+    QVERIFY(folder.startsWith(cacheHomePath));
 
     auto engine = silentEngine();
     const QString path = recording(QStringLiteral("mp3"));
     QVERIFY(!path.isEmpty());
     engine->open(path);
     engine->seek(1500);
+    QCOMPARE(engine->position(), 1500);
     engine->play();
     QCOMPARE(engine->mode(), Mode::Playing);
-    if (folderPossible) {
+    if (cacheHome == "folder") {
         QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
                  QFile::Permissions());
         QTRY_COMPARE(deletedFilesHeldIn(folder).size(), 1);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
     }
+    engine->seek(500);
+    engine->play();
+    QCOMPARE(engine->mode(), Mode::Playing);
     engine->close();
     engine.reset();
     QVERIFY(deletedFilesHeldIn(folder).isEmpty());
