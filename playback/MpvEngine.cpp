@@ -60,7 +60,8 @@ constexpr const char *compressedFileOptions = "cache=yes,demuxer-max-bytes=256Mi
 
 // What is read ahead goes to a file in the user's cache folder that is deleted as soon as it is
 // created: held in memory, the frames of a 3-hour MP3 took some 330 MB. The folder is the user's
-// alone, since the file holds the recording. Where it cannot be made so, mpv keeps them in memory.
+// alone, since the file holds the recording. Where it cannot be made so, or the disk is full, mpv
+// keeps them in memory.
 MpvEngine::Options readAheadCacheOptions()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
