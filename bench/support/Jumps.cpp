@@ -94,7 +94,7 @@ double referenceOffsetMs(const std::vector<qint16> &reference, int rate)
 
 QStringList jumpHeader()
 {
-    return {"Engine", "Recording", "Reference − signal (ms)", "Located", "Landing error |ms| median / p95 / max",
+    return {"Engine", "Recording", "Reference − signal (ms)", "Located", "Landing error, absolute (ms) median / p95 / max",
             "Signed error min … max (ms)", "Restart near (ms) med / p95 / max", "Restart far (ms) med / p95 / max",
             "Gap near (ms) med / p95 / max", "Gap far (ms) med / p95 / max", "Silent lead max (ms)", "Open (ms)",
             "Real time: restart near (ms) med / p95 / max", "Real time: restart far (ms) med / p95 / max"};
