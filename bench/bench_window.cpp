@@ -185,7 +185,11 @@ int memoryChild(int argc, char *argv[])
     auto form = makeWindow();
     openMedium(*form, QString::fromLocal8Bit(argv[2]));
     form->MediaPlayer->Play();
-    // Time for the demuxer to read the whole file into its cache, as it does in the background.
+    // A jump to the end reads the whole file once, which gives the position index every frame; then the
+    // middle is played for 10 s.
+    form->MediaPlayer->setPosition(form->MediaPlayer->Length() - 2000);
+    form->MediaPlayer->setPosition(form->MediaPlayer->Length() / 2);
+    form->MediaPlayer->Play();
     spin(10000);
     std::printf("%lld %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     return 0;
@@ -347,7 +351,7 @@ int runAll(const QString &folderPath)
         if (kb.size() == 2) {
             const Summary rss{1, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, 0};
             const Summary peak{1, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, 0};
-            row(QStringLiteral("Memory (RSS) with the 3 h MP3 open and playing, after 10 s"), rss, "MB");
+            row(QStringLiteral("Memory (RSS) with the 3 h MP3 open, after a jump to its end and 10 s of playing"), rss, "MB");
             row(QStringLiteral("Memory peak (VmHWM) in that process"), peak, "MB");
         }
     }

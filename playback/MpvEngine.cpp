@@ -1,11 +1,9 @@
 #include "playback/MpvEngine.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QStandardPaths>
 
 #include <mpv/client.h>
 
@@ -50,26 +48,15 @@ const MpvEngine::Options builtInOptions = {
     // Keyframe seeks land seconds off in VBR MP3; a second of pre-roll avoids silence after a jump.
     {"hr-seek", "yes"},
     {"hr-seek-demuxer-offset", "1"},
+    // Far jumps go through FFmpeg's index of the positions it has read. With its default 1 MiB per stream
+    // it thins the index out as it fills, leaving half an hour of a 3-hour MP3 without a position, and a
+    // jump there decodes from the last known one, taking seconds. 32 MiB keeps every frame of 10 hours of MP3.
+    // No read-ahead beyond mpv's default: with the full index it would only fill the memory.
+    {"demuxer-lavf-o", "indexmem=33554432"},
+    {"cache", "no"},
     // Without a sound device the file still plays, silently; audioOutput() then says "null".
     {"audio-fallback-to-null", "yes"},
 };
-
-// Compressed files are read ahead in the background, which makes far jumps in long files fast.
-// A WAV file jumps fast anyway and would only fill the memory.
-constexpr const char *compressedFileOptions = "cache=yes,demuxer-max-bytes=256MiB,demuxer-max-back-bytes=256MiB";
-
-// What is read ahead goes to a file in the user's cache folder that is deleted as soon as it is
-// created: held in memory, the frames of a 3-hour MP3 took some 330 MB. The folder is the user's
-// alone, since the file holds the recording. Where it cannot be made so, or the disk is full, mpv
-// keeps them in memory.
-MpvEngine::Options readAheadCacheOptions()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder)
-        || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return {};
-    return {{"cache-on-disk", "yes"}, {"cache-dir", QFile::encodeName(folder)}, {"cache-unlink-files", "immediate"}};
-}
 
 QString cannotOpen(const QString &fileName, const QString &reason)
 {
@@ -121,11 +108,6 @@ int toMilliseconds(double seconds)
 {
     return int(qBound(double(std::numeric_limits<int>::min()), std::round(seconds * 1000),
                       double(std::numeric_limits<int>::max())));
-}
-
-bool isWav(const QByteArray &head)
-{
-    return head.size() >= 12 && (head.startsWith("RIFF") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE";
 }
 
 // A flag property, or nothing while it is unavailable, such as one of the file while none is loaded.
@@ -181,8 +163,6 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
     if (!m_mpv)
         throw EMCIDeviceError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
     for (const auto &[name, value] : builtInOptions)
-        setOption(name, value);
-    for (const auto &[name, value] : readAheadCacheOptions())
         setOption(name, value);
     for (const auto &[name, value] : extraOptions)
         setOption(name, value);
@@ -392,15 +372,11 @@ void MpvEngine::open(const QString &path)
         throw EMCIDeviceError(
             cannotOpen(fileName, QStringLiteral("Die Datei konnte nicht zum Lesen geöffnet werden")));
     }
-    const bool wav = isWav(file.read(12));
     file.close();
 
     setPause(true);
-    QList<QByteArray> loadArgs = {"loadfile", QFile::encodeName(absolutePath), "replace"};
-    if (!wav)
-        loadArgs.append(compressedFileOptions);
     mpv_node result;
-    if (const int error = command(loadArgs, &result); error < 0)
+    if (const int error = command({"loadfile", QFile::encodeName(absolutePath), "replace"}, &result); error < 0)
         throw refusal(fileName, error);
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();

@@ -3,12 +3,9 @@
 
 #include "playback/MpvEngine.h"
 #include "support/Recordings.h"
-#include "support/ScratchDisk.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,8 +105,7 @@ private slots:
     void ignoresSeekOutsideMedium_data();
     void ignoresSeekOutsideMedium();
 
-    void readAheadLeavesNoFile_data();
-    void readAheadLeavesNoFile();
+    void holdsNothingButTheRecording();
 
     void modeFollowsTransport();
     void playAtEndPlaysNothing();
@@ -403,74 +399,43 @@ void TestMpvEngine::ignoresSeekOutsideMedium()
 
 namespace {
 
-// Files that the engine deleted but still holds open, in a folder.
-QStringList deletedFilesHeldIn(const QString &folder)
+// The files, not pipes, sockets or devices, that the process holds open.
+QStringList filesHeld()
 {
     QStringList held;
     for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
         const QString target = fd.symLinkTarget();
-        if (target.startsWith(folder + QLatin1Char('/')) && target.endsWith(QStringLiteral(" (deleted)")))
+        if (target.startsWith(QLatin1Char('/')) && !target.startsWith(QStringLiteral("/dev/"))
+            && !target.startsWith(QStringLiteral("/proc/")))
             held.append(target);
     }
+    held.sort();
     return held;
 }
 
 } // namespace
 
-// A compressed file is read ahead into a file in the user's cache folder, deleted at once, so that
-// nothing stays behind even after a crash, in a folder only the user can enter. Where no cache folder
-// can be made, or the disk is full, it plays and jumps all the same.
-void TestMpvEngine::readAheadLeavesNoFile_data()
+// While a compressed file plays and jumps, the engine holds that file and nothing else: no cache file of
+// its own, nothing next to the recording. Afterwards it holds nothing.
+void TestMpvEngine::holdsNothingButTheRecording()
 {
-    QTest::addColumn<QString>("cacheHome");
-    QTest::addRow("cache folder") << "folder";
-    QTest::addRow("cache folder blocked by a file") << "file";
-    QTest::addRow("cache folder on a full disk") << "full disk";
-}
-
-void TestMpvEngine::readAheadLeavesNoFile()
-{
-    QFETCH(QString, cacheHome);
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    std::unique_ptr<ScratchDisk> disk;
-    if (cacheHome == "full disk") {
-        disk = std::make_unique<ScratchDisk>(home.path(), "size=64k");
-        if (!disk->isMounted())
-            QSKIP(disk->whyNotMounted());
-        QFile filler(home.filePath(QStringLiteral("voll")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        filler.write(QByteArray(128 * 1024, 'x')); // fails once the disk is full, as intended
-    }
-    const QString cacheHomePath =
-        cacheHome == "file" ? m_recordings.write(QStringLiteral("keine-ordner"), "x") : home.path();
-    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
-    auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCacheHome); });
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHomePath));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QVERIFY(folder.startsWith(cacheHomePath));
-
-    auto engine = silentEngine();
     const QString path = recording(QStringLiteral("mp3"));
     QVERIFY(!path.isEmpty());
+    auto engine = silentEngine();
+    const QStringList before = filesHeld();
     engine->open(path);
+    engine->play();
     engine->seek(1500);
-    QCOMPARE(engine->position(), 1500);
     engine->play();
-    QCOMPARE(engine->mode(), Mode::Playing);
-    if (cacheHome == "folder") {
-        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
-                 QFile::Permissions());
-        QTRY_COMPARE(deletedFilesHeldIn(folder).size(), 1);
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList());
-    }
-    engine->seek(500);
-    engine->play();
-    QCOMPARE(engine->mode(), Mode::Playing);
+    QTRY_VERIFY(engine->position() > 1700);
+    engine->seek(200);
+    QStringList added = filesHeld();
+    for (const QString &file : before)
+        added.removeOne(file);
+    QCOMPARE(added, QStringList{QFileInfo(path).canonicalFilePath()});
     engine->close();
     engine.reset();
-    QVERIFY(deletedFilesHeldIn(folder).isEmpty());
+    QCOMPARE(filesHeld(), before);
 }
 
 void TestMpvEngine::modeFollowsTransport()
