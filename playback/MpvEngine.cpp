@@ -367,6 +367,7 @@ void MpvEngine::open(const QString &path)
         throw EMCIDeviceError(cannotOpen(fileName, reason));
     // An absolute path is never taken for a URL ("a://b") or for standard input ("-").
     const QString absolutePath = info.absoluteFilePath();
+    // Opening it is the one sure test that it can be read; mpv's own error would not say why.
     QFile file(absolutePath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw EMCIDeviceError(
