@@ -163,13 +163,20 @@ std::vector<Jump> jumpAround(const QString &path, int lengthMs, double *openMs, 
     return jumps;
 }
 
-// In real time: the audio sink takes samples by the clock, as a sound device does.
-std::vector<Jump> jumpInRealTime(const QString &path, int lengthMs)
+// In real time: the audio sink takes samples by the clock, as a sound device does; or it is PulseAudio's.
+std::vector<Jump> jumpInRealTime(const QString &path, int lengthMs, bool throughSoundServer)
 {
     GstElement *pipeline = gst_element_factory_make("playbin", nullptr);
     gchar *uri = gst_filename_to_uri(path.toLocal8Bit().constData(), nullptr);
-    GstElement *audioSink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(audioSink, "sync", TRUE, nullptr);
+    GstElement *audioSink = gst_element_factory_make(throughSoundServer ? "pulsesink" : "fakesink", nullptr);
+    if (!audioSink) {
+        std::fprintf(stderr, "%s: no pulsesink (gstreamer1.0-pulseaudio)\n", qPrintable(path));
+        g_free(uri);
+        gst_object_unref(pipeline);
+        return {};
+    }
+    if (!throughSoundServer)
+        g_object_set(audioSink, "sync", TRUE, nullptr);
     g_object_set(pipeline, "uri", uri, "audio-sink", audioSink, "video-sink",
                  gst_element_factory_make("fakesink", nullptr), nullptr);
     g_free(uri);

@@ -84,11 +84,13 @@ MpvEngine::Options optionsToTry()
     return options;
 }
 
-// The program's way: mpv's null output takes the samples in real time, as a sound device does.
-std::vector<Jump> jumpInRealTime(const QString &path)
+// The program's way: mpv's null output takes the samples in real time, as a sound device does; or
+// PulseAudio, named outright, so that it never falls to a sound server the user hears.
+std::vector<Jump> jumpInRealTime(const QString &path, bool throughSoundServer)
 {
     try {
-        MpvEngine engine(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}} + optionsToTry());
+        const QByteArray output = throughSoundServer ? "pulse" : "null";
+        MpvEngine engine(nullptr, MpvEngine::Options{{"ao", output}, {"vo", "null"}} + optionsToTry());
         engine.open(path);
         engine.play();
         return timeJumpsInRealTime(
@@ -147,5 +149,5 @@ int main(int argc, char *argv[])
         } // closes the capture file
         played = readSamples(capture);
         return jumps;
-    }, [](const QString &path, int) { return jumpInRealTime(path); });
+    }, [](const QString &path, int, bool throughSoundServer) { return jumpInRealTime(path, throughSoundServer); });
 }

@@ -3,6 +3,7 @@
 #include "support/Corpus.h"
 #include "support/Measure.h"
 #include "support/Signal.h"
+#include "support/SoundServer.h"
 
 #include <QDir>
 #include <algorithm>
@@ -97,12 +98,19 @@ QStringList jumpHeader()
     return {"Engine", "Recording", "Reference − signal (ms)", "Located", "Landing error, absolute (ms) median / p95 / max",
             "Signed error min … max (ms)", "Restart near (ms) med / p95 / max", "Restart far (ms) med / p95 / max",
             "Gap near (ms) med / p95 / max", "Gap far (ms) med / p95 / max", "Silent lead max (ms)", "Open (ms)",
-            "Real time: restart near (ms) med / p95 / max", "Real time: restart far (ms) med / p95 / max"};
+            "Real time: restart near (ms) med / p95 / max", "Real time: restart far (ms) med / p95 / max",
+            "Sound server: silence heard per jump (ms) med / p95 / max", "Sound server: silences / jumps"};
 }
 
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
-                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, double openMs)
+                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, const Heard &heard,
+                    double openMs)
 {
+    // A jump without a silence of its own counts as one of none.
+    std::vector<double> heardSilences = heard.silencesMs;
+    if (heardSilences.size() < size_t(heard.jumps))
+        heardSilences.resize(size_t(heard.jumps), 0.0);
+    const bool wasHeard = heard.jumps > 0;
     std::vector<double> realTimeNear, realTimeFar;
     for (const Jump &jump : realTime)
         (jump.near ? realTimeNear : realTimeFar).push_back(jump.restartMs);
@@ -134,7 +142,9 @@ QStringList jumpRow(const QString &engine, const QString &recording, double refe
             ms(silentLead, 1),
             ms(openMs, 0),
             triple(summarize(realTimeNear)),
-            triple(summarize(realTimeFar))};
+            triple(summarize(realTimeFar)),
+            wasHeard ? triple(summarize(heardSilences)) : QStringLiteral("–"),
+            wasHeard ? QStringLiteral("%1/%2").arg(heard.silencesMs.size()).arg(heard.jumps) : QStringLiteral("–")};
 }
 
 int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround,
@@ -168,9 +178,17 @@ int runJumpBenchmark(const QString &engine, const QStringList &arguments, const 
                              qPrintable(recording.label), jump.near ? "near" : "far", jump.targetMs, jump.errorMs,
                              jump.restartMs, jump.gapMs, int(jump.located));
         }
-        const std::vector<Jump> realTime = jumpInRealTime(path, lengthMs);
+        const std::vector<Jump> realTime = jumpInRealTime(path, lengthMs, false);
+        Heard heard;
+        if (SoundServerRecording::available()) {
+            SoundServerRecording monitor;
+            if (monitor.isRecording()) {
+                heard.jumps = int(jumpInRealTime(path, lengthMs, true).size());
+                heard.silencesMs = monitor.stopAndFindSilences();
+            }
+        }
         printRow(jumpRow(engine, recording.label, referenceOffsetMs(reference, recording.decodedRate), jumps,
-                         realTime, openMs));
+                         realTime, heard, openMs));
     }
     return 0;
 }

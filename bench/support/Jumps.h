@@ -36,19 +36,27 @@ void locateLandings(std::vector<Jump> &jumps, const std::vector<qint16> &played,
 // or NaN where the rates differ.
 double referenceOffsetMs(const std::vector<qint16> &reference, int rate);
 
+// The same jumps once more in real time, played through the bench's sound server: the silences heard.
+struct Heard {
+    int jumps = 0;
+    std::vector<double> silencesMs;
+};
+
 QStringList jumpHeader();
 // The table row for one engine on one recording. realTime holds the restarts of the same jumps made while
 // the engine plays in real time (only near and restartMs filled in).
 QStringList jumpRow(const QString &engine, const QString &recording, double referenceOffset,
-                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, double openMs);
+                    const std::vector<Jump> &jumps, const std::vector<Jump> &realTime, const Heard &heard,
+                    double openMs);
 
 // Jumps around in one recording of the given length: fills what was played, sequentially, and the time
 // the open took.
 using JumpAround = std::function<std::vector<Jump>(const QString &path, int lengthMs, double *openMs,
                                                   std::vector<qint16> &played)>;
 // The same jumps with the engine playing in real time, as in the program (the sound output takes samples as
-// a device does): only how long each restart takes. Empty when the engine has no such mode here.
-using JumpInRealTime = std::function<std::vector<Jump>(const QString &path, int lengthMs)>;
+// a device does): only how long each restart takes. Its output is a null sink that keeps real time, or
+// with throughSoundServer the bench's sound server, whose sink runs at the pace of a sound card.
+using JumpInRealTime = std::function<std::vector<Jump>(const QString &path, int lengthMs, bool throughSoundServer)>;
 // The main of a jump benchmark: for every recording in the folder named by the first argument (or only those
 // whose labels follow), decodes the reference, jumps around, locates the landings and prints the engine's row.
 int runJumpBenchmark(const QString &engine, const QStringList &arguments, const JumpAround &jumpAround,
