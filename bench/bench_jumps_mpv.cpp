@@ -6,6 +6,7 @@
 #include "support/Corpus.h"
 #include "support/Jumps.h"
 #include "support/Measure.h"
+#include "support/Signal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,17 +110,6 @@ std::vector<Jump> jumpInRealTime(const QString &path, bool throughSoundServer)
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), failure.what());
         return {};
     }
-}
-
-std::vector<qint16> readSamples(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<qint16> samples(size_t(bytes.size() / 2));
-    memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
 }
 
 } // namespace

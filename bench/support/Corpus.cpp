@@ -133,7 +133,5 @@ std::vector<qint16> decodeSequentially(const QString &path, QString *error)
         *error = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
         return {};
     }
-    std::vector<qint16> samples(size_t(bytes.size() / 2));
-    memcpy(samples.data(), bytes.constData(), samples.size() * 2);
-    return samples;
+    return samplesOf(bytes);
 }

@@ -1,7 +1,10 @@
 #include "support/Signal.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // splitmix64: each sample is computed on its own from its index.
@@ -13,6 +16,21 @@ quint64 mix(quint64 x)
     return x ^ (x >> 31);
 }
 } // namespace
+
+std::vector<qint16> samplesOf(const QByteArray &s16le)
+{
+    std::vector<qint16> samples(size_t(s16le.size() / 2));
+    std::memcpy(samples.data(), s16le.constData(), samples.size() * 2);
+    return samples;
+}
+
+std::vector<qint16> readSamples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return samplesOf(file.readAll());
+}
 
 qint16 Signal::sample(qint64 index)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
+#include <QString>
 #include <vector>
 
 // The recordings' content: pseudo-random noise in which every few milliseconds occur only once, so that
@@ -10,6 +11,11 @@ constexpr int sampleRate = 22050; // mono, 16 bit: keeps an hour of audio quick 
 
 qint16 sample(qint64 index);
 }
+
+// Raw 16-bit little-endian mono samples, as ffmpeg, mpv's ao=pcm and parec write them.
+std::vector<qint16> samplesOf(const QByteArray &s16le);
+// The same from a file; empty when it cannot be read.
+std::vector<qint16> readSamples(const QString &path);
 
 // Where an excerpt best matches a longer series, by normalised cross-correlation within a radius.
 struct Match {

@@ -1,5 +1,7 @@
 #include "support/SoundServer.h"
 
+#include "support/Signal.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -51,27 +53,23 @@ std::vector<double> SoundServerRecording::stopAndFindSilences()
 {
     m_recorder.terminate();
     m_recorder.waitForFinished(5000);
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
-    const qsizetype count = bytes.size() / 2;
-    qsizetype first = 0, last = count;
+    const std::vector<qint16> samples = readSamples(m_file);
+    const size_t count = samples.size();
+    size_t first = 0, last = count;
     while (first < count && samples[first] == 0)
         ++first;
     while (last > first && samples[last - 1] == 0)
         --last;
     std::vector<double> silences;
-    for (qsizetype i = first; i < last;) {
+    for (size_t i = first; i < last;) {
         if (samples[i] != 0) {
             ++i;
             continue;
         }
-        qsizetype end = i;
+        size_t end = i;
         while (end < last && samples[end] == 0)
             ++end;
-        if (end - i >= shortestSilence)
+        if (end - i >= size_t(shortestSilence))
             silences.push_back((end - i) * 1000.0 / sinkRate);
         i = end;
     }
