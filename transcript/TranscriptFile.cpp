@@ -209,7 +209,6 @@ QString readTranscript(const QString &path)
     // decode piece by piece: the file's bytes are never held in full beside the text.
     TranscriptDecoder decoder(info.st_size);
     QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    qsizetype bytesRead = 0;
     for (;;) {
         const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
         if (count < 0) {
@@ -219,9 +218,9 @@ QString readTranscript(const QString &path)
         }
         if (count == 0)
             break;
-        bytesRead += count;
         decoder.add(QByteArrayView(piece.constData(), count));
-        if (bytesRead > transcriptCapacity || decoder.length() > transcriptCapacity)
+        // Every byte gives at least one character, so this also bounds what is read.
+        if (decoder.length() > transcriptCapacity)
             throw overCapacity();
     }
     file.close();
