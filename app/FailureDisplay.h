@@ -4,7 +4,7 @@
 #include <exception>
 #include <functional>
 
-#include "app/Failure.h"
+#include "core/Failure.h"
 
 // The one place where a failing handler is reported: a modal message box with an error icon, captioned
 // with the application title. Every handler runs through run(), so no exception crosses the event loop.

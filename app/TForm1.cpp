@@ -17,7 +17,7 @@
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
 #include "playback/MediaEngine.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 
 namespace {
 constexpr QSize kClientSize(801, 566);

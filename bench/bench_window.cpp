@@ -7,7 +7,7 @@
 #include "app/TForm1.h"
 #include "app/TMemo.h"
 #include "playback/MpvEngine.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 #include "app/TTrackBar.h"
 #include "support/Measure.h"
 #include "transcript/TranscriptFile.h"

@@ -19,7 +19,7 @@ public:
     ~MediaEngine() override = default;
 
     // Opens the file and waits until it is loaded and stands at 0, not playing.
-    // Throws EMCIDeviceError with a German text naming the reason when the file is refused.
+    // Throws PlaybackError with a German text naming the reason when the file is refused.
     virtual void open(const QString &path) = 0;
     // Closes the medium; does nothing when none is open; never throws.
     virtual void close() = 0;

@@ -161,13 +161,13 @@ void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
 MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine(parent), m_mpv(mpv_create())
 {
     if (!m_mpv)
-        throw EMCIDeviceError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
+        throw PlaybackError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
     for (const auto &[name, value] : builtInOptions)
         setOption(name, value);
     for (const auto &[name, value] : extraOptions)
         setOption(name, value);
     if (const int error = mpv_initialize(m_mpv.get()); error < 0) {
-        throw EMCIDeviceError(
+        throw PlaybackError(
             QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht initialisiert werden (Fehler %1)")
                 .arg(error));
     }
@@ -186,7 +186,7 @@ MpvEngine::~MpvEngine() = default;
 void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
 {
     if (const int error = mpv_set_option_string(m_mpv.get(), name.constData(), value.constData()); error < 0) {
-        throw EMCIDeviceError(
+        throw PlaybackError(
             QStringLiteral("Die Wiedergabe-Einstellung „%1=%2“ wurde von libmpv abgelehnt (Fehler %3)")
                 .arg(QString::fromUtf8(name), QString::fromUtf8(value))
                 .arg(error));
@@ -323,12 +323,12 @@ void MpvEngine::emitIfChanged()
     }
 }
 
-EMCIDeviceError MpvEngine::refusal(const QString &fileName, int mpvError)
+PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
 {
     const QString reason = loadErrorReason(mpvError);
     if (reason.isEmpty())
-        return EMCIDeviceError::unknownCode();
-    return EMCIDeviceError(cannotOpen(fileName, reason));
+        return PlaybackError::unknownCode();
+    return PlaybackError(cannotOpen(fileName, reason));
 }
 
 bool MpvEngine::hasAudioOrVideo() const
@@ -364,13 +364,13 @@ void MpvEngine::open(const QString &path)
     close();
 
     if (const QString reason = precheckReason(info); !reason.isEmpty())
-        throw EMCIDeviceError(cannotOpen(fileName, reason));
+        throw PlaybackError(cannotOpen(fileName, reason));
     // An absolute path is never taken for a URL ("a://b") or for standard input ("-").
     const QString absolutePath = info.absoluteFilePath();
     // Opening it is the one sure test that it can be read; mpv's own error would not say why.
     QFile file(absolutePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw EMCIDeviceError(
+        throw PlaybackError(
             cannotOpen(fileName, QStringLiteral("Die Datei konnte nicht zum Lesen geöffnet werden")));
     }
     file.close();
@@ -384,7 +384,7 @@ void MpvEngine::open(const QString &path)
     m_load->entryId = nodeInt(result, "playlist_entry_id");
     mpv_free_node_contents(&result);
 
-    const auto refuse = [&](const EMCIDeviceError &error) {
+    const auto refuse = [&](const PlaybackError &error) {
         stopLoading();
         throw error;
     };
@@ -394,13 +394,13 @@ void MpvEngine::open(const QString &path)
         QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000);
 
     if (!waitForEvents([this] { return m_load->fileLoaded || m_load->endError; }, remainingMs()))
-        refuse(EMCIDeviceError(cannotOpen(fileName, tooSlow)));
+        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
     if (m_load->endError)
         refuse(refusal(fileName, *m_load->endError));
     if (!hasAudioOrVideo())
-        refuse(EMCIDeviceError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
+        refuse(PlaybackError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
     if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
-        refuse(EMCIDeviceError(cannotOpen(fileName, tooSlow)));
+        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
     if (m_load->endError)
         refuse(refusal(fileName, *m_load->endError));
     // Right after loading mpv may still end the file: at once when the sound output cannot be started for
@@ -442,7 +442,7 @@ bool MpvEngine::isOpen() const
 void MpvEngine::requireOpen() const
 {
     if (!m_open)
-        throw EMCIDeviceError::noDeviceOpen();
+        throw PlaybackError::noDeviceOpen();
 }
 
 int MpvEngine::length() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/EMCIDeviceError.h"
+#include "playback/PlaybackError.h"
 #include "playback/MediaEngine.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ public:
     using Options = QList<QPair<QByteArray, QByteArray>>;
 
     // extraOptions are mpv options set after the built-in ones (tests choose ao and vo this way).
-    // Throws EMCIDeviceError when libmpv cannot be started.
+    // Throws PlaybackError when libmpv cannot be started.
     explicit MpvEngine(QObject *parent = nullptr, const Options &extraOptions = {});
     ~MpvEngine() override;
 
@@ -45,7 +45,7 @@ public:
     QString audioOutput() const;
 
     // The refusal that open() reports for an mpv error code, naming the file.
-    static EMCIDeviceError refusal(const QString &fileName, int mpvError);
+    static PlaybackError refusal(const QString &fileName, int mpvError);
 
 private:
     struct HandleDeleter {

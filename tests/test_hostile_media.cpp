@@ -7,7 +7,7 @@
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
 #include "playback/MpvEngine.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 #include "support/Recordings.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/FailureDisplay.h"
 #include "app/TMemo.h"
 #include "support/Harness.h"
-#include "transcript/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptFile.h"
 

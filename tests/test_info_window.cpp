@@ -11,7 +11,7 @@
 #include "app/TTrackBar.h"
 #include "app/info/GuideText.h"
 #include "app/info/TForm2.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 #include "support/Harness.h"
 
 namespace {

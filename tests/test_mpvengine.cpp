@@ -69,12 +69,12 @@ QList<qint16> playToEnd(std::unique_ptr<MpvEngine> &engine, const QString &captu
     return Recordings::readRawPcm(capturePath);
 }
 
-// The message of the EMCIDeviceError that the operation throws, or an empty string when it succeeds.
+// The message of the PlaybackError that the operation throws, or an empty string when it succeeds.
 QString failureOf(const std::function<void()> &operation)
 {
     try {
         operation();
-    } catch (const EMCIDeviceError &error) {
+    } catch (const PlaybackError &error) {
         return error.message();
     }
     return {};

@@ -10,7 +10,7 @@
 #include "app/TMemo.h"
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 #include "support/Harness.h"
 
 class PositionSliderTest : public QObject {

@@ -7,7 +7,7 @@
 #include "app/FailureDisplay.h"
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 #include "support/Harness.h"
 
 class SteppingTest : public QObject {

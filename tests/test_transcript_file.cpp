@@ -1,5 +1,5 @@
-#include "app/Failure.h"
-#include "transcript/SystemErrorText.h"
+#include "core/Failure.h"
+#include "core/SystemErrorText.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "transcript/TranscriptFile.h"
 
-#include "app/Failure.h"
-#include "transcript/SystemErrorText.h"
+#include "core/Failure.h"
+#include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
 
 #include <QFile>

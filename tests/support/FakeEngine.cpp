@@ -4,7 +4,7 @@ void FakeEngine::open(const QString &path)
 {
     calls << QStringLiteral("open ") + path;
     if (!refusal.isEmpty())
-        throw EMCIDeviceError(refusal);
+        throw PlaybackError(refusal);
     m_open = true;
     m_position = 0;
     setMode(Mode::Stopped);

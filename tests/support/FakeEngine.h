@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "playback/EMCIDeviceError.h"
+#include "playback/PlaybackError.h"
 #include "playback/MediaEngine.h"
 
 // A media engine for handler tests: it plays nothing, records every call in `calls`

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QToolButton>
 
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 
 // The transport enables Play while a medium is open and not playing, Pause and Stop while it runs.
 inline bool buttonsFollowPlayer(const TMediaPlayer &player)

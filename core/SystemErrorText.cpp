@@ -1,4 +1,4 @@
-#include "transcript/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 #include <cstring>
 

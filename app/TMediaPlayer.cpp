@@ -1,11 +1,11 @@
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
 
 #include "app/FailureDisplay.h"
-#include "playback/EMCIDeviceError.h"
+#include "playback/PlaybackError.h"
 
 namespace {
 QToolButton *transportButton(QWidget *parent, QStyle::StandardPixmap icon, const QString &toolTip)
@@ -90,7 +90,7 @@ void TMediaPlayer::updateButtons()
 void TMediaPlayer::requireOpen() const
 {
     if (!m_engine->isOpen())
-        throw EMCIDeviceError::noDeviceOpen();
+        throw PlaybackError::noDeviceOpen();
 }
 
 void TMediaPlayer::Open()

@@ -6,7 +6,7 @@
 #include "app/TForm1.h"
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 
 void TForm1::T_MediaEnter()
 {

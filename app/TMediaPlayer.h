@@ -10,7 +10,7 @@ class QToolButton;
 
 // The media player: a strip of Play, Pause and Stop buttons over one media engine. The buttons enable
 // themselves from the engine's state; the operations below are what the window's handlers use.
-// Operations that need a medium throw EMCIDeviceError "Kein MCI-Gerät geöffnet" when none is open.
+// Operations that need a medium throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open.
 class TMediaPlayer : public QWidget {
     Q_OBJECT
 public:

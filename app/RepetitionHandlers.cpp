@@ -7,7 +7,7 @@
 #include "app/TForm1.h"
 #include "app/TStatusBar.h"
 #include "app/TTrackBar.h"
-#include "playback/TMediaPlayer.h"
+#include "app/TMediaPlayer.h"
 
 namespace {
 QString loopCaption(int loopStart)
