@@ -41,9 +41,15 @@ void show(const QString &message)
     box.exec();
 }
 
+void install()
+{
+    FailureReport::setReporter(&show);
+}
+
 void setPresenter(Presenter replacement)
 {
     presenter() = std::move(replacement);
+    install();
 }
 
 } // namespace FailureDisplay

@@ -7,8 +7,7 @@
 
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
-#include "app/TForm1.h"
-#include "app/info/TForm2.h"
+#include "app/MainWindow.h"
 #include "playback/MpvEngine.h"
 
 int main(int argc, char *argv[])
@@ -25,14 +24,13 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
+    FailureDisplay::install();
     std::unique_ptr<MpvEngine> engine;
     FailureDisplay::run([&] { engine = std::make_unique<MpvEngine>(); });
     if (!engine)
         return 1;
 
-    TForm1 Form1(std::move(engine));
-    // The information window stays hidden until asked for; it lives as long as the main window.
-    Form1.Form2 = new TForm2(&Form1);
-    Form1.show();
+    MainWindow window(std::move(engine));
+    window.show();
     return app.exec();
 }

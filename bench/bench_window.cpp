@@ -4,11 +4,13 @@
 //        bench_window startup-child               (internal: prints when its window was first painted)
 //        bench_window memory-child FILE           (internal: prints its memory with FILE open)
 #include "app/FailureDisplay.h"
-#include "app/TForm1.h"
-#include "app/TMemo.h"
+#include "app/FileChooser.h"
+#include "app/MainWindow.h"
+#include "app/ReportingSlider.h"
+#include "app/TranscriptEdit.h"
 #include "playback/MpvEngine.h"
-#include "app/TMediaPlayer.h"
-#include "app/TTrackBar.h"
+#include "playback/Player.h"
+#include "playback/RepetitionLoop.h"
 #include "support/Measure.h"
 #include "transcript/TranscriptFile.h"
 
@@ -33,9 +35,9 @@
 namespace {
 
 // The engine as the program builds it; audio goes to mpv's null output, which keeps real time.
-std::unique_ptr<TForm1> makeWindow()
+std::unique_ptr<MainWindow> makeWindow()
 {
-    auto form = std::make_unique<TForm1>(std::make_unique<MpvEngine>(
+    auto form = std::make_unique<MainWindow>(std::make_unique<MpvEngine>(
         nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
@@ -43,10 +45,32 @@ std::unique_ptr<TForm1> makeWindow()
     return form;
 }
 
-void openMedium(TForm1 &form, const QString &path)
+// The window's parts, by their object names.
+template <typename T>
+T *part(const MainWindow &form, const char *name)
 {
-    form.OpenDialog.answer = [path] { return std::optional<QString>(path); };
-    form.ffnen1Click();
+    return form.findChild<T *>(QString::fromLatin1(name));
+}
+
+Player &player(const MainWindow &form)
+{
+    return *part<Player>(form, "player");
+}
+
+TranscriptEdit &transcript(const MainWindow &form)
+{
+    return *part<TranscriptEdit>(form, "transcript");
+}
+
+void answer(const MainWindow &form, const char *chooser, const QString &path)
+{
+    part<FileChooser>(form, chooser)->answer = [path] { return std::optional<QString>(path); };
+}
+
+void openMedium(MainWindow &form, const QString &path)
+{
+    answer(form, "recordingChooser", path);
+    form.openRecording();
 }
 
 double cpuSeconds()
@@ -99,7 +123,7 @@ private:
 // Posts a key press as the window system would, and records when the text area paints after it.
 class Typist : public QObject {
 public:
-    explicit Typist(TMemo *memo) : m_memo(memo) { memo->viewport()->installEventFilter(this); }
+    explicit Typist(TranscriptEdit *memo) : m_memo(memo) { memo->viewport()->installEventFilter(this); }
     void type()
     {
         m_postedNs = nowNs();
@@ -119,7 +143,7 @@ protected:
     }
 
 private:
-    TMemo *m_memo;
+    TranscriptEdit *m_memo;
     qint64 m_postedNs = 0;
 };
 
@@ -142,7 +166,7 @@ int startupChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    TForm1 form(std::make_unique<MpvEngine>());
+    MainWindow form(std::make_unique<MpvEngine>());
     struct FirstPaint : QObject {
         bool eventFilter(QObject *, QEvent *event) override
         {
@@ -155,7 +179,7 @@ int startupChild(int argc, char *argv[])
             return false;
         }
     } firstPaint;
-    form.client()->installEventFilter(&firstPaint);
+    form.centralWidget()->installEventFilter(&firstPaint);
     form.show();
     return app.exec();
 }
@@ -184,12 +208,12 @@ int memoryChild(int argc, char *argv[])
     FailureDisplay::setPresenter([](const QString &, const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     auto form = makeWindow();
     openMedium(*form, QString::fromLocal8Bit(argv[2]));
-    form->MediaPlayer->Play();
+    player(*form).play();
     // A jump to the end reads the whole file once, which gives the position index every frame; then the
     // middle is played for 10 s.
-    form->MediaPlayer->setPosition(form->MediaPlayer->Length() - 2000);
-    form->MediaPlayer->setPosition(form->MediaPlayer->Length() / 2);
-    form->MediaPlayer->Play();
+    player(*form).seek(player(*form).length() - 2000);
+    player(*form).seek(player(*form).length() / 2);
+    player(*form).play();
     spin(10000);
     std::printf("%lld %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     return 0;
@@ -204,25 +228,27 @@ struct LoopFigures {
     int restarts = 0;
 };
 
-LoopFigures loopWhileTyping(TForm1 &form, int seconds)
+LoopFigures loopWhileTyping(MainWindow &form, int seconds)
 {
     LoopFigures result;
-    // The restart handler, timed: reconnected between two stopwatch slots.
-    QObject::disconnect(form.Timer, &QTimer::timeout, &form, nullptr);
+    RepetitionLoop &loop = *part<RepetitionLoop>(form, "repetitionLoop");
+    QTimer *repeatTimer = part<QTimer>(form, "repeatTimer");
+    // The restart, timed: reconnected between two stopwatch slots.
+    QObject::disconnect(repeatTimer, &QTimer::timeout, &loop, nullptr);
     std::vector<double> handler, gaps;
     LoopWatch watch;
-    const QMetaObject::Connection timed = QObject::connect(form.Timer, &QTimer::timeout, &form, [&] {
+    const QMetaObject::Connection timed = QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&] {
         const qint64 start = nowNs();
-        FailureDisplay::run([&] { form.TimerTimer(); });
+        FailureDisplay::run([&] { loop.restart(); });
         handler.push_back(msSince(start));
     });
-    form.T_Dauer->setValue(1); // a restart every second
-    form.Eingabe->setFocus();
-    Typist typist(form.Eingabe);
+    part<ReportingSlider>(form, "durationSlider")->setValue(1); // a restart every second
+    transcript(form).setFocus();
+    Typist typist(&transcript(form));
     QTimer keys;
     keys.setInterval(50);
     QObject::connect(&keys, &QTimer::timeout, &typist, &Typist::type);
-    form.MediaPlayer->Play();
+    player(form).play();
     keys.start();
     for (int s = 0; s < seconds; ++s) {
         spin(1000);
@@ -230,7 +256,7 @@ LoopFigures loopWhileTyping(TForm1 &form, int seconds)
     }
     keys.stop();
     QObject::disconnect(timed);
-    QObject::connect(form.Timer, &QTimer::timeout, &form, [&form] { FailureDisplay::run([&form] { form.TimerTimer(); }); });
+    QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&loop] { FailureDisplay::run([&loop] { loop.restart(); }); });
     result.restarts = int(handler.size());
     result.handlerMs = summarize(handler);
     result.loopGapMs = summarize(gaps);
@@ -298,17 +324,17 @@ QString wordsText(int wordCount)
 }
 
 // Key press to painted text, synchronously: the press goes through the window's key preview.
-Summary keyAtEnd(TForm1 &form, const QString &text, int presses)
+Summary keyAtEnd(MainWindow &form, const QString &text, int presses)
 {
-    form.Eingabe->setPlainText(text);
-    form.Eingabe->setFocus();
-    form.Eingabe->moveCursor(QTextCursor::End);
-    form.Eingabe->viewport()->repaint();
+    transcript(form).setPlainText(text);
+    transcript(form).setFocus();
+    transcript(form).moveCursor(QTextCursor::End);
+    transcript(form).viewport()->repaint();
     std::vector<double> times;
     for (int i = 0; i < presses; ++i) {
         const qint64 start = nowNs();
-        QTest::keyClick(form.Eingabe, Qt::Key_A);
-        form.Eingabe->viewport()->repaint();
+        QTest::keyClick(&transcript(form), Qt::Key_A);
+        transcript(form).viewport()->repaint();
         times.push_back(msSince(start));
     }
     return summarize(times);
@@ -366,8 +392,8 @@ int runAll(const QString &folderPath)
 
     {
         // The default loop, nobody typing: what the ticks and the playback cost.
-        form->T_Dauer->setValue(6);
-        form->MediaPlayer->Play();
+        part<ReportingSlider>(*form, "durationSlider")->setValue(6);
+        player(*form).play();
         const double cpuStart = cpuSeconds();
         const qint64 start = nowNs();
         spin(60000);
@@ -394,24 +420,24 @@ int runAll(const QString &folderPath)
             const QString loaded = readTranscript(path);
             read.push_back(msSince(start));
             start = nowNs();
-            form->Eingabe->setPlainText(loaded);
-            form->Eingabe->viewport()->repaint();
+            transcript(*form).setPlainText(loaded);
+            transcript(*form).viewport()->repaint();
             show.push_back(msSince(start));
-            form->Eingabe->clear();
+            transcript(*form).clear();
             QCoreApplication::processEvents();
 
             start = nowNs();
-            form->OpenTxt.answer = [path] { return std::optional<QString>(path); };
-            form->Laden1Click();
-            form->Eingabe->viewport()->repaint();
+            answer(*form, "transcriptOpenChooser", path);
+            form->loadTranscript();
+            transcript(*form).viewport()->repaint();
             load.push_back(msSince(start));
 
             const QString target = scratch.filePath(QStringLiteral("kopie.txt"));
-            form->SaveTxt.answer = [target] { return std::optional<QString>(target); };
+            answer(*form, "transcriptSaveChooser", target);
             start = nowNs();
-            form->Speichern1Click();
+            form->saveTranscript();
             save.push_back(msSince(start));
-            form->Eingabe->clear();
+            transcript(*form).clear();
             QCoreApplication::processEvents();
         }
         const double megabytes = QFileInfo(path).size() / 1e6;

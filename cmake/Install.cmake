@@ -48,5 +48,7 @@ if(BUILD_TESTING)
       -D PREFIX=${CMAKE_BINARY_DIR}/install-layout-test
       -D APP_ID=${HEARBACK_APP_ID}
       -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
-  set_tests_properties(desktop_entry_valid metainfo_valid install_layout PROPERTIES TIMEOUT 120)
+  add_test(NAME layers_point_down
+    COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+  set_tests_properties(desktop_entry_valid metainfo_valid install_layout layers_point_down PROPERTIES TIMEOUT 120)
 endif()

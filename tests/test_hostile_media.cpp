@@ -3,11 +3,13 @@
 // nothing waits forever, and a good recording opens and plays afterwards. The files are made at test time.
 
 #include "app/FailureDisplay.h"
-#include "app/TForm1.h"
-#include "app/TStatusBar.h"
-#include "app/TTrackBar.h"
+#include "app/MainWindow.h"
+#include "app/PanelStatusBar.h"
+#include "app/ReportingSlider.h"
 #include "playback/MpvEngine.h"
-#include "app/TMediaPlayer.h"
+#include "app/TransportBar.h"
+#include "playback/Player.h"
+#include "support/Harness.h"
 #include "support/Recordings.h"
 
 #include <QFile>
@@ -98,11 +100,12 @@ private:
     QStringList openThroughMenu(const QString &path);
     void playAndVerifyItRuns();
     void verifyGoodFileStillPlays();
-    void runHandler(void (TForm1::*handler)());
+    void runHandler(const std::function<void()> &handler);
     void stopTimers();
 
     Recordings m_recordings;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
+    WindowParts m_parts;
     QStringList m_messages;
     QString m_good;
 };
@@ -113,8 +116,9 @@ void TestHostileMedia::initTestCase()
     m_good = m_recordings.generate(QStringLiteral("mp3"), goodSeconds);
     QVERIFY2(!m_good.isEmpty(), qPrintable(m_recordings.error()));
     FailureDisplay::setPresenter([this](const QString &, const QString &text) { m_messages << text; });
-    m_form = std::make_unique<TForm1>(
+    m_form = std::make_unique<MainWindow>(
         std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    m_parts = WindowParts(m_form.get());
     stopTimers();
 }
 
@@ -129,8 +133,8 @@ void TestHostileMedia::init()
 // Steps and changes of the duration start the repetition timer; the tests tick it by hand.
 void TestHostileMedia::stopTimers()
 {
-    m_form->Timer->stop();
-    m_form->TimerMedia->stop();
+    m_parts.repeatTimer()->stop();
+    m_parts.followTimer()->stop();
 }
 
 void TestHostileMedia::cleanupTestCase()
@@ -152,32 +156,32 @@ QByteArray TestHostileMedia::recordingBytes(const QString &format, double second
 QStringList TestHostileMedia::openThroughMenu(const QString &path)
 {
     m_messages.clear();
-    m_form->OpenDialog.answer = [path] { return std::optional<QString>(path); };
-    runHandler(&TForm1::ffnen1Click);
+    m_parts.answer("recordingChooser", path);
+    runHandler([this] { m_form->openRecording(); });
     return m_messages;
 }
 
-void TestHostileMedia::runHandler(void (TForm1::*handler)())
+void TestHostileMedia::runHandler(const std::function<void()> &handler)
 {
-    FailureDisplay::run([&] { (m_form.get()->*handler)(); });
+    FailureDisplay::run(handler);
 }
 
 void TestHostileMedia::playAndVerifyItRuns()
 {
-    TMediaPlayer &player = *m_form->MediaPlayer;
-    QVERIFY2(player.playButton()->isEnabled(), qPrintable(buttonStates(player)));
-    player.playButton()->click();
-    QTRY_COMPARE(player.Mode(), Mode::Playing);
-    const int from = player.Position();
-    QTRY_VERIFY(player.Position() > from + 100);
-    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+    Player &player = *m_parts.player();
+    QVERIFY2(m_parts.transport()->playButton()->isEnabled(), qPrintable(buttonStates(*m_parts.transport(), player)));
+    m_parts.transport()->playButton()->click();
+    QTRY_COMPARE(player.mode(), Player::Mode::Playing);
+    const int from = player.position();
+    QTRY_VERIFY(player.position() > from + 100);
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 }
 
 void TestHostileMedia::verifyGoodFileStillPlays()
 {
     QCOMPARE(openThroughMenu(m_good), QStringList());
-    QCOMPARE(m_form->MediaPlayer->Position(), 0);
-    QVERIFY(qAbs(m_form->MediaPlayer->Length() - int(goodSeconds * 1000)) <= 100);
+    QCOMPARE(m_parts.player()->position(), 0);
+    QVERIFY(qAbs(m_parts.player()->length() - int(goodSeconds * 1000)) <= 100);
     playAndVerifyItRuns();
 }
 
@@ -256,35 +260,35 @@ void TestHostileMedia::opensOrRefuses()
     const QString path = m_recordings.write(QStringLiteral("%1/%2").arg(QTest::currentDataTag(), name), contents);
     QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
     const QString fileName = QFileInfo(path).fileName();
-    TMediaPlayer &player = *m_form->MediaPlayer;
+    Player &player = *m_parts.player();
 
     const QStringList messages = openThroughMenu(path);
 
     if (reason.isEmpty()) {
         QCOMPARE(messages, QStringList());
         QVERIFY(player.engine().isOpen());
-        QCOMPARE(player.Mode(), Mode::Stopped);
-        QCOMPARE(player.Position(), 0);
-        QCOMPARE(m_form->Status->panelText(1), QStringLiteral("0 Loop"));
+        QCOMPARE(player.mode(), Player::Mode::Stopped);
+        QCOMPARE(player.position(), 0);
+        QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("0 Loop"));
         if (audible) {
             playAndVerifyItRuns();
         } else {
             // Little or nothing to hear: Play runs to the end at once, and the player stands there.
-            player.playButton()->click();
-            QTRY_VERIFY(player.Mode() != Mode::Playing);
+            m_parts.transport()->playButton()->click();
+            QTRY_VERIFY(player.mode() != Player::Mode::Playing);
         }
         // Stepping jumps inside what the header promises, even where the data is missing.
-        runHandler(&TForm1::B_NextClick);
-        runHandler(&TForm1::TimerTimer);
-        runHandler(&TForm1::B_PrevClick);
+        runHandler([this] { m_parts.loop()->stepForward(); });
+        runHandler([this] { m_parts.loop()->restart(); });
+        runHandler([this] { m_parts.loop()->stepBack(); });
         QCOMPARE(m_messages, QStringList());
     } else {
         QCOMPARE(messages,
                  QStringList{QStringLiteral("„%1“ kann nicht geöffnet werden: %2.").arg(fileName, reason)});
         QVERIFY(!player.engine().isOpen());
-        QCOMPARE(m_form->Status->panelText(0), QStringLiteral("Datei: ") + fileName);
+        QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + fileName);
     }
-    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 
     verifyGoodFileStillPlays();
 }
@@ -297,18 +301,18 @@ void TestHostileMedia::jumpsInMediumClaimingThousandsOfHours()
     const QString path = m_recordings.write(QStringLiteral("endlos.mp3"), mp3);
     QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
     QCOMPARE(openThroughMenu(path), QStringList());
-    QCOMPARE(m_form->MediaPlayer->Length(), std::numeric_limits<int>::max());
-    QCOMPARE(m_form->T_Media->maximum(), std::numeric_limits<int>::max() / 1000);
+    QCOMPARE(m_parts.player()->length(), std::numeric_limits<int>::max());
+    QCOMPARE(m_parts.slider("positionSlider")->maximum(), std::numeric_limits<int>::max() / 1000);
 
-    m_form->T_Dauer->setValue(2);
-    m_form->T_Ueberlappung->setValue(0);
-    runHandler(&TForm1::B_NextClick);
+    m_parts.slider("durationSlider")->setValue(2);
+    m_parts.slider("overlapSlider")->setValue(0);
+    runHandler([this] { m_parts.loop()->stepForward(); });
     stopTimers();
 
     QCOMPARE(m_messages, QStringList());
-    QCOMPARE(m_form->LoopStart, 2000);
-    QTRY_VERIFY(m_form->MediaPlayer->Position() > 2000);
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_form->MediaPlayer), qPrintable(buttonStates(*m_form->MediaPlayer)));
+    QCOMPARE(m_parts.loop()->loopStart(), 2000);
+    QTRY_VERIFY(m_parts.player()->position() > 2000);
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), *m_parts.player()), qPrintable(buttonStates(*m_parts.transport(), *m_parts.player())));
 }
 
 void TestHostileMedia::survivesDamageWhilePlaying_data()
@@ -330,7 +334,7 @@ void TestHostileMedia::survivesDamageWhilePlaying()
     QVERIFY(!contents.isEmpty());
     const QString path = m_recordings.write(QStringLiteral("beschaedigt.") + format, contents);
     QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
-    TMediaPlayer &player = *m_form->MediaPlayer;
+    Player &player = *m_parts.player();
     QCOMPARE(openThroughMenu(path), QStringList());
     playAndVerifyItRuns();
 
@@ -340,19 +344,19 @@ void TestHostileMedia::survivesDamageWhilePlaying()
         QCOMPARE(::truncate(QFile::encodeName(path).constData(), damage == "emptied" ? 0 : contents.size() / 2), 0);
 
     // Forward steps reach into the part that is gone, back steps return; the slider jumps far out.
-    m_form->T_Dauer->setValue(6);
-    m_form->T_Ueberlappung->setValue(0);
+    m_parts.slider("durationSlider")->setValue(6);
+    m_parts.slider("overlapSlider")->setValue(0);
     for (int step = 0; step < 3; ++step)
-        runHandler(&TForm1::B_NextClick);
-    runHandler(&TForm1::TimerTimer);
-    runHandler(&TForm1::TimerMediaTimer);
-    runHandler(&TForm1::B_PrevClick);
-    runHandler(&TForm1::T_MediaEnter);
-    m_form->T_Media->setValue(m_form->T_Media->maximum()); // reaches T_MediaChange as a move of the user
-    runHandler(&TForm1::T_MediaExit);
+        runHandler([this] { m_parts.loop()->stepForward(); });
+    runHandler([this] { m_parts.loop()->restart(); });
+    runHandler([this] { m_parts.follower()->tick(); });
+    runHandler([this] { m_parts.loop()->stepBack(); });
+    runHandler([this] { m_parts.follower()->engage(); });
+    m_parts.slider("positionSlider")->setValue(m_parts.slider("positionSlider")->maximum()); // a move of the user, since the slider is held
+    runHandler([this] { m_parts.follower()->release(); });
     QCOMPARE(m_messages, QStringList());
     QVERIFY(player.engine().isOpen());
-    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 
     verifyGoodFileStillPlays();
 }

@@ -3,7 +3,7 @@
 // the old file as it was and the text in the area.
 
 #include "app/FailureDisplay.h"
-#include "app/TMemo.h"
+#include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
@@ -77,7 +77,7 @@ private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
     void load(const QString &path);
     void save(const QString &path);
-    QString areaText() const { return m_harness->form->Eingabe->document()->toRawText(); }
+    QString areaText() const { return m_harness->transcript()->document()->toRawText(); }
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<Harness> m_harness;
@@ -88,7 +88,7 @@ void TestHostileTranscripts::init()
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
     m_harness = std::make_unique<Harness>();
-    m_harness->form->Eingabe->setPlainText(typedText);
+    m_harness->transcript()->setPlainText(typedText);
 }
 
 void TestHostileTranscripts::cleanup()
@@ -99,14 +99,14 @@ void TestHostileTranscripts::cleanup()
 
 void TestHostileTranscripts::load(const QString &file)
 {
-    m_harness->form->OpenTxt.answer = [file] { return std::optional<QString>(file); };
-    FailureDisplay::run([this] { m_harness->form->Laden1Click(); });
+    m_harness->answer("transcriptOpenChooser", file);
+    FailureDisplay::run([this] { m_harness->window->loadTranscript(); });
 }
 
 void TestHostileTranscripts::save(const QString &file)
 {
-    m_harness->form->SaveTxt.answer = [file] { return std::optional<QString>(file); };
-    FailureDisplay::run([this] { m_harness->form->Speichern1Click(); });
+    m_harness->answer("transcriptSaveChooser", file);
+    FailureDisplay::run([this] { m_harness->window->saveTranscript(); });
 }
 
 // Megabytes of random bytes: every byte becomes a character, breaks become CR LF, and saving gives back
@@ -149,7 +149,7 @@ void TestHostileTranscripts::refusesWhatExceedsTheArea()
     load(file);
 
     QCOMPARE(m_harness->messages, QStringList{QStringLiteral("Text überschreitet Memo-Kapazität.")});
-    QCOMPARE(m_harness->form->Eingabe->toPlainText(), typedText);
+    QCOMPARE(m_harness->transcript()->toPlainText(), typedText);
 }
 
 // A named pipe that nobody writes into holds no text: it loads at once, as an empty file does.
@@ -160,7 +160,7 @@ void TestHostileTranscripts::loadsPipeWithoutWaiting()
     load(path("pipe.txt"));
 
     QCOMPARE(m_harness->messages, QStringList());
-    QCOMPARE(m_harness->form->Eingabe->toPlainText(), QString());
+    QCOMPARE(m_harness->transcript()->toPlainText(), QString());
 }
 
 void TestHostileTranscripts::failedSaveKeepsFileAndText_data()
@@ -198,7 +198,7 @@ void TestHostileTranscripts::failedSaveKeepsFileAndText()
     } else if (kind == "folder") {
         target = folder;
     } else if (kind == "full") {
-        m_harness->form->Eingabe->setPlainText(typedText + QString(100 * 1024, QLatin1Char('x')));
+        m_harness->transcript()->setPlainText(typedText + QString(100 * 1024, QLatin1Char('x')));
     } else if (kind == "pipe") {
         target = folder + "/pipe.txt";
         QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);

@@ -7,11 +7,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/TMemo.h"
-#include "app/TTrackBar.h"
+#include "app/ReportingSlider.h"
+#include "app/TranscriptEdit.h"
 #include "app/info/GuideText.h"
-#include "app/info/TForm2.h"
-#include "app/TMediaPlayer.h"
+#include "app/info/InfoWindow.h"
 #include "support/Harness.h"
 
 namespace {
@@ -36,41 +35,42 @@ private slots:
     void closingTheMainWindowQuitsWhileShown();
 
 private:
-    TForm1 &main() const { return *m_harness->form; }
+    MainWindow &main() const { return *m_harness->window; }
+    void showInfo() { m_harness->action("infoAction")->trigger(); }
+    QPushButton *closeButton() const { return m_info->findChild<QPushButton *>(QStringLiteral("closeButton")); }
+    QPlainTextEdit *guide() const { return m_info->findChild<QPlainTextEdit *>(QStringLiteral("guide")); }
     // Shows the information window and scrolls its text part of the way down.
     void showScrolled(int scrollValue);
 
     std::unique_ptr<Harness> m_harness;
-    std::unique_ptr<TForm2> m_info;
+    InfoWindow *m_info = nullptr;
 };
 
 void InfoWindowTest::init()
 {
     m_harness = std::make_unique<Harness>();
-    m_info = std::make_unique<TForm2>();
-    main().Form2 = m_info.get();
+    m_info = m_harness->find<InfoWindow>("infoWindow");
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
 }
 
 void InfoWindowTest::cleanup()
 {
-    m_info.reset();
     m_harness.reset();
 }
 
 void InfoWindowTest::showScrolled(int scrollValue)
 {
-    main().Info1Click();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info.get()));
-    QScrollBar *bar = m_info->Memo1->verticalScrollBar();
+    showInfo();
+    QVERIFY(QTest::qWaitForWindowExposed(m_info));
+    QScrollBar *bar = guide()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > scrollValue);
     bar->setValue(scrollValue);
 }
 
 void InfoWindowTest::windowIsBuiltHidden()
 {
-    TForm2 &info = *m_info;
+    InfoWindow &info = *m_info;
     QVERIFY(!info.isVisible());
     QVERIFY(info.isWindow());
     QCOMPARE(info.windowTitle(), QStringLiteral("Hearback - Info"));
@@ -85,11 +85,11 @@ void InfoWindowTest::windowIsBuiltHidden()
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!info.testAttribute(Qt::WA_DeleteOnClose));
 
-    QCOMPARE(info.Button1->text(), QStringLiteral("&Schließen"));
-    QCOMPARE(info.Button1->geometry(), QRect(170, 200, 75, 25));
-    QCOMPARE(info.Memo1->geometry(), QRect(8, 8, 401, 185));
-    QCOMPARE(info.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(info.Memo1->toPlainText(), guideText());
+    QCOMPARE(closeButton()->text(), QStringLiteral("&Schließen"));
+    QCOMPARE(closeButton()->geometry(), QRect(170, 200, 75, 25));
+    QCOMPARE(guide()->geometry(), QRect(8, 8, 401, 185));
+    QCOMPARE(guide()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(guide()->toPlainText(), guideText());
 }
 
 void InfoWindowTest::guideTextIsReadOnlyAndFits()
@@ -100,7 +100,7 @@ void InfoWindowTest::guideTextIsReadOnlyAndFits()
     QCOMPARE(guideText().split(QStringLiteral("\n\n")).size(), 11);
 
     showScrolled(0);
-    QPlainTextEdit *memo = m_info->Memo1;
+    QPlainTextEdit *memo = guide();
     const QFontMetrics metrics(memo->font());
     const int room = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
     for (const QString &line : lines)
@@ -120,7 +120,7 @@ void InfoWindowTest::infoShowsItCentredOverTheMainWindow()
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
     QTest::keyClick(&main(), Qt::Key_I, Qt::AltModifier); // the menu bar's "&Info"
-    QVERIFY(QTest::qWaitForWindowExposed(m_info.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_info));
     QVERIFY(m_info->isVisible());
     QVERIFY(main().isVisible());
     const QPoint offset = m_info->frameGeometry().center() - main().frameGeometry().center();
@@ -135,11 +135,11 @@ void InfoWindowTest::infoAgainChangesNothing()
     const QPoint moved = m_info->pos() + QPoint(30, 20);
     m_info->move(moved);
 
-    main().Info1Click();
+    showInfo();
     QVERIFY(m_info->isVisible());
     QCOMPARE(m_info->pos(), moved);
-    QCOMPARE(m_info->Memo1->verticalScrollBar()->value(), 5);
-    QCOMPARE(m_info->Memo1->toPlainText(), guideText());
+    QCOMPARE(guide()->verticalScrollBar()->value(), 5);
+    QCOMPARE(guide()->toPlainText(), guideText());
 }
 
 void InfoWindowTest::hidingKeepsWindowPlaceAndScroll_data()
@@ -155,14 +155,14 @@ void InfoWindowTest::hidingKeepsWindowPlaceAndScroll()
     QFETCH(HideBy, hideBy);
     showScrolled(7);
     const QPoint place = m_info->pos();
-    const QPointer<TForm2> info = m_info.get();
+    const QPointer<InfoWindow> info = m_info;
 
     switch (hideBy) {
     case HideBy::Button:
-        QTest::mouseClick(info->Button1, Qt::LeftButton);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
         break;
     case HideBy::EnterOnButton:
-        QTest::keyClick(info->Button1, Qt::Key_Return);
+        QTest::keyClick(closeButton(), Qt::Key_Return);
         break;
     case HideBy::CloseButton:
         QVERIFY(info->close());
@@ -174,45 +174,45 @@ void InfoWindowTest::hidingKeepsWindowPlaceAndScroll()
 
     // Shown again where it was, even after the main window has moved, and scrolled as it was.
     main().move(main().pos() + QPoint(40, 30));
-    main().Info1Click();
+    showInfo();
     QVERIFY(info->isVisible());
     QCOMPARE(info->pos(), place);
-    QCOMPARE(info->Memo1->verticalScrollBar()->value(), 7);
+    QCOMPARE(guide()->verticalScrollBar()->value(), 7);
 }
 
 void InfoWindowTest::focusStartsOnTheButton()
 {
-    main().Info1Click();
+    showInfo();
     m_info->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_info.get()));
-    QTRY_VERIFY(m_info->Button1->hasFocus());
-    QTest::keyClick(m_info.get(), Qt::Key_Tab);
-    QTRY_VERIFY(m_info->Memo1->hasFocus());
+    QVERIFY(QTest::qWaitForWindowActive(m_info));
+    QTRY_VERIFY(closeButton()->hasFocus());
+    QTest::keyClick(m_info, Qt::Key_Tab);
+    QTRY_VERIFY(guide()->hasFocus());
 }
 
 void InfoWindowTest::mainWindowWorksWhileShown()
 {
     m_harness->openMedium(QStringLiteral("/aufnahmen/interview.wav"), 60000);
-    main().MediaPlayer->Play();
-    main().Info1Click();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info.get()));
+    m_harness->player()->play();
+    showInfo();
+    QVERIFY(QTest::qWaitForWindowExposed(m_info));
 
     // Playback and the position timer go on.
     m_harness->engine->advance(3000);
-    QSignalSpy ticks(main().TimerMedia, &QTimer::timeout);
+    QSignalSpy ticks(m_harness->followTimer(), &QTimer::timeout);
     QVERIFY(ticks.wait(5000));
-    QCOMPARE(main().T_Media->value(), 3);
-    QVERIFY(main().Timer->isActive());
+    QCOMPARE(m_harness->slider("positionSlider")->value(), 3);
+    QVERIFY(m_harness->repeatTimer()->isActive());
 
     // Typing reaches the transcript, and the step keys still work there.
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    main().Eingabe->setFocus();
-    QTRY_VERIFY(main().Eingabe->hasFocus());
-    QTest::keyClicks(main().Eingabe, QStringLiteral("Guten Tag"));
-    QCOMPARE(main().Eingabe->toPlainText(), QStringLiteral("Guten Tag"));
-    QTest::keyClick(main().Eingabe, Qt::Key_Space, Qt::ControlModifier);
-    QCOMPARE(main().LoopStart, 4000);
+    m_harness->transcript()->setFocus();
+    QTRY_VERIFY(m_harness->transcript()->hasFocus());
+    QTest::keyClicks(m_harness->transcript(), QStringLiteral("Guten Tag"));
+    QCOMPARE(m_harness->transcript()->toPlainText(), QStringLiteral("Guten Tag"));
+    QTest::keyClick(m_harness->transcript(), Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(m_harness->loop()->loopStart(), 4000);
 
     QVERIFY(m_info->isVisible());
     QVERIFY(m_harness->messages.isEmpty());
@@ -221,8 +221,8 @@ void InfoWindowTest::mainWindowWorksWhileShown()
 void InfoWindowTest::closingTheMainWindowQuitsWhileShown()
 {
     QVERIFY(QApplication::quitOnLastWindowClosed());
-    main().Info1Click();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info.get()));
+    showInfo();
+    QVERIFY(QTest::qWaitForWindowExposed(m_info));
 
     QTimer::singleShot(0, &main(), &QWidget::close);
     QTimer deadline;

@@ -9,10 +9,11 @@
 
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
-#include "app/TMemo.h"
-#include "app/TStatusBar.h"
-#include "app/TTrackBar.h"
-#include "app/TMediaPlayer.h"
+#include "app/TranscriptEdit.h"
+#include "app/PanelStatusBar.h"
+#include "app/ReportingSlider.h"
+#include "app/TransportBar.h"
+#include "playback/Player.h"
 #include "support/Harness.h"
 
 class MainWindowTest : public QObject {
@@ -28,6 +29,7 @@ private slots:
     void stepKeysBeforeAnyFileShowTheFailure();
     void acceleratorsClickOnlyEnabledButtons();
     void transportKeepsTheFocusOffTheSlider();
+    void repetitionControlsReachTheLoop();
     void resizingMovesOnlyTheStatusBar();
     void openingShowsTheFileAndResets();
     void failedOpenKeepsWhatItChanged();
@@ -43,8 +45,8 @@ private:
 void MainWindowTest::init()
 {
     m_h = std::make_unique<Harness>();
-    m_h->form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->form.get()));
+    m_h->window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
 }
 
 void MainWindowTest::cleanup()
@@ -54,46 +56,51 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::startsAsDesigned()
 {
-    TForm1 &f = *m_h->form;
-    QCOMPARE(f.windowTitle(), QStringLiteral("Hearback - Ver 3.0"));
-    QCOMPARE(f.client()->size(), QSize(801, 566));
-    QCOMPARE(f.Eingabe->geometry(), QRect(16, 16, 761, 329));
-    QCOMPARE(f.T_Media->geometry(), QRect(8, 352, 577, 25));
-    QCOMPARE(f.B_Next->geometry(), QRect(702, 354, 75, 25));
-    QCOMPARE(f.Status->geometry(), QRect(0, 547, 801, 19));
-    QCOMPARE(f.Label2->geometry().right() + 1, 577);
-    QCOMPARE(f.Label2->text(), QStringLiteral("0 Sekunden"));
+    Harness &h = *m_h;
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Hearback - Ver 3.0"));
+    QCOMPARE(h.window->centralWidget()->size(), QSize(801, 566));
+    QCOMPARE(h.transcript()->geometry(), QRect(16, 16, 761, 329));
+    QCOMPARE(h.slider("positionSlider")->geometry(), QRect(8, 352, 577, 25));
+    QCOMPARE(h.button("stepForwardButton")->geometry(), QRect(702, 354, 75, 25));
+    QCOMPARE(h.statusPanels()->geometry(), QRect(0, 547, 801, 19));
+    QCOMPARE(h.caption("positionCaption")->geometry().right() + 1, 577);
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("0 Sekunden"));
     QCOMPARE(m_h->panel(0), QStringLiteral("keine Datei geladen!"));
     QCOMPARE(m_h->panel(1), QStringLiteral("0 Loop"));
-    QVERIFY(!f.T_Media->isEnabled() && !f.B_Next->isEnabled() && !f.B_Prev->isEnabled());
-    QCOMPARE(f.T_Dauer->value(), 6);
-    QCOMPARE(f.T_Ueberlappung->value(), 2);
-    QVERIFY(f.C_Loop->isChecked());
-    QVERIFY(f.Timer->isActive() && f.TimerMedia->isActive());
-    QCOMPARE(f.Timer->interval(), 6000);
-    QCOMPARE(f.ffnen1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    QCOMPARE(f.Speichern1->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QVERIFY(!h.slider("positionSlider")->isEnabled() && !h.button("stepForwardButton")->isEnabled() && !h.button("stepBackButton")->isEnabled());
+    QCOMPARE(h.slider("durationSlider")->value(), 6);
+    QCOMPARE(h.slider("overlapSlider")->value(), 2);
+    QVERIFY(h.loopCheck()->isChecked());
+    QVERIFY(h.repeatTimer()->isActive() && h.followTimer()->isActive());
+    QCOMPARE(h.repeatTimer()->interval(), 6000);
+    QCOMPARE(h.action("openRecordingAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(h.action("saveTranscriptAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     // Info is a command on the menu bar itself.
-    QCOMPARE(f.Info1->menu(), nullptr);
-    QVERIFY(f.menuBar()->actions().contains(f.Info1));
+    QCOMPARE(h.action("infoAction")->menu(), nullptr);
+    QVERIFY(h.window->menuBar()->actions().contains(h.action("infoAction")));
 
     // The program carries its icon: the picture draws something.
     QVERIFY(!appIcon().isNull());
-    const QImage picture = f.Image1->grab().toImage();
+    const QImage picture = h.find<QWidget>("logo")->grab().toImage();
     QCOMPARE(picture.size(), QSize(57, 40));
-    QVERIFY(picture.pixelColor(28, 20) != f.client()->palette().color(QPalette::Button));
+    QVERIFY(picture.pixelColor(28, 20) != h.window->centralWidget()->palette().color(QPalette::Button));
 
-    // Labels that the code rewrites grow with their text; Label2 keeps its right edge.
-    f.setLabel2Caption(QStringLiteral("12345 Sekunden"));
-    QCOMPARE(f.Label2->geometry().right() + 1, 577);
+    // The seconds label grows with its text and keeps its right edge.
+    h.engine->mediumLength = 99'999'000;
+    h.player()->open(QStringLiteral("/a/lang.wav"));
+    h.engine->seek(12'345'000);
+    h.engine->play();
+    h.follower()->tick();
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("12345 Sekunden"));
+    QCOMPARE(h.caption("positionCaption")->geometry().right() + 1, 577);
 }
 
 void MainWindowTest::initialFocusIsOnTheLoopCheckBox()
 {
-    TForm1 &f = *m_h->form;
-    QCOMPARE(QApplication::focusWidget(), f.C_Loop);
+    Harness &h = *m_h;
+    QCOMPARE(QApplication::focusWidget(), h.loopCheck());
     // Tab walks the designed order.
-    const QList<QWidget *> order{f.Eingabe, f.T_Dauer, f.T_Ueberlappung};
+    const QList<QWidget *> order{h.transcript(), h.slider("durationSlider"), h.slider("overlapSlider")};
     for (QWidget *next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -119,54 +126,54 @@ void MainWindowTest::stepKeysTypedInTheTextStepAndStillType()
     QFETCH(QStringList, calls);
     QFETCH(int, loopStart);
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60000);
-    TForm1 &f = *m_h->form;
-    f.Eingabe->setFocus();
-    QTest::keyClicks(f.Eingabe, QStringLiteral("ab"));
-    QTest::keyClick(f.Eingabe, Qt::Key_Space, Qt::KeyboardModifiers(modifiers));
+    Harness &h = *m_h;
+    h.transcript()->setFocus();
+    QTest::keyClicks(h.transcript(), QStringLiteral("ab"));
+    QTest::keyClick(h.transcript(), Qt::Key_Space, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(m_h->engine->calls, calls);
-    QCOMPARE(f.LoopStart, loopStart);
-    QCOMPARE(f.Eingabe->toPlainText(), QStringLiteral("ab ")); // the key was not consumed
+    QCOMPARE(h.loop()->loopStart(), loopStart);
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("ab ")); // the key was not consumed
 }
 
 void MainWindowTest::autoRepeatStepsOnEveryKeyDown()
 {
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60000);
-    TForm1 &f = *m_h->form;
-    f.Eingabe->setFocus();
+    Harness &h = *m_h;
+    h.transcript()->setFocus();
     for (int i = 0; i < 3; ++i) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "), i > 0);
-        QApplication::sendEvent(f.Eingabe, &press);
+        QApplication::sendEvent(h.transcript(), &press);
     }
-    QCOMPARE(f.LoopStart, 12000);
+    QCOMPARE(h.loop()->loopStart(), 12000);
     QCOMPARE(m_h->panel(1), QStringLiteral("12 Loop"));
 }
 
 void MainWindowTest::stepKeysBeforeAnyFileShowTheFailure()
 {
-    TForm1 &f = *m_h->form;
-    f.Eingabe->setFocus();
-    QTest::keyClick(f.Eingabe, Qt::Key_Space, Qt::ShiftModifier | Qt::ControlModifier);
+    Harness &h = *m_h;
+    h.transcript()->setFocus();
+    QTest::keyClick(h.transcript(), Qt::Key_Space, Qt::ShiftModifier | Qt::ControlModifier);
     // The back step fails at the seek and so ends the key's handling: one message, not two.
     QCOMPARE(m_h->messages, QStringList{"Kein MCI-Gerät geöffnet."});
-    QCOMPARE(f.Eingabe->toPlainText(), QStringLiteral(" "));
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral(" "));
 }
 
 void MainWindowTest::acceleratorsClickOnlyEnabledButtons()
 {
-    TForm1 &f = *m_h->form;
-    f.Eingabe->setFocus();
-    QTest::keyClick(f.Eingabe, Qt::Key_L, Qt::AltModifier);
-    QTest::keyClick(f.Eingabe, Qt::Key_O, Qt::AltModifier);
+    Harness &h = *m_h;
+    h.transcript()->setFocus();
+    QTest::keyClick(h.transcript(), Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(h.transcript(), Qt::Key_O, Qt::AltModifier);
     QTest::qWait(300); // long enough for a click that must not come
     QVERIFY(m_h->messages.isEmpty());
-    QCOMPARE(f.LoopStart, 0);
+    QCOMPARE(h.loop()->loopStart(), 0);
 
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60000);
     // A mnemonic clicks the button the way a mouse click shows it, a moment later.
-    QTest::keyClick(f.Eingabe, Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE(f.LoopStart, 4000);
-    QTest::keyClick(f.Eingabe, Qt::Key_O, Qt::AltModifier);
-    QTRY_COMPARE(f.LoopStart, 0);
+    QTest::keyClick(h.transcript(), Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(h.loop()->loopStart(), 4000);
+    QTest::keyClick(h.transcript(), Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(h.loop()->loopStart(), 0);
     QVERIFY(m_h->messages.isEmpty());
 }
 
@@ -174,81 +181,105 @@ void MainWindowTest::transportKeepsTheFocusOffTheSlider()
 {
     // Focus on the slider would engage it and stop the repetition, so the transport must never hand it on.
     m_h->openMedium();
-    TForm1 &f = *m_h->form;
-    f.Eingabe->setFocus();
-    QTest::mouseClick(f.MediaPlayer->playButton(), Qt::LeftButton);
-    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Playing);
-    QCOMPARE(QApplication::focusWidget(), f.Eingabe); // a click leaves the cursor in the text
+    Harness &h = *m_h;
+    h.transcript()->setFocus();
+    QTest::mouseClick(h.transport()->playButton(), Qt::LeftButton);
+    QCOMPARE(h.player()->mode(), Player::Mode::Playing);
+    QCOMPARE(QApplication::focusWidget(), h.transcript()); // a click leaves the cursor in the text
 
-    f.MediaPlayer->stopButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(f.MediaPlayer->stopButton(), Qt::Key_Space);
-    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Stopped);
-    QVERIFY(QApplication::focusWidget() != f.T_Media);
-    QCOMPARE(f.MediaPlayer->Tag, 0);
+    h.transport()->stopButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(h.transport()->stopButton(), Qt::Key_Space);
+    QCOMPARE(h.player()->mode(), Player::Mode::Stopped);
+    QVERIFY(QApplication::focusWidget() != h.slider("positionSlider"));
+    QCOMPARE(h.follower()->isEngaged(), false);
+}
+
+void MainWindowTest::repetitionControlsReachTheLoop()
+{
+    Harness &h = *m_h;
+    h.slider("durationSlider")->setValue(10);
+    QCOMPARE(h.caption("durationCaption")->text(), QStringLiteral("Dauer (10):"));
+    QCOMPARE(h.loop()->periodMs(), 10000);
+    h.slider("overlapSlider")->setValue(7);
+    QCOMPARE(h.caption("overlapCaption")->text(), QStringLiteral("Überlappung (7):"));
+    QCOMPARE(h.loop()->overlapSeconds(), 7);
+    h.loopCheck()->setChecked(false);
+    QVERIFY(!h.loop()->isRepeating());
+
+    // A user action that leaves the duration as it is still restarts the period.
+    h.slider("durationSlider")->setValue(25);
+    h.repeatTimer()->stop();
+    h.slider("durationSlider")->triggerAction(QAbstractSlider::SliderToMaximum);
+    QVERIFY(h.loop()->isTimerRunning());
 }
 
 void MainWindowTest::resizingMovesOnlyTheStatusBar()
 {
-    TForm1 &f = *m_h->form;
-    const QRect memo = f.Eingabe->geometry();
-    const QRect next = f.B_Next->geometry();
-    f.resize(f.width() + 200, f.height() + 100);
-    QTRY_COMPARE(f.client()->width(), 1001);
-    QCOMPARE(f.Status->geometry(), QRect(0, f.client()->height() - 19, 1001, 19));
-    QCOMPARE(f.Eingabe->geometry(), memo);
-    QCOMPARE(f.B_Next->geometry(), next);
+    Harness &h = *m_h;
+    const QRect memo = h.transcript()->geometry();
+    const QRect next = h.button("stepForwardButton")->geometry();
+    h.window->resize(h.window->width() + 200, h.window->height() + 100);
+    QTRY_COMPARE(h.window->centralWidget()->width(), 1001);
+    QCOMPARE(h.statusPanels()->geometry(), QRect(0, h.window->centralWidget()->height() - 19, 1001, 19));
+    QCOMPARE(h.transcript()->geometry(), memo);
+    QCOMPARE(h.button("stepForwardButton")->geometry(), next);
 }
 
 void MainWindowTest::openingShowsTheFileAndResets()
 {
-    TForm1 &f = *m_h->form;
-    f.LoopStart = 8000;
-    f.Status->setPanelText(1, QStringLiteral("8 Loop"));
-    f.setLabel2Caption(QStringLiteral("9 Sekunden"));
+    Harness &h = *m_h;
+    h.openMedium(QStringLiteral("/a/alt.wav"), 60000);
+    h.loop()->setLoopStart(8000);
+    h.engine->seek(9000);
+    h.engine->play();
+    h.follower()->tick();
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("9 Sekunden"));
+    QCOMPARE(m_h->panel(1), QStringLiteral("8 Loop"));
     m_h->engine->calls.clear();
-    f.OpenDialog.answer = [] { return std::optional<QString>(QStringLiteral("/Aufnahmen/Gespräch 1.mp3")); };
-    f.ffnen1Click();
+    m_h->engine->mediumLength = 10500;
+    h.answer("recordingChooser", QStringLiteral("/Aufnahmen/Gespräch 1.mp3"));
+    h.window->openRecording();
     QCOMPARE(m_h->engine->calls, (QStringList{"close", "open /Aufnahmen/Gespräch 1.mp3", "seek 0"}));
     QCOMPARE(m_h->panel(0), QStringLiteral("Datei: Gespräch 1.mp3"));
     QCOMPARE(m_h->panel(1), QStringLiteral("0 Loop"));
-    QCOMPARE(f.Label2->text(), QStringLiteral("0 Sekunden"));
-    QCOMPARE(f.LoopStart, 0);
-    QCOMPARE(f.T_Media->maximum(), 10); // 10 500 ms: the last, partial second cannot be chosen
-    QVERIFY(f.T_Media->isEnabled() && f.B_Next->isEnabled() && f.B_Prev->isEnabled());
-    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Stopped); // waits at 0 until the user plays
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("0 Sekunden"));
+    QCOMPARE(h.loop()->loopStart(), 0);
+    QCOMPARE(h.slider("positionSlider")->maximum(), 10); // 10 500 ms: the last, partial second cannot be chosen
+    QVERIFY(h.slider("positionSlider")->isEnabled() && h.button("stepForwardButton")->isEnabled() && h.button("stepBackButton")->isEnabled());
+    QCOMPARE(h.player()->mode(), Player::Mode::Stopped); // waits at 0 until the user plays
 
     // Cancelling the dialog changes nothing.
     m_h->engine->calls.clear();
-    f.OpenDialog.answer = [] { return std::optional<QString>(); };
-    f.ffnen1Click();
+    h.answer("recordingChooser", std::nullopt);
+    h.window->openRecording();
     QVERIFY(m_h->engine->calls.isEmpty());
 }
 
 void MainWindowTest::failedOpenKeepsWhatItChanged()
 {
-    TForm1 &f = *m_h->form;
+    Harness &h = *m_h;
     m_h->openMedium(QStringLiteral("/a/gut.wav"), 30000);
-    f.LoopStart = 8000;
-    f.Status->setPanelText(1, QStringLiteral("8 Loop"));
+    h.loop()->setLoopStart(8000);
+    h.statusPanels()->setPanelText(1, QStringLiteral("8 Loop"));
     m_h->engine->refusal = QStringLiteral("„kaputt.mp3“ kann nicht geöffnet werden: das Dateiformat wurde nicht erkannt");
-    f.OpenDialog.answer = [] { return std::optional<QString>(QStringLiteral("/a/kaputt.mp3")); };
-    FailureDisplay::run([&] { f.ffnen1Click(); });
+    h.answer("recordingChooser", QStringLiteral("/a/kaputt.mp3"));
+    FailureDisplay::run([&] { h.window->openRecording(); });
     QCOMPARE(m_h->messages,
              QStringList{"„kaputt.mp3“ kann nicht geöffnet werden: das Dateiformat wurde nicht erkannt."});
     QCOMPARE(m_h->panel(0), QStringLiteral("Datei: kaputt.mp3"));
     QCOMPARE(m_h->panel(1), QStringLiteral("8 Loop"));
-    QCOMPARE(f.LoopStart, 0);
-    QCOMPARE(f.T_Media->maximum(), 30);
+    QCOMPARE(h.loop()->loopStart(), 0);
+    QCOMPARE(h.slider("positionSlider")->maximum(), 30);
     QVERIFY(!m_h->engine->isOpen());
 
     // The slider and the steps then fail for want of a medium, before anything changes.
     m_h->messages.clear();
-    f.T_Media->setFocus();
-    QCOMPARE(f.MediaPlayer->Tag, 1);
-    QTest::keyClick(f.T_Media, Qt::Key_Right);
+    h.slider("positionSlider")->setFocus();
+    QCOMPARE(h.follower()->isEngaged(), true);
+    QTest::keyClick(h.slider("positionSlider"), Qt::Key_Right);
     QVERIFY(!m_h->messages.isEmpty());
     QCOMPARE(m_h->messages.first(), QStringLiteral("Kein MCI-Gerät geöffnet."));
-    QCOMPARE(f.LoopStart, 0);
+    QCOMPARE(h.loop()->loopStart(), 0);
     QCOMPARE(m_h->panel(1), QStringLiteral("8 Loop"));
 }
 

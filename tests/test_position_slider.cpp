@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/TMemo.h"
-#include "app/TStatusBar.h"
-#include "app/TTrackBar.h"
-#include "app/TMediaPlayer.h"
+#include "app/TranscriptEdit.h"
+#include "app/PanelStatusBar.h"
+#include "app/ReportingSlider.h"
+#include "app/TransportBar.h"
 #include "support/Harness.h"
 
 class PositionSliderTest : public QObject {
@@ -34,10 +34,10 @@ private:
 void PositionSliderTest::init()
 {
     m_h = std::make_unique<Harness>();
-    m_h->form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->form.get()));
+    m_h->window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60500);
-    m_h->form->Eingabe->setFocus();
+    m_h->transcript()->setFocus();
 }
 
 void PositionSliderTest::cleanup()
@@ -47,24 +47,24 @@ void PositionSliderTest::cleanup()
 
 void PositionSliderTest::engagesOnFocusAndFreesOnlyForAnotherControl()
 {
-    TForm1 &f = *m_h->form;
-    QTest::mouseClick(f.T_Media, Qt::LeftButton, {}, QPoint(f.T_Media->width() / 2, f.T_Media->height() / 2));
-    QCOMPARE(QApplication::focusWidget(), f.T_Media);
-    QCOMPARE(f.MediaPlayer->Tag, 1);
-    QVERIFY(!f.TimerMedia->isActive());
+    Harness &h = *m_h;
+    QTest::mouseClick(h.slider("positionSlider"), Qt::LeftButton, {}, QPoint(h.slider("positionSlider")->width() / 2, h.slider("positionSlider")->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), h.slider("positionSlider"));
+    QCOMPARE(h.follower()->isEngaged(), true);
+    QVERIFY(!h.followTimer()->isActive());
 
     // Tab to the next control frees it.
-    QTest::keyClick(f.T_Media, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.B_Next);
-    QCOMPARE(f.MediaPlayer->Tag, 0);
-    QVERIFY(f.TimerMedia->isActive());
+    QTest::keyClick(h.slider("positionSlider"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), h.button("stepForwardButton"));
+    QCOMPARE(h.follower()->isEngaged(), false);
+    QVERIFY(h.followTimer()->isActive());
 
     // So does a click into the text.
-    f.T_Media->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(f.MediaPlayer->Tag, 1);
-    QTest::mouseClick(f.Eingabe->viewport(), Qt::LeftButton);
-    QCOMPARE(f.MediaPlayer->Tag, 0);
-    QVERIFY(f.TimerMedia->isActive());
+    h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(h.follower()->isEngaged(), true);
+    QTest::mouseClick(h.transcript()->viewport(), Qt::LeftButton);
+    QCOMPARE(h.follower()->isEngaged(), false);
+    QVERIFY(h.followTimer()->isActive());
 }
 
 void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow_data()
@@ -78,36 +78,36 @@ void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow_data()
 void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow()
 {
     QFETCH(QString, where);
-    TForm1 &f = *m_h->form;
-    f.T_Media->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(f.MediaPlayer->Tag, 1);
+    Harness &h = *m_h;
+    h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(h.follower()->isEngaged(), true);
 
     if (where == "window") {
         QWidget other;
-        auto *field = new TMemo(&other);
+        auto *field = new TranscriptEdit(&other);
         other.show();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(f.MediaPlayer->Tag, 1);
+        QCOMPARE(h.follower()->isEngaged(), true);
     } else if (where == "dialog") {
-        QDialog dialog(&f);
+        QDialog dialog(h.window.get());
         auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
         dialog.setModal(true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         button->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), button);
-        QCOMPARE(f.MediaPlayer->Tag, 1);
+        QCOMPARE(h.follower()->isEngaged(), true);
     } else {
-        QMenu menu(&f);
+        QMenu menu(h.window.get());
         menu.addAction(QStringLiteral("Eintrag"));
-        menu.popup(f.mapToGlobal(QPoint(10, 10)));
+        menu.popup(h.window->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QCOMPARE(f.MediaPlayer->Tag, 1);
+        QCOMPARE(h.follower()->isEngaged(), true);
         menu.close();
     }
-    QVERIFY(!f.TimerMedia->isActive());
+    QVERIFY(!h.followTimer()->isActive());
 }
 
 void PositionSliderTest::tickFollowsOnlyWhilePlayingAndFree_data()
@@ -123,68 +123,68 @@ void PositionSliderTest::tickFollowsOnlyWhilePlayingAndFree()
 {
     QFETCH(QString, state);
     QFETCH(int, shownSecond);
-    TForm1 &f = *m_h->form;
+    Harness &h = *m_h;
     m_h->engine->seek(17000);
     m_h->engine->play();
     m_h->engine->advance(999);
     if (state == "paused")
         m_h->engine->pause();
     if (state == "engaged")
-        f.MediaPlayer->Tag = 1;
+        h.follower()->engage();
     m_h->engine->calls.clear();
 
-    f.TimerMediaTimer();
-    QCOMPARE(f.T_Media->value(), shownSecond);
-    QCOMPARE(f.T_Media->selectionEnd(), shownSecond);
-    QCOMPARE(f.Label2->text(), QStringLiteral("%1 Sekunden").arg(shownSecond));
-    QCOMPARE(f.Label2->geometry().right() + 1, 577);
-    QCOMPARE(f.LoopStart, 0); // following playback is not a jump
+    h.follower()->tick();
+    QCOMPARE(h.slider("positionSlider")->value(), shownSecond);
+    QCOMPARE(h.slider("positionSlider")->selectionEnd(), shownSecond);
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("%1 Sekunden").arg(shownSecond));
+    QCOMPARE(h.caption("positionCaption")->geometry().right() + 1, 577);
+    QCOMPARE(h.loop()->loopStart(), 0); // following playback is not a jump
     QVERIFY(m_h->engine->calls.isEmpty());
 }
 
 void PositionSliderTest::sliderMoveJumpsAndSetsTheLoopStart()
 {
-    TForm1 &f = *m_h->form;
-    f.T_Media->setSelectionEnd(5);
-    f.T_Media->setFocus(Qt::MouseFocusReason);
-    f.T_Media->setValue(20);
-    QTest::keyClick(f.T_Media, Qt::Key_Right);
+    Harness &h = *m_h;
+    h.slider("positionSlider")->setSelectionEnd(5);
+    h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
+    h.slider("positionSlider")->setValue(20);
+    QTest::keyClick(h.slider("positionSlider"), Qt::Key_Right);
     // The press and the release each report: two jumps to the same second.
     QCOMPARE(m_h->engine->calls, (QStringList{"seek 20000", "play", "seek 21000", "play", "seek 21000", "play"}));
-    QCOMPARE(f.LoopStart, 21000);
+    QCOMPARE(h.loop()->loopStart(), 21000);
     QCOMPARE(m_h->panel(1), QStringLiteral("21 Loop"));
-    QCOMPARE(f.Label2->text(), QStringLiteral("21 Sekunden"));
-    QCOMPARE(f.T_Media->selectionEnd(), 5); // a jump does not move the band
+    QCOMPARE(h.caption("positionCaption")->text(), QStringLiteral("21 Sekunden"));
+    QCOMPARE(h.slider("positionSlider")->selectionEnd(), 5); // a jump does not move the band
 }
 
 void PositionSliderTest::repetitionResumesFromTheChosenSecond()
 {
-    TForm1 &f = *m_h->form;
-    f.T_Media->setFocus(Qt::MouseFocusReason);
-    f.T_Media->setValue(30);
+    Harness &h = *m_h;
+    h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
+    h.slider("positionSlider")->setValue(30);
     m_h->engine->calls.clear();
-    f.TimerTimer(); // engaged: no repetition
+    h.loop()->restart(); // engaged: no repetition
     QVERIFY(m_h->engine->calls.isEmpty());
 
-    QTest::mouseClick(f.Eingabe->viewport(), Qt::LeftButton);
-    f.TimerTimer();
+    QTest::mouseClick(h.transcript()->viewport(), Qt::LeftButton);
+    h.loop()->restart();
     QCOMPARE(m_h->engine->calls, (QStringList{"seek 30000", "play"}));
 }
 
 void PositionSliderTest::openingWhileEngagedEndsUpPlayingFromZero()
 {
-    TForm1 &f = *m_h->form;
-    f.T_Media->setFocus(Qt::MouseFocusReason);
-    f.T_Media->setValue(50);
+    Harness &h = *m_h;
+    h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
+    h.slider("positionSlider")->setValue(50);
     m_h->engine->calls.clear();
     m_h->engine->mediumLength = 20000;
-    f.OpenDialog.answer = [] { return std::optional<QString>(QStringLiteral("/a/kurz.wav")); };
-    f.ffnen1Click();
+    h.answer("recordingChooser", QStringLiteral("/a/kurz.wav"));
+    h.window->openRecording();
     // The range change clamps the slider to 20 and jumps there; moving it back to 0 jumps again.
     QCOMPARE(m_h->engine->calls,
              (QStringList{"close", "open /a/kurz.wav", "seek 20000", "play", "seek 0", "seek 0", "play"}));
-    QCOMPARE(f.LoopStart, 0);
-    QCOMPARE(f.MediaPlayer->Mode(), MediaEngine::Mode::Playing);
+    QCOMPARE(h.loop()->loopStart(), 0);
+    QCOMPARE(h.player()->mode(), Player::Mode::Playing);
 }
 
 QTEST_MAIN(PositionSliderTest)

@@ -5,12 +5,14 @@
 // the memory has grown by no more than a small bound.
 
 #include "app/FailureDisplay.h"
-#include "app/TForm1.h"
-#include "app/TMemo.h"
-#include "app/TStatusBar.h"
-#include "app/TTrackBar.h"
+#include "app/MainWindow.h"
+#include "app/TranscriptEdit.h"
+#include "app/PanelStatusBar.h"
+#include "app/ReportingSlider.h"
 #include "playback/MpvEngine.h"
-#include "app/TMediaPlayer.h"
+#include "app/TransportBar.h"
+#include "playback/Player.h"
+#include "support/Harness.h"
 #include "support/Recordings.h"
 
 #include <QApplication>
@@ -115,7 +117,8 @@ private:
     void reportMemory(const char *what, MemoryPeaks &memory);
 
     Recordings m_recordings;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
+    WindowParts m_parts;
     QStringList m_messages;
     // Shows the failures in real modal message boxes rather than only recording them.
     bool m_realMessageBoxes = false;
@@ -137,11 +140,12 @@ void TestStress::init()
 {
     m_messages.clear();
     m_realMessageBoxes = false;
-    m_form = std::make_unique<TForm1>(
+    m_form = std::make_unique<MainWindow>(
         std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    m_parts = WindowParts(m_form.get());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->Eingabe->setFocus();
+    m_parts.transcript()->setFocus();
 }
 
 void TestStress::cleanup()
@@ -164,20 +168,20 @@ QString TestStress::recording(const QString &format, double seconds)
 
 void TestStress::open(const QString &path)
 {
-    m_form->OpenDialog.answer = [path] { return std::optional<QString>(path); };
-    FailureDisplay::run([this] { m_form->ffnen1Click(); });
+    m_parts.answer("recordingChooser", path);
+    FailureDisplay::run([this] { m_form->openRecording(); });
 }
 
 void TestStress::startPlaying()
 {
-    m_form->MediaPlayer->playButton()->click();
+    m_parts.transport()->playButton()->click();
     QVERIFY(waitUntilPlaying());
 }
 
 bool TestStress::waitUntilPlaying(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (m_form->MediaPlayer->Mode() != Mode::Playing) {
+    while (m_parts.player()->mode() != Player::Mode::Playing) {
         if (deadline.hasExpired())
             return false;
         // Returns as soon as mpv's next event has been handled.
@@ -188,13 +192,13 @@ bool TestStress::waitUntilPlaying(int timeoutMs)
 
 void TestStress::verifyStillPlaysWithButtonsFollowing()
 {
-    TMediaPlayer &player = *m_form->MediaPlayer;
+    Player &player = *m_parts.player();
     QVERIFY(player.engine().isOpen());
-    if (player.Mode() != Mode::Playing)
+    if (player.mode() != Player::Mode::Playing)
         startPlaying();
-    const int from = player.Position();
-    QTRY_VERIFY(player.Position() > from + 100);
-    QTRY_VERIFY2(buttonsFollowPlayer(player), qPrintable(buttonStates(player)));
+    const int from = player.position();
+    QTRY_VERIFY(player.position() > from + 100);
+    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
     QCOMPARE(m_messages, QStringList());
 }
 
@@ -218,18 +222,18 @@ void TestStress::autoRepeatedStepsWhileTyping()
     QVERIFY(!path.isEmpty());
     open(path);
     startPlaying();
-    const int length = m_form->MediaPlayer->Length();
+    const int length = m_parts.player()->length();
     MemoryPeaks memory;
 
     int expectedLoopStart = 0;
-    const int stride = (m_form->T_Dauer->value() - m_form->T_Ueberlappung->value()) * 1000;
+    const int stride = (m_parts.slider("durationSlider")->value() - m_parts.slider("overlapSlider")->value()) * 1000;
     constexpr int keyCount = 2000;
     constexpr int runLength = 25; // longer than the recording holds strides, so both ends are reached
     for (int key = 0; key < keyCount; ++key) {
         if (key == keyCount / 5)
             memory.endWarmUp();
         const bool forward = (key / runLength) % 2 == 0;
-        pressRepeated(m_form->Eingabe, forward ? Qt::ControlModifier : Qt::ShiftModifier);
+        pressRepeated(m_parts.transcript(), forward ? Qt::ControlModifier : Qt::ShiftModifier);
         if (forward && expectedLoopStart + stride < length)
             expectedLoopStart += stride;
         else if (!forward)
@@ -238,10 +242,10 @@ void TestStress::autoRepeatedStepsWhileTyping()
         memory.sample();
     }
 
-    QCOMPARE(m_form->LoopStart, expectedLoopStart);
-    QCOMPARE(m_form->Status->panelText(1), QStringLiteral("%1 Loop").arg(expectedLoopStart / 1000));
-    QCOMPARE(m_form->Eingabe->toPlainText(), QString(keyCount, QLatin1Char(' ')));
-    QVERIFY(m_form->Timer->isActive());
+    QCOMPARE(m_parts.loop()->loopStart(), expectedLoopStart);
+    QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("%1 Loop").arg(expectedLoopStart / 1000));
+    QCOMPARE(m_parts.transcript()->toPlainText(), QString(keyCount, QLatin1Char(' ')));
+    QVERIFY(m_parts.repeatTimer()->isActive());
     verifyStillPlaysWithButtonsFollowing();
     reportMemory("2000 step keys", memory);
 }
@@ -256,7 +260,7 @@ void TestStress::openingWhilePlaying()
     QVERIFY(!paths.contains(QString()));
     const QString refused = m_recordings.write(QStringLiteral("kaputt.mp3"), QByteArray(4096, '\x55'));
     QVERIFY(!refused.isEmpty());
-    TMediaPlayer &player = *m_form->MediaPlayer;
+    Player &player = *m_parts.player();
     MemoryPeaks memory;
 
     constexpr int openCount = 160;
@@ -273,12 +277,12 @@ void TestStress::openingWhilePlaying()
         }
         open(paths[i % paths.size()]);
         QCOMPARE(m_messages, QStringList());
-        QCOMPARE(player.Mode(), Mode::Stopped);
-        QCOMPARE(player.Position(), 0);
-        QCOMPARE(m_form->Status->panelText(1), QStringLiteral("0 Loop"));
-        QCOMPARE(m_form->Label2->text(), QStringLiteral("0 Sekunden"));
+        QCOMPARE(player.mode(), Player::Mode::Stopped);
+        QCOMPARE(player.position(), 0);
+        QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("0 Loop"));
+        QCOMPARE(m_parts.caption("positionCaption")->text(), QStringLiteral("0 Sekunden"));
         startPlaying();
-        m_form->TimerMediaTimer();
+        m_parts.follower()->tick();
     }
     verifyStillPlaysWithButtonsFollowing();
     reportMemory("160 opens while playing", memory);
@@ -291,13 +295,13 @@ void TestStress::sliderDragsDuringPlayback()
     QVERIFY(!path.isEmpty());
     open(path);
     startPlaying();
-    TTrackBar &slider = *m_form->T_Media;
+    ReportingSlider &slider = *m_parts.slider("positionSlider");
     const int maximum = slider.maximum();
     QCOMPARE(maximum, 60);
     MemoryPeaks memory;
 
     slider.setFocus(Qt::MouseFocusReason);
-    QCOMPARE(m_form->MediaPlayer->Tag, 1);
+    QCOMPARE(m_parts.follower()->isEngaged(), true);
     int last = 0;
     for (int drag = 0; drag < 20; ++drag) {
         if (drag == 4)
@@ -318,14 +322,14 @@ void TestStress::sliderDragsDuringPlayback()
     slider.setSliderPosition(maximum / 2);
     slider.setSliderDown(false);
     last = maximum / 2;
-    QCOMPARE(m_form->LoopStart, last * 1000);
-    QCOMPARE(m_form->Status->panelText(1), QStringLiteral("%1 Loop").arg(last));
-    QCOMPARE(m_form->Label2->text(), QStringLiteral("%1 Sekunden").arg(last));
-    m_form->Eingabe->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(m_form->MediaPlayer->Tag, 0);
-    QVERIFY(m_form->TimerMedia->isActive());
+    QCOMPARE(m_parts.loop()->loopStart(), last * 1000);
+    QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("%1 Loop").arg(last));
+    QCOMPARE(m_parts.caption("positionCaption")->text(), QStringLiteral("%1 Sekunden").arg(last));
+    m_parts.transcript()->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_parts.follower()->isEngaged(), false);
+    QVERIFY(m_parts.followTimer()->isActive());
     // Right after a jump mpv reads the position short by its output's latency.
-    QVERIFY(m_form->MediaPlayer->Position() >= last * 1000 - 300);
+    QVERIFY(m_parts.player()->position() >= last * 1000 - 300);
     verifyStillPlaysWithButtonsFollowing();
     reportMemory("20 slider drags", memory);
 }
@@ -346,10 +350,10 @@ void TestStress::ticksWhileDialogIsOpen()
     QVERIFY(!path.isEmpty());
     open(path);
     startPlaying();
-    m_form->T_Dauer->setValue(1); // the shortest period, so that ticks come quickly
-    m_form->Eingabe->setPlainText(QStringLiteral("Bisher getippt"));
-    QSignalSpy repetitions(m_form->Timer, &QTimer::timeout);
-    QSignalSpy displayTicks(m_form->TimerMedia, &QTimer::timeout);
+    m_parts.slider("durationSlider")->setValue(1); // the shortest period, so that ticks come quickly
+    m_parts.transcript()->setPlainText(QStringLiteral("Bisher getippt"));
+    QSignalSpy repetitions(m_parts.repeatTimer(), &QTimer::timeout);
+    QSignalSpy displayTicks(m_parts.followTimer(), &QTimer::timeout);
 
     // Closes the dialog once both timers have ticked a few times inside it, or when the time is up.
     bool sawDialog = false;
@@ -367,15 +371,15 @@ void TestStress::ticksWhileDialogIsOpen()
 
     if (dialog == "message") {
         m_realMessageBoxes = true;
-        m_form->OpenTxt.answer = [this] { return std::optional<QString>(m_recordings.path("fehlt.txt")); };
-        FailureDisplay::run([this] { m_form->Laden1Click(); });
+        m_parts.answer("transcriptOpenChooser", m_recordings.path("fehlt.txt"));
+        FailureDisplay::run([this] { m_form->loadTranscript(); });
         m_realMessageBoxes = false;
         QCOMPARE(m_messages.size(), 1);
         m_messages.clear();
     } else {
-        m_form->OpenDialog.answer = nullptr; // the real file dialog
-        FailureDisplay::run([this] { m_form->ffnen1Click(); });
-        QCOMPARE(m_form->Status->panelText(0), QStringLiteral("Datei: ") + QFileInfo(path).fileName());
+        m_parts.find<FileChooser>("recordingChooser")->answer = nullptr; // the real file dialog
+        FailureDisplay::run([this] { m_form->openRecording(); });
+        QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + QFileInfo(path).fileName());
     }
     watcher.stop();
 
@@ -384,8 +388,8 @@ void TestStress::ticksWhileDialogIsOpen()
         QStringLiteral("%1 repetitions, %2 display ticks").arg(repetitions.count()).arg(displayTicks.count());
     QVERIFY2(repetitions.count() >= 3 && displayTicks.count() >= 3, qPrintable(ticks));
     // Each repetition jumped back to the start, so playback stays within the first stretch.
-    QVERIFY(m_form->MediaPlayer->Position() < 3000);
-    QCOMPARE(m_form->Eingabe->toPlainText(), QStringLiteral("Bisher getippt"));
+    QVERIFY(m_parts.player()->position() < 3000);
+    QCOMPARE(m_parts.transcript()->toPlainText(), QStringLiteral("Bisher getippt"));
     verifyStillPlaysWithButtonsFollowing();
 }
 
@@ -396,12 +400,12 @@ void TestStress::tenThousandRestarts()
     const QString path = recording(QStringLiteral("mp3"), 12);
     QVERIFY(!path.isEmpty());
     open(path);
-    m_form->T_Dauer->setValue(10);
-    m_form->T_Ueberlappung->setValue(0);
-    m_form->B_NextClick(); // LoopStart 10000, playing
-    QCOMPARE(m_form->LoopStart, 10000);
+    m_parts.slider("durationSlider")->setValue(10);
+    m_parts.slider("overlapSlider")->setValue(0);
+    m_parts.loop()->stepForward(); // LoopStart 10000, playing
+    QCOMPARE(m_parts.loop()->loopStart(), 10000);
     QVERIFY(waitUntilPlaying());
-    m_form->Timer->stop();
+    m_parts.repeatTimer()->stop();
 
     constexpr int restartCount = 10000;
     constexpr int warmUp = 1000;
@@ -410,16 +414,16 @@ void TestStress::tenThousandRestarts()
         if (restart == warmUp)
             memory.endWarmUp();
         memory.sample();
-        FailureDisplay::run([this] { m_form->TimerTimer(); });
+        FailureDisplay::run([this] { m_parts.loop()->restart(); });
         if (restart % 10 == 0)
-            FailureDisplay::run([this] { m_form->TimerMediaTimer(); });
+            FailureDisplay::run([this] { m_parts.follower()->tick(); });
         QVERIFY2(waitUntilPlaying(), qPrintable(QStringLiteral("not playing after restart %1: %2")
                                                     .arg(restart)
-                                                    .arg(buttonStates(*m_form->MediaPlayer))));
-        QVERIFY(m_form->MediaPlayer->Position() < 12000);
+                                                    .arg(buttonStates(*m_parts.transport(), *m_parts.player()))));
+        QVERIFY(m_parts.player()->position() < 12000);
     }
 
-    QCOMPARE(m_form->LoopStart, 10000);
+    QCOMPARE(m_parts.loop()->loopStart(), 10000);
     verifyStillPlaysWithButtonsFollowing();
     reportMemory("10000 restarts", memory);
 }

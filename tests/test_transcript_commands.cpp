@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "app/FailureDisplay.h"
-#include "app/TMemo.h"
+#include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 
 namespace {
@@ -23,10 +23,6 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
-void answer(TFileDialog &dialog, const QString &path)
-{
-    dialog.answer = [path] { return std::optional<QString>(path); };
-}
 } // namespace
 
 class TranscriptCommandsTest : public QObject {
@@ -42,31 +38,31 @@ void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
 {
     QTemporaryDir dir;
     Harness h;
-    h.form->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
-    h.form->Eingabe->setFocus();
-    type(h.form->Eingabe, QStringLiteral("Frau Müller: Das war 1990."));
-    QTest::keyClick(h.form->Eingabe, Qt::Key_Return);
-    type(h.form->Eingabe, QStringLiteral("Kosten: 5 €"));
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.transcript()->setFocus();
+    type(h.transcript(), QStringLiteral("Frau Müller: Das war 1990."));
+    QTest::keyClick(h.transcript(), Qt::Key_Return);
+    type(h.transcript(), QStringLiteral("Kosten: 5 €"));
 
     const QString path = dir.filePath(QStringLiteral("abschrift.txt"));
-    answer(h.form->SaveTxt, path);
-    FailureDisplay::run([&] { h.form->Speichern1Click(); });
+    h.answer("transcriptSaveChooser", path);
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
     const QByteArray expected = QByteArray("Frau M\xFCller: Das war 1990.\r\nKosten: 5 \x80");
     QCOMPARE(contents(path), expected);
 
-    h.form->Leeren1Click();
-    QVERIFY(h.form->Eingabe->document()->isEmpty());
+    h.window->clearTranscript();
+    QVERIFY(h.transcript()->document()->isEmpty());
 
-    answer(h.form->OpenTxt, path);
-    FailureDisplay::run([&] { h.form->Laden1Click(); });
-    FailureDisplay::run([&] { h.form->Speichern1Click(); });
+    h.answer("transcriptOpenChooser", path);
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
     QCOMPARE(contents(path), expected);
     QVERIFY(h.messages.isEmpty());
 
     // An empty area saves as an empty file.
-    h.form->Leeren1Click();
-    FailureDisplay::run([&] { h.form->Speichern1Click(); });
+    h.window->clearTranscript();
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
     QCOMPARE(contents(path), QByteArray());
 }
 
@@ -80,34 +76,34 @@ void TranscriptCommandsTest::loadingNormalisesLineBreaks()
     file.close();
 
     Harness h;
-    answer(h.form->OpenTxt, path);
-    answer(h.form->SaveTxt, path);
-    FailureDisplay::run([&] { h.form->Laden1Click(); });
-    QCOMPARE(h.form->Eingabe->document()->blockCount(), 5);
-    FailureDisplay::run([&] { h.form->Speichern1Click(); });
+    h.answer("transcriptOpenChooser", path);
+    h.answer("transcriptSaveChooser", path);
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    QCOMPARE(h.transcript()->document()->blockCount(), 5);
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
     QCOMPARE(contents(path), QByteArray("eins\r\nzwei\r\ndrei\r\n\r\n\xA0vier"));
 }
 
 void TranscriptCommandsTest::cancelledDialogsChangeNothing()
 {
     Harness h;
-    h.form->Eingabe->setPlainText(QStringLiteral("bleibt"));
-    h.form->OpenTxt.answer = [] { return std::optional<QString>(); };
-    h.form->SaveTxt.answer = [] { return std::optional<QString>(); };
-    h.form->Laden1Click();
-    h.form->Speichern1Click();
-    QCOMPARE(h.form->Eingabe->toPlainText(), QStringLiteral("bleibt"));
+    h.transcript()->setPlainText(QStringLiteral("bleibt"));
+    h.answer("transcriptOpenChooser", std::nullopt);
+    h.answer("transcriptSaveChooser", std::nullopt);
+    h.window->loadTranscript();
+    h.window->saveTranscript();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("bleibt"));
 }
 
 void TranscriptCommandsTest::failuresKeepTheText()
 {
     QTemporaryDir dir;
     Harness h;
-    h.form->Eingabe->setPlainText(QStringLiteral("Zeile eins\nWrocław"));
+    h.transcript()->setPlainText(QStringLiteral("Zeile eins\nWrocław"));
 
     const QString missing = dir.filePath(QStringLiteral("fehlt.txt"));
-    answer(h.form->OpenTxt, missing);
-    FailureDisplay::run([&] { h.form->Laden1Click(); });
+    h.answer("transcriptOpenChooser", missing);
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
     QCOMPARE(h.messages.size(), 1);
     QVERIFY2(h.messages.first().startsWith(QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(missing)),
              qPrintable(h.messages.first()));
@@ -118,13 +114,13 @@ void TranscriptCommandsTest::failuresKeepTheText()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("alter Stand");
     old.close();
-    answer(h.form->SaveTxt, target);
-    FailureDisplay::run([&] { h.form->Speichern1Click(); });
+    h.answer("transcriptSaveChooser", target);
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
     QCOMPARE(h.messages.size(), 2);
     QVERIFY2(h.messages.last().contains(QStringLiteral("„ł“")) && h.messages.last().contains(QStringLiteral("Zeile 2")),
              qPrintable(h.messages.last()));
     QCOMPARE(contents(target), QByteArray("alter Stand"));
-    QCOMPARE(h.form->Eingabe->toPlainText(), QStringLiteral("Zeile eins\nWrocław"));
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Zeile eins\nWrocław"));
 }
 
 QTEST_MAIN(TranscriptCommandsTest)

@@ -1,13 +1,37 @@
 #include "support/Harness.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include "app/FailureDisplay.h"
-#include "app/TStatusBar.h"
+#include "app/PanelStatusBar.h"
+#include "app/ReportingSlider.h"
+#include "app/TranscriptEdit.h"
+#include "app/TransportBar.h"
+
+namespace {
+std::unique_ptr<FakeEngine> newEngine(FakeEngine *&handle)
+{
+    auto engine = std::make_unique<FakeEngine>();
+    handle = engine.get();
+    return engine;
+}
+} // namespace
+
+LoopModels::LoopModels()
+    : player(newEngine(engine)), follower(player), loop(player, follower),
+      repeatTimer(loop.findChild<QTimer *>(QStringLiteral("repeatTimer"))),
+      followTimer(follower.findChild<QTimer *>(QStringLiteral("followTimer")))
+{
+}
 
 Harness::Harness()
 {
-    auto fake = std::make_unique<FakeEngine>();
-    engine = fake.get();
-    form = std::make_unique<TForm1>(std::move(fake));
+    window = std::make_unique<MainWindow>(newEngine(engine));
+    m_window = window.get();
     FailureDisplay::setPresenter([this](const QString &, const QString &text) { messages << text; });
 }
 
@@ -19,12 +43,31 @@ Harness::~Harness()
 void Harness::openMedium(const QString &path, int length)
 {
     engine->mediumLength = length;
-    form->OpenDialog.answer = [path] { return std::optional<QString>(path); };
-    FailureDisplay::run([this] { form->ffnen1Click(); });
+    answer("recordingChooser", path);
+    FailureDisplay::run([this] { window->openRecording(); });
     engine->calls.clear();
 }
 
-QString Harness::panel(int index) const
+void WindowParts::answer(const char *chooser, std::optional<QString> path) const
 {
-    return form->Status->panelText(index);
+    find<FileChooser>(chooser)->answer = [path] { return path; };
 }
+
+QString WindowParts::panel(int index) const
+{
+    return statusPanels()->panelText(index);
+}
+
+TranscriptEdit *WindowParts::transcript() const { return find<TranscriptEdit>("transcript"); }
+ReportingSlider *WindowParts::slider(const char *name) const { return find<ReportingSlider>(name); }
+QPushButton *WindowParts::button(const char *name) const { return find<QPushButton>(name); }
+QLabel *WindowParts::caption(const char *name) const { return find<QLabel>(name); }
+QCheckBox *WindowParts::loopCheck() const { return find<QCheckBox>("loopCheck"); }
+TransportBar *WindowParts::transport() const { return find<TransportBar>("transport"); }
+PanelStatusBar *WindowParts::statusPanels() const { return find<PanelStatusBar>("statusPanels"); }
+QAction *WindowParts::action(const char *name) const { return find<QAction>(name); }
+Player *WindowParts::player() const { return find<Player>("player"); }
+RepetitionLoop *WindowParts::loop() const { return find<RepetitionLoop>("repetitionLoop"); }
+PositionFollower *WindowParts::follower() const { return find<PositionFollower>("positionFollower"); }
+QTimer *WindowParts::repeatTimer() const { return find<QTimer>("repeatTimer"); }
+QTimer *WindowParts::followTimer() const { return find<QTimer>("followTimer"); }

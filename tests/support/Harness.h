@@ -2,20 +2,80 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
-#include "app/TForm1.h"
+#include "app/FileChooser.h"
+#include "app/MainWindow.h"
+#include "playback/Player.h"
+#include "playback/PositionFollower.h"
+#include "playback/RepetitionLoop.h"
 #include "support/FakeEngine.h"
 
+class PanelStatusBar;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class ReportingSlider;
+class TranscriptEdit;
+class TransportBar;
+
+// The player and the two models that drive it, over a fake engine and without a window.
+struct LoopModels {
+    LoopModels();
+
+    FakeEngine *engine;
+    Player player;
+    PositionFollower follower;
+    RepetitionLoop loop;
+    QTimer *repeatTimer;
+    QTimer *followTimer;
+};
+
+// Reaches the parts of a main window by their object names, as a user reaches them by their places.
+class WindowParts {
+public:
+    explicit WindowParts(MainWindow *window = nullptr) : m_window(window) {}
+
+    QString panel(int index) const;
+    // The next choice of the named file chooser: a path, or nothing to cancel.
+    void answer(const char *chooser, std::optional<QString> path) const;
+
+    template <typename T>
+    T *find(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT_X(found, "WindowParts::find", name);
+        return found;
+    }
+    TranscriptEdit *transcript() const;
+    ReportingSlider *slider(const char *name) const; // positionSlider, durationSlider, overlapSlider
+    QPushButton *button(const char *name) const;     // stepForwardButton, stepBackButton
+    QLabel *caption(const char *name) const;         // positionCaption, durationCaption, overlapCaption
+    QCheckBox *loopCheck() const;
+    TransportBar *transport() const;
+    PanelStatusBar *statusPanels() const;
+    QAction *action(const char *name) const;
+    Player *player() const;
+    RepetitionLoop *loop() const;
+    PositionFollower *follower() const;
+    QTimer *repeatTimer() const;
+    QTimer *followTimer() const;
+
+protected:
+    MainWindow *m_window;
+};
+
 // A main window over a fake engine, with the failure display captured instead of shown.
-struct Harness {
+struct Harness : WindowParts {
     Harness();
     ~Harness();
 
     // Opens a medium as the user would through "&Öffnen".
     void openMedium(const QString &path = QStringLiteral("/aufnahmen/interview.wav"), int length = 10500);
-    QString panel(int index) const;
 
     FakeEngine *engine;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> window;
     QStringList messages;
 };

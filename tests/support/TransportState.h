@@ -3,25 +3,26 @@
 #include <QString>
 #include <QToolButton>
 
-#include "app/TMediaPlayer.h"
+#include "app/TransportBar.h"
+#include "playback/Player.h"
 
 // The transport enables Play while a medium is open and not playing, Pause and Stop while it runs.
-inline bool buttonsFollowPlayer(const TMediaPlayer &player)
+inline bool buttonsFollowPlayer(const TransportBar &transport, const Player &player)
 {
-    using Mode = MediaEngine::Mode;
-    const Mode mode = player.Mode();
+    using Mode = Player::Mode;
+    const Mode mode = player.mode();
     const bool running = mode == Mode::Playing || mode == Mode::Paused;
-    return player.playButton()->isEnabled() == (player.engine().isOpen() && mode != Mode::Playing)
-        && player.pauseButton()->isEnabled() == running && player.stopButton()->isEnabled() == running;
+    return transport.playButton()->isEnabled() == (player.isOpen() && mode != Mode::Playing)
+        && transport.pauseButton()->isEnabled() == running && transport.stopButton()->isEnabled() == running;
 }
 
 // The player's state and its buttons, for a failure message.
-inline QString buttonStates(const TMediaPlayer &player)
+inline QString buttonStates(const TransportBar &transport, const Player &player)
 {
     return QStringLiteral("mode %1, open %2, play %3, pause %4, stop %5")
-        .arg(int(player.Mode()))
-        .arg(player.engine().isOpen())
-        .arg(player.playButton()->isEnabled())
-        .arg(player.pauseButton()->isEnabled())
-        .arg(player.stopButton()->isEnabled());
+        .arg(int(player.mode()))
+        .arg(player.isOpen())
+        .arg(transport.playButton()->isEnabled())
+        .arg(transport.pauseButton()->isEnabled())
+        .arg(transport.stopButton()->isEnabled());
 }

@@ -1,9 +1,9 @@
-#include "app/TStatusBar.h"
+#include "app/PanelStatusBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
-TStatusBar::TStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(parent)
+PanelStatusBar::PanelStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
@@ -20,12 +20,12 @@ TStatusBar::TStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(pa
     layout->addStretch();
 }
 
-QString TStatusBar::panelText(int index) const
+QString PanelStatusBar::panelText(int index) const
 {
     return m_panels.at(index)->text();
 }
 
-void TStatusBar::setPanelText(int index, const QString &text)
+void PanelStatusBar::setPanelText(int index, const QString &text)
 {
     m_panels.at(index)->setText(text);
 }

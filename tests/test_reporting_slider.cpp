@@ -4,19 +4,19 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
-#include "app/TTrackBar.h"
+#include "app/ReportingSlider.h"
 
 namespace {
-QList<int> reportedValues(TTrackBar &bar, const std::function<void()> &action)
+QList<int> reportedValues(ReportingSlider &bar, const std::function<void()> &action)
 {
     QList<int> values;
-    auto connection = QObject::connect(&bar, &TTrackBar::changed, [&] { values << bar.value(); });
+    auto connection = QObject::connect(&bar, &ReportingSlider::changed, [&] { values << bar.value(); });
     action();
     QObject::disconnect(connection);
     return values;
 }
 
-QPoint handleCentre(TTrackBar &bar)
+QPoint handleCentre(ReportingSlider &bar)
 {
     QStyleOptionSlider option;
     option.initFrom(&bar);
@@ -32,7 +32,7 @@ QPoint handleCentre(TTrackBar &bar)
 }
 } // namespace
 
-class TrackBarTest : public QObject {
+class ReportingSliderTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -45,12 +45,12 @@ private slots:
     void selectionBandIsIndependentOfThePosition();
 
 private:
-    std::unique_ptr<TTrackBar> m_bar;
+    std::unique_ptr<ReportingSlider> m_bar;
 };
 
-void TrackBarTest::init()
+void ReportingSliderTest::init()
 {
-    m_bar = std::make_unique<TTrackBar>();
+    m_bar = std::make_unique<ReportingSlider>();
     m_bar->setGeometry(100, 100, 577, 25);
     m_bar->setRange(0, 10);
     m_bar->setValue(4);
@@ -58,7 +58,7 @@ void TrackBarTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
 }
 
-void TrackBarTest::programChanges_data()
+void ReportingSliderTest::programChanges_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QList<int>>("reports");
@@ -71,7 +71,7 @@ void TrackBarTest::programChanges_data()
     QTest::addRow("minimum above the position") << "minimum 6" << QList<int>{6};
 }
 
-void TrackBarTest::programChanges()
+void ReportingSliderTest::programChanges()
 {
     QFETCH(QString, change);
     QFETCH(QList<int>, reports);
@@ -88,7 +88,7 @@ void TrackBarTest::programChanges()
     QCOMPARE(reported, reports);
 }
 
-void TrackBarTest::keys_data()
+void ReportingSliderTest::keys_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("key");
@@ -103,7 +103,7 @@ void TrackBarTest::keys_data()
     QTest::addRow("left arrow at the start still reports") << 0 << int(Qt::Key_Left) << QList<int>{0, 0};
 }
 
-void TrackBarTest::keys()
+void ReportingSliderTest::keys()
 {
     QFETCH(int, start);
     QFETCH(int, key);
@@ -114,7 +114,7 @@ void TrackBarTest::keys()
     QCOMPARE(reported, reports);
 }
 
-void TrackBarTest::clickOnChannelPagesAndReportsAtRelease()
+void ReportingSliderTest::clickOnChannelPagesAndReportsAtRelease()
 {
     const QPoint nearRightEnd(m_bar->width() - 5, m_bar->height() / 2);
     QList<int> reported = reportedValues(*m_bar, [&] {
@@ -132,7 +132,7 @@ void TrackBarTest::clickOnChannelPagesAndReportsAtRelease()
     QCOMPARE(reported, (QList<int>{7, 7}));
 }
 
-void TrackBarTest::dragReportsEachValueAndTheFinalOneAgain()
+void ReportingSliderTest::dragReportsEachValueAndTheFinalOneAgain()
 {
     m_bar->setValue(2);
     const QPoint from = handleCentre(*m_bar);
@@ -150,7 +150,7 @@ void TrackBarTest::dragReportsEachValueAndTheFinalOneAgain()
     QCOMPARE(reported, (QList<int>{3, 4, 5, 5}));
 }
 
-void TrackBarTest::selectionBandIsIndependentOfThePosition()
+void ReportingSliderTest::selectionBandIsIndependentOfThePosition()
 {
     m_bar->setShowSelection(true);
     m_bar->setSelectionEnd(6);
@@ -161,5 +161,5 @@ void TrackBarTest::selectionBandIsIndependentOfThePosition()
     QCOMPARE(m_bar->value(), 2);
 }
 
-QTEST_MAIN(TrackBarTest)
-#include "test_trackbar.moc"
+QTEST_MAIN(ReportingSliderTest)
+#include "test_reporting_slider.moc"

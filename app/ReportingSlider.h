@@ -9,10 +9,10 @@
 // - a change made by the program reports only when the position really changes.
 // Up and Page Up move towards the minimum, Down and Page Down towards the maximum, as on a track bar.
 // It can also show a selection band from the minimum to selectionEnd() on its channel.
-class TTrackBar : public QSlider {
+class ReportingSlider : public QSlider {
     Q_OBJECT
 public:
-    explicit TTrackBar(QWidget *parent = nullptr);
+    explicit ReportingSlider(QWidget *parent = nullptr);
 
     int selectionEnd() const { return m_selectionEnd; }
     void setSelectionEnd(int value);

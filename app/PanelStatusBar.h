@@ -5,7 +5,7 @@
 class QLabel;
 
 // A status bar of fixed-width panels addressed by index, each with its own alignment.
-class TStatusBar : public QWidget {
+class PanelStatusBar : public QWidget {
     Q_OBJECT
 public:
     struct Panel {
@@ -14,7 +14,7 @@ public:
         QString text;
     };
 
-    TStatusBar(const QList<Panel> &panels, QWidget *parent = nullptr);
+    PanelStatusBar(const QList<Panel> &panels, QWidget *parent = nullptr);
 
     QString panelText(int index) const;
     void setPanelText(int index, const QString &text);

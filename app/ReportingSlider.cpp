@@ -1,4 +1,4 @@
-#include "app/TTrackBar.h"
+#include "app/ReportingSlider.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -6,18 +6,18 @@
 #include <QPainter>
 #include <QStyleOptionSlider>
 
-TTrackBar::TTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+ReportingSlider::ReportingSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
 {
     setSingleStep(1);
     setPageStep(2);
     setTracking(true);
     setTickPosition(QSlider::NoTicks);
     // A value change, by the user or by the program, is always a change report.
-    connect(this, &QSlider::valueChanged, this, &TTrackBar::changed);
-    connect(this, &QAbstractSlider::actionTriggered, this, &TTrackBar::onActionTriggered);
+    connect(this, &QSlider::valueChanged, this, &ReportingSlider::changed);
+    connect(this, &QAbstractSlider::actionTriggered, this, &ReportingSlider::onActionTriggered);
 }
 
-void TTrackBar::onActionTriggered(int action)
+void ReportingSlider::onActionTriggered(int action)
 {
     // The action has moved the slider position but not yet the value. When the value will not change
     // (at the end of the range, or a drag within one value), valueChanged stays silent, yet a user
@@ -26,7 +26,7 @@ void TTrackBar::onActionTriggered(int action)
         emit changed();
 }
 
-void TTrackBar::keyPressEvent(QKeyEvent *event)
+void ReportingSlider::keyPressEvent(QKeyEvent *event)
 {
     SliderAction action = SliderNoAction;
     switch (event->key()) {
@@ -44,7 +44,7 @@ void TTrackBar::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void TTrackBar::keyReleaseEvent(QKeyEvent *event)
+void ReportingSlider::keyReleaseEvent(QKeyEvent *event)
 {
     QSlider::keyReleaseEvent(event);
     switch (event->key()) {
@@ -64,7 +64,7 @@ void TTrackBar::keyReleaseEvent(QKeyEvent *event)
     }
 }
 
-void TTrackBar::mouseReleaseEvent(QMouseEvent *event)
+void ReportingSlider::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool wasActive = isSliderDown() || repeatAction() != SliderNoAction;
     QSlider::mouseReleaseEvent(event);
@@ -72,13 +72,13 @@ void TTrackBar::mouseReleaseEvent(QMouseEvent *event)
         emit changed(); // end of a drag or of a click on the channel
 }
 
-void TTrackBar::focusInEvent(QFocusEvent *event)
+void ReportingSlider::focusInEvent(QFocusEvent *event)
 {
     QSlider::focusInEvent(event);
     emit entered();
 }
 
-void TTrackBar::focusOutEvent(QFocusEvent *event)
+void ReportingSlider::focusOutEvent(QFocusEvent *event)
 {
     QSlider::focusOutEvent(event);
     // Qt has already made the new focus widget current when it sends the focus-out.
@@ -87,7 +87,7 @@ void TTrackBar::focusOutEvent(QFocusEvent *event)
         emit exited();
 }
 
-void TTrackBar::setSelectionEnd(int value)
+void ReportingSlider::setSelectionEnd(int value)
 {
     if (value == m_selectionEnd)
         return;
@@ -95,13 +95,13 @@ void TTrackBar::setSelectionEnd(int value)
     update();
 }
 
-void TTrackBar::setShowSelection(bool show)
+void ReportingSlider::setShowSelection(bool show)
 {
     m_showSelection = show;
     update();
 }
 
-void TTrackBar::paintEvent(QPaintEvent *event)
+void ReportingSlider::paintEvent(QPaintEvent *event)
 {
     if (!m_showSelection) {
         QSlider::paintEvent(event);

@@ -1,14 +1,14 @@
-#include "app/TFileDialog.h"
+#include "app/FileChooser.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-TFileDialog::TFileDialog(Kind kind, const QString &filter, const QString &defaultExt)
-    : m_kind(kind), m_filter(filter), m_defaultExt(defaultExt)
+FileChooser::FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix, QObject *parent)
+    : QObject(parent), m_kind(kind), m_filter(filter), m_defaultSuffix(defaultSuffix)
 {
 }
 
-QStringList TFileDialog::nameFilters() const
+QStringList FileChooser::nameFilters() const
 {
     // "Audiodateien (*.wav, *.mp3)|*.wav;*.mp3" becomes "Audiodateien (*.wav, *.mp3) (*.wav *.WAV *.mp3 *.MP3)";
     // the dialog shows the description only. Upper-case names match too, as recorders often write them.
@@ -26,7 +26,7 @@ QStringList TFileDialog::nameFilters() const
     return filters;
 }
 
-bool TFileDialog::Execute(QWidget *parent)
+std::optional<QString> FileChooser::choose(QWidget *parent) const
 {
     std::optional<QString> chosen;
     if (answer) {
@@ -41,13 +41,12 @@ bool TFileDialog::Execute(QWidget *parent)
         // The chosen file does not have to exist: a missing one fails where it is opened.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        if (!m_defaultExt.isEmpty())
-            dialog.setDefaultSuffix(m_defaultExt);
+        if (!m_defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(m_defaultSuffix);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }
     if (!chosen)
-        return false;
-    FileName = QFileInfo(*chosen).absoluteFilePath();
-    return true;
+        return std::nullopt;
+    return QFileInfo(*chosen).absoluteFilePath();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,15 +9,16 @@
 class QWidget;
 
 // An open or save dialog configured with a filter list in the "Description|*.a;*.b|..." form.
-// Execute() shows it modally and returns whether the user confirmed; FileName then holds the full path.
-class TFileDialog {
+// choose() shows it modally and returns the full path the user confirmed, or nothing when cancelled.
+class FileChooser : public QObject {
+    Q_OBJECT
 public:
     enum class Kind { Open, Save };
 
-    TFileDialog(Kind kind, const QString &filter, const QString &defaultExt = QString());
+    FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix = QString(),
+                QObject *parent = nullptr);
 
-    bool Execute(QWidget *parent);
-    QString FileName;
+    std::optional<QString> choose(QWidget *parent) const;
 
     // The Qt name filters for the filter list, in its order.
     QStringList nameFilters() const;
@@ -27,5 +29,5 @@ public:
 private:
     Kind m_kind;
     QString m_filter;
-    QString m_defaultExt;
+    QString m_defaultSuffix;
 };

@@ -1,8 +1,8 @@
-#include "app/TMemo.h"
+#include "app/TranscriptEdit.h"
 
 #include <QKeyEvent>
 
-TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
+TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -10,7 +10,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-void TMemo::keyPressEvent(QKeyEvent *event)
+void TranscriptEdit::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Space && !isReadOnly()

@@ -1,0 +1,81 @@
+#include "playback/Player.h"
+
+#include "playback/PlaybackError.h"
+
+Player::Player(std::unique_ptr<MediaEngine> engine, QObject *parent) : QObject(parent), m_engine(std::move(engine))
+{
+    m_engine->setParent(nullptr); // owned here, destroyed with the player
+    connect(m_engine.get(), &MediaEngine::stateChanged, this, &Player::stateChanged);
+}
+
+Player::~Player()
+{
+    m_engine->close();
+}
+
+void Player::requireOpen() const
+{
+    if (!m_engine->isOpen())
+        throw PlaybackError::noDeviceOpen();
+}
+
+void Player::open(const QString &path)
+{
+    m_engine->open(path);
+}
+
+void Player::close()
+{
+    m_engine->close();
+}
+
+bool Player::isOpen() const
+{
+    return m_engine->isOpen();
+}
+
+int Player::length() const
+{
+    requireOpen();
+    return m_engine->length();
+}
+
+int Player::position() const
+{
+    return m_engine->isOpen() ? m_engine->position() : 0;
+}
+
+void Player::seek(int ms)
+{
+    requireOpen();
+    m_engine->seek(ms);
+}
+
+void Player::play()
+{
+    requireOpen();
+    m_engine->play();
+}
+
+void Player::pause()
+{
+    m_engine->pause();
+}
+
+void Player::stop()
+{
+    m_engine->stop();
+}
+
+void Player::togglePause()
+{
+    if (m_engine->mode() == Mode::Playing)
+        m_engine->pause();
+    else if (m_engine->mode() == Mode::Paused)
+        m_engine->play();
+}
+
+Player::Mode Player::mode() const
+{
+    return m_engine->mode();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "playback/MediaEngine.h"
+
+// The transport state over one media engine: what the window, the repetition loop and the position
+// follower use to open, jump and play. Positions are milliseconds. The operations that need a medium
+// (length, seek, play) throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open.
+class Player : public QObject {
+    Q_OBJECT
+public:
+    using Mode = MediaEngine::Mode;
+
+    explicit Player(std::unique_ptr<MediaEngine> engine, QObject *parent = nullptr);
+    // Closes the medium.
+    ~Player() override;
+
+    // Opens the file and waits until it stands at its start, not playing. Throws PlaybackError naming the
+    // reason when the file is refused.
+    void open(const QString &path);
+    // Closes the medium; does nothing when none is open.
+    void close();
+    bool isOpen() const;
+
+    int length() const;
+    // The play position; 0 while nothing is open.
+    int position() const;
+    // Waits until the player stands at ms; playback stops there. A position outside the medium is ignored.
+    void seek(int ms);
+    // Plays from the current position and returns at once; at the end of the medium it plays nothing.
+    void play();
+    void pause();
+    void stop();
+    // The transport's Pause: pauses while playing, resumes while paused.
+    void togglePause();
+    Mode mode() const;
+    bool isPlaying() const { return mode() == Mode::Playing; }
+
+    MediaEngine &engine() const { return *m_engine; }
+
+signals:
+    // The mode or the open medium may have changed.
+    void stateChanged();
+
+private:
+    void requireOpen() const;
+
+    std::unique_ptr<MediaEngine> m_engine;
+};

@@ -1,0 +1,37 @@
+#include "playback/PositionFollower.h"
+
+#include "core/FailureReport.h"
+#include "playback/Player.h"
+
+PositionFollower::PositionFollower(const Player &player, QObject *parent) : QObject(parent), m_player(player)
+{
+    m_timer.setObjectName(QStringLiteral("followTimer"));
+    m_timer.setParent(this);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { FailureReport::guard([this] { tick(); }); });
+}
+
+void PositionFollower::start()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void PositionFollower::engage()
+{
+    m_timer.stop();
+    m_engaged = true;
+}
+
+void PositionFollower::release()
+{
+    m_engaged = false;
+    m_timer.start();
+}
+
+void PositionFollower::tick()
+{
+    if (!m_player.isPlaying() || m_engaged)
+        return;
+    emit positionFollowed(m_player.position() / 1000);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class Player;
+
+// Follows the play position once a second for the position display. While the user holds the position
+// slider (it has the keyboard focus) the follower is engaged: it stops following, and the repetition
+// pauses, so that neither fights the user's hand; the slider's moves are then jumps.
+class PositionFollower : public QObject {
+    Q_OBJECT
+public:
+    explicit PositionFollower(const Player &player, QObject *parent = nullptr);
+
+    // Starts the one-second timer; a timer that runs already keeps its phase.
+    void start();
+    bool isRunning() const { return m_timer.isActive(); }
+
+    void engage();
+    void release();
+    bool isEngaged() const { return m_engaged; }
+
+    // One tick of the timer: reports the current second while playing and not engaged.
+    void tick();
+
+signals:
+    void positionFollowed(int second);
+
+private:
+    const Player &m_player;
+    QTimer m_timer;
+    bool m_engaged = false;
+};

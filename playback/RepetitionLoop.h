@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class Player;
+class PositionFollower;
+
+// The repetition: while a medium plays, every `duration` seconds playback jumps back to the loop start,
+// so the stretch from there is heard again and again. A step moves the loop start by duration − overlap
+// seconds, so each new stretch begins `overlap` seconds before the old one ended.
+//
+// Times are milliseconds unless a name says seconds. Every way of setting the loop start from the user's
+// controls keeps it a whole number of seconds. A step stops the repeat timer first and starts a full new
+// period only once it has jumped: a step that fails leaves the timer stopped until the next step that
+// succeeds or the next duration change.
+class RepetitionLoop : public QObject {
+    Q_OBJECT
+public:
+    RepetitionLoop(Player &player, const PositionFollower &follower, QObject *parent = nullptr);
+
+    int loopStart() const { return m_loopStart; }
+    // Sets the loop start and announces it; nothing jumps.
+    void setLoopStart(int ms);
+    // Back to 0 for a new medium, without announcing it: the medium is not open yet, and the window
+    // shows the new start once it is.
+    void resetLoopStart() { m_loopStart = 0; }
+
+    int durationSeconds() const { return m_durationSeconds; }
+    // Also restarts the period when the duration stays the same.
+    void setDurationSeconds(int seconds);
+    int overlapSeconds() const { return m_overlapSeconds; }
+    // Read only when stepping.
+    void setOverlapSeconds(int seconds);
+
+    // Whether a tick jumps back at all ("Loop").
+    bool isRepeating() const { return m_repeating; }
+    void setRepeating(bool repeating) { m_repeating = repeating; }
+
+    // Starts the repeat timer: a full new period begins now.
+    void startPeriod();
+    bool isTimerRunning() const { return m_timer.isActive(); }
+    int periodMs() const { return m_timer.interval(); }
+
+    // One tick of the repeat timer: jumps back to the loop start while playing, free and repeating.
+    void restart();
+    void stepForward();
+    void stepBack();
+    // The user chose a second on the position slider: jump there and play from it as the new loop start.
+    // The period goes on as it was.
+    void jumpToSecond(int second);
+
+signals:
+    void loopStartChanged(int ms);
+    void durationChanged(int seconds);
+    void overlapChanged(int seconds);
+
+private:
+    void jumpToLoopStart();
+
+    Player &m_player;
+    const PositionFollower &m_follower;
+    QTimer m_timer;
+    int m_loopStart = 0;
+    int m_durationSeconds = 6;
+    int m_overlapSeconds = 2;
+    bool m_repeating = true;
+};
