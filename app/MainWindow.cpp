@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QToolButton>
 
 #include "app/AppIcon.h"
@@ -17,12 +19,14 @@
 #include "app/ReportingSlider.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
+#include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
 #include "playback/MediaEngine.h"
 #include "playback/Player.h"
 #include "playback/PositionFollower.h"
 #include "playback/RepetitionLoop.h"
+#include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
 
 namespace {
@@ -67,6 +71,11 @@ QString loopCaption(int ms)
 {
     return QString::number(ms / 1000) + QStringLiteral(" Loop");
 }
+
+QString tempoCaption(int percent)
+{
+    return QStringLiteral("Tempo %1 %").arg(percent);
+}
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
@@ -85,7 +94,8 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
                                     QStringLiteral("transcriptOpenChooser"))),
       m_transcriptSaveChooser(named(new FileChooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"),
                                                     QStringLiteral("txt"), this),
-                                    QStringLiteral("transcriptSaveChooser")))
+                                    QStringLiteral("transcriptSaveChooser"))),
+      m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion")))
 {
     FailureDisplay::install();
     setWindowTitle(QStringLiteral("Hearback - Ver 3.0"));
@@ -167,6 +177,7 @@ void MainWindow::createControls()
     m_durationSlider = slider(c, QStringLiteral("durationSlider"), QRect(16, 480, 153, 45), 1, 25, 6, true);
     m_overlapCaption = named(label(c, QStringLiteral("Überlappung (2):"), 192, 464), QStringLiteral("overlapCaption"));
     m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), QRect(184, 480, 150, 45), 0, 10, 2, true);
+    m_tempoCaption = named(label(c, tempoCaption(100), 290, 464), QStringLiteral("tempoCaption"));
 
     QWidget *logo = named(createLogoWidget(c), QStringLiteral("logo"));
     logo->setGeometry(712, 456, 57, 40);
@@ -210,7 +221,32 @@ void MainWindow::createMenu()
     m_clearTranscriptAction =
         named(textMenu->addAction(QStringLiteral("Textfeld leeren")), QStringLiteral("clearTranscriptAction"));
 
+    createPlaybackMenu();
+
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), QStringLiteral("infoAction"));
+}
+
+void MainWindow::createPlaybackMenu()
+{
+    // Keys that typing does not use, so that they work while the text area has the focus.
+    QMenu *menu = named(menuBar()->addMenu(QStringLiteral("&Wiedergabe")), QStringLiteral("playbackMenu"));
+    const auto add = [this, menu](const QString &text, const char *name, const QKeySequence &key, auto handler) {
+        QAction *action = named(menu->addAction(text), QString::fromLatin1(name));
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [handler] { FailureDisplay::run(handler); });
+        return action;
+    };
+    add(QStringLiteral("Pause / Weiter"), "pauseOrResumeAction", QKeySequence(Qt::Key_Escape),
+        [this] { m_loop->pauseOrResume(); });
+    menu->addSeparator();
+    add(QStringLiteral("Langsamer"), "slowerAction", QKeySequence(Qt::Key_F3), [this] { m_loop->slower(); });
+    add(QStringLiteral("Schneller"), "fasterAction", QKeySequence(Qt::Key_F4), [this] { m_loop->faster(); });
+    add(QStringLiteral("Normales Tempo"), "normalTempoAction", QKeySequence(), [this] { m_loop->setTempoPercent(100); });
+    menu->addSeparator();
+    add(QStringLiteral("Zeitmarke einfügen"), "insertTimeMarkAction", QKeySequence(Qt::CTRL | Qt::Key_J),
+        [this] { insertTimeMark(); });
+    add(QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
+        [this] { jumpToTimeMarkBeforeCursor(); });
 }
 
 void MainWindow::connectModels()
@@ -245,6 +281,21 @@ void MainWindow::connectModels()
     connect(m_loop, &RepetitionLoop::overlapChanged, this, [this](int seconds) {
         m_overlapCaption->setText(QStringLiteral("Überlappung (%1):").arg(seconds));
         m_overlapCaption->adjustSize();
+    });
+    connect(m_loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
+        m_tempoCaption->setText(tempoCaption(percent));
+        m_tempoCaption->adjustSize();
+    });
+    connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
+            [this](int ms) { FailureDisplay::run([this, ms] { m_loop->jumpTo(ms); }); });
+    // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!m_transcript->document()->isModified() || !manager.allowsInteraction())
+            return;
+        const bool mayEnd = mayDiscardTranscript();
+        manager.release();
+        if (!mayEnd)
+            manager.cancel();
     });
     connect(m_follower, &PositionFollower::positionFollowed, this, [this](int second) {
         // The slider's change report is ignored while it is free: following playback is not a jump.
@@ -282,9 +333,9 @@ void MainWindow::loadTranscript()
     ::loadTranscript(*m_transcript->document(), [this] { return m_transcriptOpenChooser->choose(this); });
 }
 
-void MainWindow::saveTranscript()
+bool MainWindow::saveTranscript()
 {
-    ::saveTranscript(*m_transcript->document(), [this] { return m_transcriptSaveChooser->choose(this); });
+    return ::saveTranscript(*m_transcript->document(), [this] { return m_transcriptSaveChooser->choose(this); });
 }
 
 void MainWindow::clearTranscript()
@@ -305,6 +356,47 @@ void MainWindow::showInfo()
         m_infoWindow->move(outer.topLeft());
     }
     m_infoWindow->show();
+}
+
+void MainWindow::insertTimeMark()
+{
+    if (!m_player->isOpen())
+        return;
+    m_transcript->textCursor().insertText(formatTimeMark(m_player->position()) + QLatin1Char(' '));
+}
+
+void MainWindow::jumpToTimeMarkBeforeCursor()
+{
+    if (const std::optional<TimeMark> mark = timeMarkBefore(m_transcript->textCursor()))
+        m_loop->jumpTo(mark->ms);
+}
+
+bool MainWindow::mayDiscardTranscript()
+{
+    if (!m_transcript->document()->isModified())
+        return true;
+    switch (m_unsavedTextQuestion->ask(this)) {
+    case UnsavedTextQuestion::Answer::Save: {
+        // A cancelled or failed save keeps the window open with the text.
+        bool saved = false;
+        FailureDisplay::run([this, &saved] { saved = saveTranscript(); });
+        return saved;
+    }
+    case UnsavedTextQuestion::Answer::Discard:
+        return true;
+    case UnsavedTextQuestion::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!mayDiscardTranscript()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::onPositionSliderChanged()

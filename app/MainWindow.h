@@ -17,6 +17,7 @@ class RepetitionLoop;
 class ReportingSlider;
 class TranscriptEdit;
 class TransportBar;
+class UnsavedTextQuestion;
 
 // The one working window: the transcript area, the position slider, the step buttons, the transport, the
 // repetition controls and the status bar, each at its fixed place. It owns the player and the two models
@@ -30,16 +31,23 @@ public:
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
     void loadTranscript();
-    void saveTranscript();
+    // Whether the text was written; false when the user cancelled.
+    bool saveTranscript();
     void clearTranscript();
     void showInfo();
+    // Inserts the play position as a time mark at the cursor, followed by a space.
+    void insertTimeMark();
+    // Makes the nearest time mark before the cursor the loop start and plays from there.
+    void jumpToTimeMarkBeforeCursor();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
     void createMenu();
+    void createPlaybackMenu();
     void connectModels();
     void placeStatusBar();
     // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
@@ -48,6 +56,8 @@ private:
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
     void onPositionSliderChanged();
+    // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
+    bool mayDiscardTranscript();
 
     Player *m_player;
     PositionFollower *m_follower;
@@ -65,11 +75,13 @@ private:
     ReportingSlider *m_durationSlider;
     QLabel *m_overlapCaption;
     ReportingSlider *m_overlapSlider;
+    QLabel *m_tempoCaption;
     PanelStatusBar *m_statusPanels;
 
     FileChooser *m_recordingChooser;
     FileChooser *m_transcriptOpenChooser;
     FileChooser *m_transcriptSaveChooser;
+    UnsavedTextQuestion *m_unsavedTextQuestion;
 
     QAction *m_openRecordingAction;
     QAction *m_loadTranscriptAction;

@@ -1,6 +1,10 @@
 #include "app/TranscriptEdit.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
+
+#include "transcript/TimeMarks.h"
 
 TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -21,4 +25,22 @@ void TranscriptEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TranscriptEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ControlModifier) {
+        const QTextCursor at = cursorForPosition(event->position().toPoint());
+        // A click on the right half of the closing "#" puts the cursor just after the mark.
+        const QString line = at.block().text();
+        auto mark = timeMarkAt(line, at.positionInBlock());
+        if (!mark && at.positionInBlock() > 0)
+            mark = timeMarkAt(line, at.positionInBlock() - 1);
+        if (mark) {
+            event->accept();
+            emit timeMarkClicked(mark->ms);
+            return;
+        }
+    }
+    QPlainTextEdit::mousePressEvent(event);
 }

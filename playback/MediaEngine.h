@@ -34,6 +34,8 @@ public:
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual Mode mode() const = 0;
+    // Plays faster (above 1) or slower (below 1) from now on, keeping the pitch.
+    virtual void setSpeed(double factor) = 0;
 
 signals:
     // Emitted on the GUI thread whenever mode() or the open medium may have changed.

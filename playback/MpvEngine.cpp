@@ -521,6 +521,13 @@ MediaEngine::Mode MpvEngine::mode() const
     return Mode::Stopped;
 }
 
+void MpvEngine::setSpeed(double factor)
+{
+    // mpv keeps the pitch with its time stretch (audio-pitch-correction, on by default), also for a
+    // medium opened later.
+    mpv_set_property(m_mpv.get(), "speed", MPV_FORMAT_DOUBLE, &factor);
+}
+
 QString MpvEngine::audioOutput() const
 {
     char *name = mpv_get_property_string(m_mpv.get(), "current-ao");

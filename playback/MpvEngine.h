@@ -40,6 +40,7 @@ public:
     void pause() override;
     void stop() override;
     Mode mode() const override;
+    void setSpeed(double factor) override;
 
     // The audio output mpv uses ("null" when it found no sound device), empty before the first medium.
     QString audioOutput() const;

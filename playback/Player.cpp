@@ -75,6 +75,11 @@ void Player::togglePause()
         m_engine->play();
 }
 
+void Player::setSpeed(double factor)
+{
+    m_engine->setSpeed(factor);
+}
+
 Player::Mode Player::mode() const
 {
     return m_engine->mode();

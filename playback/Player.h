@@ -37,6 +37,8 @@ public:
     // The transport's Pause: pauses while playing, resumes while paused.
     void togglePause();
     Mode mode() const;
+    // Plays faster (above 1) or slower (below 1), keeping the pitch; for this and every later medium.
+    void setSpeed(double factor);
     bool isPlaying() const { return mode() == Mode::Playing; }
 
     MediaEngine &engine() const { return *m_engine; }

@@ -9,8 +9,24 @@ RepetitionLoop::RepetitionLoop(Player &player, const PositionFollower &follower,
 {
     m_timer.setObjectName(QStringLiteral("repeatTimer"));
     m_timer.setParent(this);
-    m_timer.setInterval(m_durationSeconds * 1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { FailureReport::guard([this] { restart(); }); });
+    // A coarse timer may fire up to 5 % late, 300 ms of a 6-second stretch: audible as a stretch that
+    // sometimes runs on into the next words.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(fullPeriodMs());
+    connect(&m_timer, &QTimer::timeout, this, &RepetitionLoop::onTimeout);
+}
+
+int RepetitionLoop::fullPeriodMs() const
+{
+    return int(qint64(m_durationSeconds) * 1000 * 100 / m_tempoPercent);
+}
+
+void RepetitionLoop::onTimeout()
+{
+    // After a tempo change the period in progress ran shortened or stretched; the next ones are full.
+    if (m_timer.interval() != fullPeriodMs())
+        m_timer.setInterval(fullPeriodMs());
+    FailureReport::guard([this] { restart(); });
 }
 
 void RepetitionLoop::setLoopStart(int ms)
@@ -22,8 +38,8 @@ void RepetitionLoop::setLoopStart(int ms)
 void RepetitionLoop::setDurationSeconds(int seconds)
 {
     m_timer.stop();
-    m_timer.setInterval(seconds * 1000);
     m_durationSeconds = seconds;
+    m_timer.setInterval(fullPeriodMs());
     emit durationChanged(seconds);
     startPeriod();
 }
@@ -36,7 +52,25 @@ void RepetitionLoop::setOverlapSeconds(int seconds)
 
 void RepetitionLoop::startPeriod()
 {
-    m_timer.start();
+    m_timer.start(fullPeriodMs());
+}
+
+void RepetitionLoop::setTempoPercent(int percent)
+{
+    percent = qBound(slowestTempo, percent, fastestTempo);
+    if (percent == m_tempoPercent)
+        return;
+    const int previous = m_tempoPercent;
+    m_tempoPercent = percent;
+    m_player.setSpeed(percent / 100.0);
+    if (m_timer.isActive()) {
+        // What remains of this period is recording time played at the new tempo.
+        const int remaining = int(qint64(m_timer.remainingTime()) * previous / percent);
+        m_timer.start(qMax(remaining, 0)); // onTimeout() restores the full period after it
+    } else {
+        m_timer.setInterval(fullPeriodMs());
+    }
+    emit tempoChanged(percent);
 }
 
 void RepetitionLoop::restart()
@@ -75,6 +109,34 @@ void RepetitionLoop::jumpToSecond(int second)
     m_player.seek(position); // fails before anything changes when no medium is open
     setLoopStart(position);
     m_player.play();
+}
+
+void RepetitionLoop::jumpTo(int ms)
+{
+    m_player.seek(ms); // fails before anything changes when no medium is open
+    m_timer.stop();
+    setLoopStart(ms);
+    m_player.play();
+    startPeriod();
+}
+
+void RepetitionLoop::pauseOrResume()
+{
+    if (!m_player.isOpen())
+        return;
+    switch (m_player.mode()) {
+    case Player::Mode::Playing:
+        m_player.pause();
+        break;
+    case Player::Mode::Paused:
+        m_player.play();
+        break;
+    default:
+        m_timer.stop();
+        jumpToLoopStart();
+        startPeriod();
+        break;
+    }
 }
 
 void RepetitionLoop::jumpToLoopStart()

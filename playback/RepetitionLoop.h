@@ -10,6 +10,9 @@ class PositionFollower;
 // so the stretch from there is heard again and again. A step moves the loop start by duration − overlap
 // seconds, so each new stretch begins `overlap` seconds before the old one ended.
 //
+// At a tempo other than 100 % the stretch covers the same part of the recording: the period is
+// duration ÷ tempo of wall-clock time, and a step still moves by duration − overlap of the recording.
+//
 // Times are milliseconds unless a name says seconds. Every way of setting the loop start from the user's
 // controls keeps it a whole number of seconds. A step stops the repeat timer first and starts a full new
 // period only once it has jumped: a step that fails leaves the timer stopped until the next step that
@@ -33,6 +36,16 @@ public:
     // Read only when stepping.
     void setOverlapSeconds(int seconds);
 
+    static constexpr int slowestTempo = 50;
+    static constexpr int fastestTempo = 200;
+    static constexpr int tempoStep = 10;
+    int tempoPercent() const { return m_tempoPercent; }
+    // Clamped to slowestTempo–fastestTempo. Applied at once: playback goes on at the new tempo and the
+    // period in progress is rescaled, so the stretch neither restarts nor runs past its end.
+    void setTempoPercent(int percent);
+    void slower() { setTempoPercent(m_tempoPercent - tempoStep); }
+    void faster() { setTempoPercent(m_tempoPercent + tempoStep); }
+
     // Whether a tick jumps back at all ("Loop").
     bool isRepeating() const { return m_repeating; }
     void setRepeating(bool repeating) { m_repeating = repeating; }
@@ -40,7 +53,8 @@ public:
     // Starts the repeat timer: a full new period begins now.
     void startPeriod();
     bool isTimerRunning() const { return m_timer.isActive(); }
-    int periodMs() const { return m_timer.interval(); }
+    // The full period at the current duration and tempo, in wall-clock milliseconds.
+    int periodMs() const { return fullPeriodMs(); }
 
     // One tick of the repeat timer: jumps back to the loop start while playing, free and repeating.
     void restart();
@@ -49,14 +63,22 @@ public:
     // The user chose a second on the position slider: jump there and play from it as the new loop start.
     // The period goes on as it was.
     void jumpToSecond(int second);
+    // Makes ms the loop start, exactly, and plays the stretch from there with a full new period.
+    void jumpTo(int ms);
+    // Pauses while playing; resumes a pause where it stands; plays the stretch from the loop start when
+    // playback stands still (stopped, or at the end of the medium). Does nothing without a medium.
+    void pauseOrResume();
 
 signals:
     void loopStartChanged(int ms);
     void durationChanged(int seconds);
     void overlapChanged(int seconds);
+    void tempoChanged(int percent);
 
 private:
     void jumpToLoopStart();
+    int fullPeriodMs() const;
+    void onTimeout();
 
     Player &m_player;
     const PositionFollower &m_follower;
@@ -65,4 +87,5 @@ private:
     int m_durationSeconds = 6;
     int m_overlapSeconds = 2;
     bool m_repeating = true;
+    int m_tempoPercent = 100;
 };

@@ -96,8 +96,8 @@ void InfoWindowTest::guideTextIsReadOnlyAndFits()
 {
     const QStringList lines = guideText().split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("Hearback 3.0 – vom Hearback-Team"));
-    // The first line, then one paragraph for each topic of the guide.
-    QCOMPARE(guideText().split(QStringLiteral("\n\n")).size(), 11);
+    // The first line, then one paragraph for each topic of the guide, and one for the playback menu.
+    QCOMPARE(guideText().split(QStringLiteral("\n\n")).size(), 12);
 
     showScrolled(0);
     QPlainTextEdit *memo = guide();

@@ -7,6 +7,8 @@
 #include "core/FailureReport.h"
 #include "support/Harness.h"
 
+Q_DECLARE_METATYPE(Player::Mode)
+
 class RepetitionLoopTest : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +24,13 @@ private slots:
     void engagingStopsTheFollowerAndTheRepetition();
     void jumpToSecondMakesItTheLoopStart();
     void jumpWithoutMediumFailsBeforeAnythingChanges();
+    void tempoStaysWithinBoundsInSteps();
+    void tempoStretchesThePeriodButNotTheStep_data();
+    void tempoStretchesThePeriodButNotTheStep();
+    void tempoChangeRescalesThePeriodInProgress();
+    void pauseOrResume_data();
+    void pauseOrResume();
+    void jumpToMarkIsExactAndRestartsThePeriod();
 };
 
 void RepetitionLoopTest::steps_data()
@@ -252,6 +261,123 @@ void RepetitionLoopTest::jumpWithoutMediumFailsBeforeAnythingChanges()
     QCOMPARE(reported, QStringList{"Kein MCI-Gerät geöffnet"});
     QCOMPARE(m.loop.loopStart(), 0);
     QCOMPARE(announced.size(), 0);
+}
+
+void RepetitionLoopTest::tempoStaysWithinBoundsInSteps()
+{
+    LoopModels m;
+    QSignalSpy announced(&m.loop, &RepetitionLoop::tempoChanged);
+    m.loop.slower();
+    m.loop.slower();
+    QCOMPARE(m.loop.tempoPercent(), 80);
+    QCOMPARE(m.engine->calls, (QStringList{"speed 0.9", "speed 0.8"}));
+    for (int i = 0; i < 10; ++i)
+        m.loop.slower();
+    QCOMPARE(m.loop.tempoPercent(), 50);
+    for (int i = 0; i < 20; ++i)
+        m.loop.faster();
+    QCOMPARE(m.loop.tempoPercent(), 200);
+    m.loop.setTempoPercent(100);
+    QCOMPARE(m.loop.tempoPercent(), 100);
+    // Only real changes are announced and reach the engine: 90, 80, then 70 to 50, 60 to 200, 100.
+    QCOMPARE(announced.size(), 2 + 3 + 15 + 1);
+    QCOMPARE(m.engine->calls.last(), QStringLiteral("speed 1"));
+}
+
+void RepetitionLoopTest::tempoStretchesThePeriodButNotTheStep_data()
+{
+    QTest::addColumn<int>("tempo");
+    QTest::addColumn<int>("period");
+    QTest::addRow("half speed") << 50 << 12000;
+    QTest::addRow("normal") << 100 << 6000;
+    QTest::addRow("80 %") << 80 << 7500;
+    QTest::addRow("double speed") << 200 << 3000;
+}
+
+void RepetitionLoopTest::tempoStretchesThePeriodButNotTheStep()
+{
+    QFETCH(int, tempo);
+    QFETCH(int, period);
+    LoopModels m;
+    m.engine->mediumLength = 60000;
+    m.player.open(QStringLiteral("/a/b.wav"));
+    m.loop.setTempoPercent(tempo);
+    QCOMPARE(m.loop.periodMs(), period);
+    m.loop.stepForward();
+    QCOMPARE(m.loop.loopStart(), 4000); // duration − overlap of the recording, whatever the tempo
+    QCOMPARE(m.repeatTimer->interval(), period);
+    m.loop.setDurationSeconds(3);
+    QCOMPARE(m.repeatTimer->interval(), 3000 * 100 / tempo);
+}
+
+void RepetitionLoopTest::tempoChangeRescalesThePeriodInProgress()
+{
+    LoopModels m;
+    m.engine->mediumLength = 60000;
+    m.player.open(QStringLiteral("/a/b.wav"));
+    m.loop.stepForward();
+    m.engine->calls.clear();
+    const int before = m.repeatTimer->remainingTime();
+    m.loop.setTempoPercent(50);
+    // The stretch goes on where it is: no jump, and what is left of the period takes twice as long.
+    QCOMPARE(m.engine->calls, QStringList{"speed 0.5"});
+    QVERIFY(m.loop.isTimerRunning());
+    QVERIFY2(qAbs(m.repeatTimer->remainingTime() - 2 * before) < 100,
+             qPrintable(QStringLiteral("%1 left of %2").arg(m.repeatTimer->remainingTime()).arg(before)));
+    QCOMPARE(m.loop.periodMs(), 12000);
+}
+
+void RepetitionLoopTest::pauseOrResume_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<Player::Mode>("after");
+    QTest::addRow("playing pauses") << "playing" << QStringList{"pause"} << Player::Mode::Paused;
+    QTest::addRow("paused plays on where it stands") << "paused" << QStringList{"play"} << Player::Mode::Playing;
+    QTest::addRow("stopped plays the stretch") << "stopped" << QStringList{"seek 8000", "play"} << Player::Mode::Playing;
+    QTest::addRow("at the end plays the stretch") << "end" << QStringList{"seek 8000", "play"} << Player::Mode::Playing;
+    QTest::addRow("nothing open does nothing") << "closed" << QStringList{} << Player::Mode::NotOpen;
+}
+
+void RepetitionLoopTest::pauseOrResume()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, calls);
+    QFETCH(Player::Mode, after);
+    LoopModels m;
+    if (state != "closed") {
+        m.engine->mediumLength = 10500;
+        m.player.open(QStringLiteral("/a/b.wav"));
+        m.loop.setLoopStart(8000);
+        m.engine->seek(9000);
+        m.engine->play();
+        if (state == "paused")
+            m.engine->pause();
+        else if (state == "stopped")
+            m.engine->stop();
+        else if (state == "end")
+            m.engine->advance(5000);
+    }
+    m.engine->calls.clear();
+    m.loop.pauseOrResume();
+    QCOMPARE(m.engine->calls, calls);
+    QCOMPARE(m.player.mode(), after);
+}
+
+void RepetitionLoopTest::jumpToMarkIsExactAndRestartsThePeriod()
+{
+    LoopModels m;
+    m.engine->mediumLength = 60000;
+    m.player.open(QStringLiteral("/a/b.wav"));
+    m.engine->calls.clear();
+    m.loop.jumpTo(12700);
+    QCOMPARE(m.loop.loopStart(), 12700);
+    QCOMPARE(m.engine->calls, (QStringList{"seek 12700", "play"}));
+    QVERIFY(m.loop.isTimerRunning());
+    QVERIFY(m.repeatTimer->remainingTime() > 5500);
+    // A step goes on from the exact start.
+    m.loop.stepForward();
+    QCOMPARE(m.loop.loopStart(), 16700);
 }
 
 QTEST_MAIN(RepetitionLoopTest)

@@ -32,6 +32,7 @@ private slots:
     void loadingNormalisesLineBreaks();
     void cancelledDialogsChangeNothing();
     void failuresKeepTheText();
+    void loadAndClearCanBeUndone();
 };
 
 void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
@@ -121,6 +122,35 @@ void TranscriptCommandsTest::failuresKeepTheText()
              qPrintable(h.messages.last()));
     QCOMPARE(contents(target), QByteArray("alter Stand"));
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Zeile eins\nWrocław"));
+}
+
+void TranscriptCommandsTest::loadAndClearCanBeUndone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alt.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Alter Text\r\nzweite Zeile");
+    file.close();
+
+    Harness h;
+    const QString typed = QStringLiteral("Getippt\nmit\u00a0Leerzeichen und Umlauten: \u00e4\u00f6\u00fc");
+    h.transcript()->setPlainText(typed);
+    h.answer("transcriptOpenChooser", path);
+    h.window->loadTranscript();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Alter Text\nzweite Zeile"));
+    QVERIFY(!h.transcript()->document()->isModified());
+
+    // One undo step brings back exactly what was there, and counts as a change again.
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->document()->toRawText(), QString(typed).replace(QLatin1Char('\n'), QChar(0x2029)));
+    QVERIFY(h.transcript()->document()->isModified());
+
+    h.window->clearTranscript();
+    QVERIFY(h.transcript()->document()->isEmpty());
+    QVERIFY(!h.transcript()->document()->isModified());
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->toPlainText(), QString(typed).replace(QChar(0xa0), QLatin1Char(' ')));
 }
 
 QTEST_MAIN(TranscriptCommandsTest)

@@ -1,26 +1,48 @@
 #include "transcript/TranscriptCommands.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "transcript/TranscriptFile.h"
 
-void loadTranscript(QTextDocument &document, const PathChooser &choosePath)
+namespace {
+// Replaces the whole text as one step of the undo history.
+void replaceAll(QTextDocument &document, const QString &text)
 {
-    const std::optional<QString> path = choosePath();
-    if (!path)
-        return;
-    document.setPlainText(readTranscript(*path));
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    if (text.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(text);
+    cursor.endEditBlock();
+    document.setModified(false);
+}
+} // namespace
+
+void loadTranscript(QTextDocument &document, const QString &path)
+{
+    replaceAll(document, readTranscript(path));
 }
 
-void saveTranscript(const QTextDocument &document, const PathChooser &choosePath)
+void loadTranscript(QTextDocument &document, const PathChooser &choosePath)
+{
+    if (const std::optional<QString> path = choosePath())
+        loadTranscript(document, *path);
+}
+
+bool saveTranscript(QTextDocument &document, const PathChooser &choosePath)
 {
     const std::optional<QString> path = choosePath();
     if (!path)
-        return;
+        return false;
     writeTranscript(*path, document);
+    document.setModified(false);
+    return true;
 }
 
 void clearTranscript(QTextDocument &document)
 {
-    document.clear();
+    replaceAll(document, QString());
 }

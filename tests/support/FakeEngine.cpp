@@ -44,6 +44,11 @@ void FakeEngine::stop()
     setMode(Mode::Stopped);
 }
 
+void FakeEngine::setSpeed(double factor)
+{
+    calls << QStringLiteral("speed %1").arg(factor);
+}
+
 void FakeEngine::advance(int ms)
 {
     if (m_mode != Mode::Playing)

@@ -6,7 +6,7 @@
 #include "playback/MediaEngine.h"
 
 // A media engine for handler tests: it plays nothing, records every call in `calls`
-// ("open <path>", "close", "seek <ms>", "play", "pause", "stop") and answers from its fields.
+// ("open <path>", "close", "seek <ms>", "play", "pause", "stop", "speed <factor>") and answers from its fields.
 class FakeEngine : public MediaEngine {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
     void pause() override;
     void stop() override;
     Mode mode() const override { return m_mode; }
+    void setSpeed(double factor) override;
 
     // Lets time pass while playing: moves the position on, stopping at the end.
     void advance(int ms);
