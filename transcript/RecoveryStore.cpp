@@ -82,8 +82,13 @@ bool makeFolders(const QString &folder)
     const QByteArray path = encoded(QDir::cleanPath(folder));
     for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? path : path.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(part.constData(), 0700) == 0) {
+            // A narrow umask could have left the owner without the right to write in it.
+            if (::chmod(part.constData(), 0700) != 0)
+                return false;
+        } else if (errno != EEXIST) {
             return false;
+        }
         if (slash < 0)
             return true;
     }
@@ -162,14 +167,13 @@ struct RecoveryStore::Job {
 // or by a synchronous write on the GUI thread.
 class RecoveryStore::Writer {
 public:
+    // A folder that cannot be prepared now is tried again, and reported, at the first write.
     Writer(const QString &folder, RecoveryStore *store) : m_folder(folder), m_store(store)
     {
         std::lock_guard files(m_fileMutex);
         QString error;
         if (prepare(&error))
             sweep();
-        else
-            m_setupError = error;
         m_thread = std::thread([this] { run(); });
     }
 
@@ -187,8 +191,11 @@ public:
             ::unlinkat(m_folderFd.get(), encoded(m_id + lockSuffix).constData(), 0);
     }
 
-    QString takeSetupError() { return std::exchange(m_setupError, QString()); }
-    QString copyPath() const { return m_id.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_id + copySuffix; }
+    QString copyPath()
+    {
+        std::lock_guard files(m_fileMutex);
+        return m_id.isEmpty() ? QString() : m_folder + QLatin1Char('/') + m_id + copySuffix;
+    }
     quint64 nextNumber() { return ++m_numbers; }
 
     // Hands a job to the worker; it replaces one that has not started yet.
@@ -277,8 +284,8 @@ private:
                 m_folderFd.reset();
                 return false;
             }
-            // A folder made earlier with wider rights is narrowed; one of another user is refused.
-            if ((info.st_mode & 077) != 0 && ::fchmod(m_folderFd.get(), info.st_mode & 0700) != 0) {
+            // A folder made earlier with other rights is set to 0700; one of another user is refused.
+            if ((info.st_mode & 07777) != 0700 && ::fchmod(m_folderFd.get(), 0700) != 0) {
                 *error = cannotWrite(m_folder, errno);
                 m_folderFd.reset();
                 return false;
@@ -390,7 +397,6 @@ private:
 
     const QString m_folder;
     RecoveryStore *const m_store;
-    QString m_setupError;
     quint64 m_numbers = 0; // GUI thread only
 
     std::mutex m_fileMutex;
@@ -421,9 +427,6 @@ RecoveryStore::RecoveryStore(const QString &folder, QObject *parent)
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryStore::handOver);
     m_writer = std::make_unique<Writer>(m_folder, this);
-    const QString error = m_writer->takeSetupError();
-    if (!error.isEmpty())
-        reportFailure(error);
 }
 
 RecoveryStore::~RecoveryStore()
