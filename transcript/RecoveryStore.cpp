@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QLocale>
@@ -273,8 +274,12 @@ private:
         if (m_lockFd.isOpen())
             return true;
         if (!m_folderFd.isOpen()) {
-            if (!QDir::isAbsolutePath(m_folder) || !makeFolders(m_folder)) {
-                *error = cannotWrite(m_folder, QDir::isAbsolutePath(m_folder) ? errno : ENOENT);
+            if (!QDir::isAbsolutePath(m_folder)) {
+                *error = cannotWrite(m_folder, ENOENT);
+                return false;
+            }
+            if (!makeFolders(m_folder)) {
+                *error = cannotWrite(m_folder, errno);
                 return false;
             }
             m_folderFd.reset(::open(encoded(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -424,7 +429,6 @@ RecoveryStore::RecoveryStore(const QString &folder, QObject *parent)
     : QObject(parent), m_folder(QDir::cleanPath(folder))
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryStore::handOver);
     m_writer = std::make_unique<Writer>(m_folder, this);
 }
@@ -457,9 +461,11 @@ void RecoveryStore::noteChange()
     m_dirty = true;
     ++m_changes;
     m_lastChangeMs = QDateTime::currentMSecsSinceEpoch();
-    // Throttled, not debounced: steady typing still gets a copy every delay().
+    // Throttled, not debounced: steady typing still gets a copy every delay(). Taking the text of a
+    // huge document costs the GUI thread milliseconds; copies then come less often, so that taking
+    // them stays below 2 % of the time.
     if (!m_timer.isActive())
-        m_timer.start();
+        m_timer.start(std::max(m_delay, int(std::min<qint64>(m_snapshotNs / 20000, 60000))));
 }
 
 QString RecoveryStore::snapshot() const
@@ -472,7 +478,10 @@ void RecoveryStore::handOver()
     if (!m_dirty)
         return;
     Job job;
+    QElapsedTimer taking;
+    taking.start();
     job.text = snapshot();
+    m_snapshotNs = taking.nsecsElapsed();
     job.paragraphsAsNewlines = bool(m_document);
     job.changedMs = m_lastChangeMs;
     job.changes = m_changes;
@@ -517,7 +526,8 @@ QString RecoveryStore::takeOver(const Leftover &leftover)
     m_text = text;
     m_dirty = true;
     ++m_changes;
-    m_lastChangeMs = leftover.changedAt.toMSecsSinceEpoch();
+    m_lastChangeMs = leftover.changedAt.isValid() ? leftover.changedAt.toMSecsSinceEpoch()
+                                                  : QDateTime::currentMSecsSinceEpoch();
     Job job;
     job.text = text;
     job.changedMs = m_lastChangeMs;

@@ -67,9 +67,10 @@ public:
     QString folder() const { return m_folder; }
     // This program's copy; it exists only while there is unsaved text.
     QString copyPath() const;
-    // Time from the first unwritten change to handing the text to the writer; 1000 ms by default.
-    int delay() const { return m_timer.interval(); }
-    void setDelay(int ms) { m_timer.setInterval(ms); }
+    // Time from the first unwritten change to handing the text to the writer; 1000 ms by default,
+    // longer only for documents so large that taking their text costs more than 20 ms.
+    int delay() const { return m_delay; }
+    void setDelay(int ms) { m_delay = ms; }
 
     // Copies in the folder whose programs are no longer running, newest first.
     static QList<Leftover> leftovers(const QString &folder = defaultFolder());
@@ -108,6 +109,8 @@ private:
     QTimer m_timer;
     bool m_dirty = false;
     quint64 m_changes = 0;
+    int m_delay = 1000;
+    qint64 m_snapshotNs = 0;
     qint64 m_lastChangeMs = 0;
     bool m_warned = false;
     std::unique_ptr<Writer> m_writer;
