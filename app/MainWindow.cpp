@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QSessionManager>
 #include <QToolButton>
 
@@ -16,6 +18,7 @@
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/PanelStatusBar.h"
+#include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
@@ -26,6 +29,7 @@
 #include "playback/Player.h"
 #include "playback/PositionFollower.h"
 #include "playback/RepetitionLoop.h"
+#include "transcript/RecoveryStore.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
 
@@ -95,7 +99,9 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
       m_transcriptSaveChooser(named(new FileChooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"),
                                                     QStringLiteral("txt"), this),
                                     QStringLiteral("transcriptSaveChooser"))),
-      m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion")))
+      m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion"))),
+      m_recoveryPrompt(named(new RecoveryPrompt(this), QStringLiteral("recoveryPrompt"))),
+      m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
 {
     FailureDisplay::install();
     setWindowTitle(QStringLiteral("Hearback - Ver 3.0"));
@@ -288,10 +294,21 @@ void MainWindow::connectModels()
     });
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             [this](int ms) { FailureDisplay::run([this, ms] { m_loop->jumpTo(ms); }); });
+    // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
+    // saved, cleared, or changed back) needs none.
+    m_recovery->watch(m_transcript->document());
+    connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
+        if (!modified)
+            m_recovery->markClean();
+    });
     // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!m_transcript->document()->isModified() || !manager.allowsInteraction())
+        if (!m_transcript->document()->isModified())
             return;
+        if (!manager.allowsInteraction()) {
+            keepUnsavedText();
+            return;
+        }
         const bool mayEnd = mayDiscardTranscript();
         manager.release();
         if (!mayEnd)
@@ -396,7 +413,34 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_recovery->markClean(); // saved, discarded, or nothing to keep
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::keepUnsavedText()
+{
+    m_recovery->writeNow();
+}
+
+void MainWindow::offerRecoveredText()
+{
+    for (const RecoveryStore::Leftover &leftover : RecoveryStore::leftovers(m_recovery->folder())) {
+        if (m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover))) {
+            // The text comes back as unsaved text, with this program's copy of it; other copies wait
+            // for the next start.
+            const QString text = m_recovery->takeOver(leftover);
+            QTextCursor cursor(m_transcript->document());
+            cursor.beginEditBlock();
+            cursor.select(QTextCursor::Document);
+            cursor.insertText(text);
+            cursor.endEditBlock();
+            return;
+        }
+        if (m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion()))
+            RecoveryStore::discard(leftover);
+        else
+            m_recoveryPrompt->note(this, RecoveryStore::keptText(leftover));
+    }
 }
 
 void MainWindow::onPositionSliderChanged()

@@ -13,6 +13,8 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class RecoveryPrompt;
+class RecoveryStore;
 class RepetitionLoop;
 class ReportingSlider;
 class TranscriptEdit;
@@ -39,6 +41,10 @@ public:
     void insertTimeMark();
     // Makes the nearest time mark before the cursor the loop start and plays from there.
     void jumpToTimeMarkBeforeCursor();
+    // Offers the text that a program ended without saving left behind, once the window is shown.
+    void offerRecoveredText();
+    // Writes the recovery copy of unsaved text now, for an end that cannot ask.
+    void keepUnsavedText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +88,8 @@ private:
     FileChooser *m_transcriptOpenChooser;
     FileChooser *m_transcriptSaveChooser;
     UnsavedTextQuestion *m_unsavedTextQuestion;
+    RecoveryPrompt *m_recoveryPrompt;
+    RecoveryStore *m_recovery;
 
     QAction *m_openRecordingAction;
     QAction *m_loadTranscriptAction;

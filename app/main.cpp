@@ -8,6 +8,7 @@
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
+#include "app/TerminationSignals.h"
 #include "playback/MpvEngine.h"
 
 int main(int argc, char *argv[])
@@ -31,6 +32,13 @@ int main(int argc, char *argv[])
         return 1;
 
     MainWindow window(std::move(engine));
+    // Ended from outside (kill, the terminal closing, Ctrl+C): keep unsaved text, then end without asking.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
+        window.keepUnsavedText();
+        QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks
+    });
     window.show();
+    FailureDisplay::run([&] { window.offerRecoveredText(); });
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include "app/ReportingSlider.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
+#include "transcript/RecoveryStore.h"
 
 namespace {
 std::unique_ptr<FakeEngine> newEngine(FakeEngine *&handle)
@@ -37,6 +38,8 @@ Harness::Harness()
 
 Harness::~Harness()
 {
+    // A window with typed text would leave its recovery copy behind, as after a crash.
+    window->findChild<RecoveryStore *>()->markClean();
     FailureDisplay::setPresenter({});
 }
 

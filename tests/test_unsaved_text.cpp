@@ -1,0 +1,224 @@
+// Typed text is never lost: closing asks when the text is unsaved, and only then; a copy left by a program
+// that ended without saving is offered at the next start; a signal to end keeps the copy and ends cleanly.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+#include "app/RecoveryPrompt.h"
+#include "app/TerminationSignals.h"
+#include "app/TranscriptEdit.h"
+#include "app/UnsavedTextQuestion.h"
+#include "support/Harness.h"
+#include "transcript/RecoveryStore.h"
+
+using Answer = UnsavedTextQuestion::Answer;
+Q_DECLARE_METATYPE(Answer)
+
+class UnsavedTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void close_data();
+    void close();
+    void undoneEditsCountAsSaved();
+    void leftoverTextIsOffered_data();
+    void leftoverTextIsOffered();
+    void terminationSignalKeepsTheText();
+    void programEndsCleanlyOnTerminationSignal();
+
+private:
+    std::unique_ptr<Harness> m_h;
+    QTemporaryDir m_dir;
+    int m_questions = 0;
+};
+
+void UnsavedTextTest::init()
+{
+    m_h = std::make_unique<Harness>();
+    m_h->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_h->window.get()));
+    m_questions = 0;
+}
+
+void UnsavedTextTest::cleanup()
+{
+    m_h.reset();
+}
+
+void UnsavedTextTest::close_data()
+{
+    QTest::addColumn<QString>("before"); // what happened to the text
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("saveTo"); // "" cancels the save dialog, "missing/" fails the save
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("closes");
+
+    QTest::addRow("empty at start") << "" << Answer::Cancel << "" << 0 << true;
+    QTest::addRow("typed, saved") << "typed saved" << Answer::Cancel << "" << 0 << true;
+    QTest::addRow("typed, then cleared") << "typed cleared" << Answer::Cancel << "" << 0 << true;
+    QTest::addRow("typed, discard") << "typed" << Answer::Discard << "" << 1 << true;
+    QTest::addRow("typed, cancel") << "typed" << Answer::Cancel << "" << 1 << false;
+    QTest::addRow("typed, save") << "typed" << Answer::Save << "neu.txt" << 1 << true;
+    QTest::addRow("typed, save cancelled") << "typed" << Answer::Save << "" << 1 << false;
+    QTest::addRow("typed, save fails") << "typed" << Answer::Save << "fehlt/neu.txt" << 1 << false;
+}
+
+void UnsavedTextTest::close()
+{
+    QFETCH(QString, before);
+    QFETCH(Answer, answer);
+    QFETCH(QString, saveTo);
+    QFETCH(int, questions);
+    QFETCH(bool, closes);
+    Harness &h = *m_h;
+    h.find<UnsavedTextQuestion>("unsavedTextQuestion")->answer = [this, answer] {
+        ++m_questions;
+        return answer;
+    };
+    if (before.contains(QLatin1String("typed"))) {
+        h.transcript()->setFocus();
+        QTest::keyClicks(h.transcript(), QStringLiteral("Guten Tag"));
+    }
+    if (before.contains(QLatin1String("saved"))) {
+        h.answer("transcriptSaveChooser", m_dir.filePath(QStringLiteral("vorher.txt")));
+        h.window->saveTranscript();
+    }
+    if (before.contains(QLatin1String("cleared")))
+        h.window->clearTranscript();
+    const QString textBefore = h.transcript()->toPlainText();
+    h.answer("transcriptSaveChooser",
+             saveTo.isEmpty() ? std::optional<QString>() : std::optional<QString>(m_dir.filePath(saveTo)));
+
+    QCOMPARE(h.window->close(), closes);
+    QCOMPARE(m_questions, questions);
+    QCOMPARE(h.window->isVisible(), !closes);
+    QCOMPARE(h.transcript()->toPlainText(), textBefore);
+    if (saveTo == QLatin1String("fehlt/neu.txt")) {
+        QCOMPARE(h.messages.size(), 1);
+        QVERIFY2(h.messages.first().contains(QLatin1String("kann nicht erstellt werden")), qPrintable(h.messages.first()));
+    } else {
+        QVERIFY(h.messages.isEmpty());
+    }
+    if (saveTo == QLatin1String("neu.txt")) {
+        QFile saved(m_dir.filePath(saveTo));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("Guten Tag"));
+    }
+}
+
+void UnsavedTextTest::undoneEditsCountAsSaved()
+{
+    Harness &h = *m_h;
+    h.find<UnsavedTextQuestion>("unsavedTextQuestion")->answer = [this] {
+        ++m_questions;
+        return Answer::Cancel;
+    };
+    h.transcript()->setFocus();
+    QTest::keyClicks(h.transcript(), QStringLiteral("x"));
+    QTest::keyClick(h.transcript(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(h.transcript()->toPlainText().isEmpty());
+    QVERIFY(h.window->close());
+    QCOMPARE(m_questions, 0);
+}
+
+void UnsavedTextTest::leftoverTextIsOffered_data()
+{
+    QTest::addColumn<QList<bool>>("answers"); // to the offer, then to the question before deleting
+    QTest::addColumn<QString>("outcome");
+    QTest::addRow("Ja restores it as unsaved text") << QList<bool>{true} << "restored";
+    QTest::addRow("Nein, then delete it") << QList<bool>{false, true} << "deleted";
+    QTest::addRow("Nein, then keep it") << QList<bool>{false, false} << "kept";
+}
+
+void UnsavedTextTest::leftoverTextIsOffered()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QString, outcome);
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const QString text = QStringLiteral("I: Grüß Gott.\nB: Guten Tag.");
+    QString leftoverPath;
+    {
+        // A program that ended with unsaved text.
+        RecoveryStore earlier;
+        earlier.textChanged(text);
+        QVERIFY(earlier.writeNow());
+        leftoverPath = earlier.copyPath();
+    }
+    QVERIFY(QFile::exists(leftoverPath));
+
+    Harness h;
+    QStringList questions, notes;
+    auto *prompt = h.find<RecoveryPrompt>("recoveryPrompt");
+    prompt->answer = [&](const QString &question) {
+        questions << question;
+        return answers.value(questions.size() - 1);
+    };
+    prompt->noted = [&](const QString &note) { notes << note; };
+    h.window->offerRecoveredText();
+    qunsetenv("XDG_STATE_HOME");
+
+    QCOMPARE(questions.size(), answers.size());
+    QVERIFY2(questions.first().startsWith(QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. "
+                                                         "Den geretteten Text (27 Zeichen, Stand: ")),
+             qPrintable(questions.first()));
+    if (outcome == "restored") {
+        QCOMPARE(h.transcript()->toPlainText(), text);
+        QVERIFY(h.transcript()->document()->isModified()); // closing asks about it
+        QVERIFY(!QFile::exists(leftoverPath)); // now this program's copy
+        QVERIFY(QFile::exists(h.find<RecoveryStore>("recoveryStore")->copyPath()));
+    } else {
+        QVERIFY(h.transcript()->toPlainText().isEmpty());
+        QCOMPARE(QFile::exists(leftoverPath), outcome == "kept");
+        QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryStore::keptText({leftoverPath, 27, {}})} : QStringList{});
+    }
+}
+
+void UnsavedTextTest::terminationSignalKeepsTheText()
+{
+    Harness &h = *m_h;
+    TerminationSignals termination;
+    connect(&termination, &TerminationSignals::received, h.window.get(), [&h] { h.window->keepUnsavedText(); });
+    QSignalSpy received(&termination, &TerminationSignals::received);
+    h.transcript()->setFocus();
+    QTest::keyClicks(h.transcript(), QStringLiteral("Nicht gespeichert"));
+    ::raise(SIGTERM);
+    QVERIFY(received.wait(5000));
+    QCOMPARE(received.first().at(0).toInt(), SIGTERM);
+    QFile copy(h.find<RecoveryStore>("recoveryStore")->copyPath());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("Nicht gespeichert"));
+}
+
+void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
+{
+    QTemporaryDir state;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(HEARBACK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // Signal only once the program catches it; /proc tells which signals a process catches.
+    const auto catchesTerm = [&program] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(), 10000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_MAIN(UnsavedTextTest)
+#include "test_unsaved_text.moc"
