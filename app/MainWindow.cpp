@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +39,7 @@ constexpr QSize kClientSize(801, 566);
 constexpr int kStatusBarHeight = 19;
 // The seconds label ends where the position slider ends.
 constexpr int kPositionCaptionRightEdge = 577;
+constexpr int kPositionCaptionTop = 376;
 
 enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
 
@@ -104,6 +106,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
       m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
 {
     FailureDisplay::install();
+    setAcceptDrops(true); // a recording or a transcript dropped anywhere on the window opens
     setWindowTitle(QStringLiteral("Hearback - Ver 3.0"));
     setFont(windowFont());
     m_client = named(new QWidget(this), QStringLiteral("client"));
@@ -157,14 +160,12 @@ void MainWindow::createControls()
 
     m_positionCaption = named(new QLabel(c), QStringLiteral("positionCaption"));
     m_positionCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_positionCaption->move(519, 376);
+    m_positionCaption->move(519, kPositionCaptionTop);
     showPositionSeconds(0);
 
     // The keys that step, under the buttons they press.
-    label(c, QStringLiteral("Groß + Leer"), 624, 384);
-    label(c, QStringLiteral("ALT + O"), 632, 400);
-    label(c, QStringLiteral("STRG + Leer"), 708, 386);
-    label(c, QStringLiteral("ALT + L"), 720, 402);
+    const QList<QWidget *> keyHints{label(c, QStringLiteral("Groß + Leer"), 624, 384), label(c, QStringLiteral("ALT + O"), 632, 400),
+                                    label(c, QStringLiteral("STRG + Leer"), 708, 386), label(c, QStringLiteral("ALT + L"), 720, 402)};
 
     m_transport = named(new TransportBar(*m_player, c), QStringLiteral("transport"));
     m_transport->setGeometry(16, 384, 85, 30);
@@ -201,6 +202,17 @@ void MainWindow::createControls()
                                               c),
                            QStringLiteral("statusPanels"));
 
+    // When the window may grow, the text area and the position slider take the room; the controls below
+    // keep their distance to the bottom edge, those on the right to the right edge.
+    using Anchor = WindowGrowth::Anchor;
+    m_growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
+    m_growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
+    for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, logo, credit} + keyHints)
+        m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
+    for (QWidget *below : QList<QWidget *>{m_transport, intervalHeading, m_loopCheck, m_durationCaption, m_durationSlider,
+                                           m_overlapCaption, m_overlapSlider, m_tempoCaption})
+        m_growth.add(below, Anchor::FollowBottom);
+
     // Tab order: Loop, the text, duration, overlap, the transport, the position slider, forward, back.
     QWidget::setTabOrder(m_loopCheck, m_transcript);
     QWidget::setTabOrder(m_transcript, m_durationSlider);
@@ -226,6 +238,12 @@ void MainWindow::createMenu()
     m_saveTranscriptAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_clearTranscriptAction =
         named(textMenu->addAction(QStringLiteral("Textfeld leeren")), QStringLiteral("clearTranscriptAction"));
+    textMenu->addSeparator();
+    // Off at every start, so that the window behaves as designed unless asked.
+    QAction *growAction =
+        named(textMenu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), QStringLiteral("growWithWindowAction"));
+    growAction->setCheckable(true);
+    connect(growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
 
     createPlaybackMenu();
 
@@ -292,6 +310,7 @@ void MainWindow::connectModels()
         m_tempoCaption->setText(tempoCaption(percent));
         m_tempoCaption->adjustSize();
     });
+    connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             [this](int ms) { FailureDisplay::run([this, ms] { m_loop->jumpTo(ms); }); });
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
@@ -324,16 +343,20 @@ void MainWindow::connectModels()
 
 void MainWindow::openRecording()
 {
-    const std::optional<QString> path = m_recordingChooser->choose(this);
-    if (!path)
-        return;
+    if (const std::optional<QString> path = m_recordingChooser->choose(this))
+        openRecordingFile(*path);
+}
+
+void MainWindow::openRecordingFile(const QString &chosenPath)
+{
+    const QString path = QFileInfo(chosenPath).absoluteFilePath();
     m_player->close();
-    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(*path).fileName());
+    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(path).fileName());
     m_stepForwardButton->setEnabled(true);
     m_stepBackButton->setEnabled(true);
     m_positionSlider->setEnabled(true);
     m_loop->resetLoopStart();
-    m_player->open(*path);
+    m_player->open(path);
     m_positionSlider->setMaximum(m_player->length() / 1000);
     m_follower->start();
     m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
@@ -347,7 +370,47 @@ void MainWindow::openRecording()
 
 void MainWindow::loadTranscript()
 {
-    ::loadTranscript(*m_transcript->document(), [this] { return m_transcriptOpenChooser->choose(this); });
+    if (const std::optional<QString> path = m_transcriptOpenChooser->choose(this))
+        loadTranscriptFile(*path);
+}
+
+void MainWindow::loadTranscriptFile(const QString &path)
+{
+    ::loadTranscript(*m_transcript->document(), QFileInfo(path).absoluteFilePath());
+}
+
+void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
+{
+    // Several files: the first recording and the first transcript among them.
+    std::optional<QString> recording, transcript;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        std::optional<QString> &slot = isTranscriptFileName(path) ? transcript : recording;
+        if (!slot)
+            slot = path;
+    }
+    if (recording)
+        FailureDisplay::run([this, &recording] { openRecordingFile(*recording); });
+    if (transcript)
+        FailureDisplay::run([this, &transcript] { loadTranscriptFile(*transcript); });
+}
+
+bool MainWindow::isTranscriptFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    TranscriptEdit::acceptFileDrop(event);
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (TranscriptEdit::acceptFileDrop(event))
+        openDroppedFiles(event->mimeData()->urls());
 }
 
 bool MainWindow::saveTranscript()
@@ -460,8 +523,36 @@ void MainWindow::showLoopStart(int ms)
 void MainWindow::showPositionSeconds(int seconds)
 {
     m_positionCaption->setText(QString::number(seconds) + QStringLiteral(" Sekunden"));
+    placePositionCaption();
+}
+
+void MainWindow::placePositionCaption()
+{
     m_positionCaption->adjustSize();
-    m_positionCaption->move(kPositionCaptionRightEdge - m_positionCaption->width(), m_positionCaption->y());
+    const QSize growth = currentGrowth();
+    m_positionCaption->move(kPositionCaptionRightEdge + growth.width() - m_positionCaption->width(),
+                            kPositionCaptionTop + growth.height());
+}
+
+QSize MainWindow::currentGrowth() const
+{
+    if (!m_growingWithWindow)
+        return QSize(0, 0);
+    return (m_client->size() - kClientSize).expandedTo(QSize(0, 0));
+}
+
+void MainWindow::setGrowingWithWindow(bool growing)
+{
+    m_growingWithWindow = growing;
+    // Never smaller than designed while the controls follow the edges.
+    setMinimumSize(growing ? QSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height()) : QSize());
+    applyGrowth();
+}
+
+void MainWindow::applyGrowth()
+{
+    m_growth.apply(currentGrowth());
+    placePositionCaption();
 }
 
 void MainWindow::placeStatusBar()
@@ -481,7 +572,8 @@ void MainWindow::previewStepKeys(int key, Qt::KeyboardModifiers modifiers)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize) {
-        placeStatusBar(); // every control keeps its place; the status bar follows the bottom edge
+        placeStatusBar(); // the status bar follows the bottom edge
+        applyGrowth();    // the other controls keep their places unless the window may grow
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key event travels from the focus widget up through its parents; preview it once, where it
         // starts: at the focus widget, or at the window when nothing in it has the focus.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QUrl>
+
+#include "app/WindowGrowth.h"
 #include <memory>
 
 class FileChooser;
@@ -32,6 +35,12 @@ public:
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
+    // The steps of the menu commands for a file chosen elsewhere: the command line, a drop.
+    void openRecordingFile(const QString &path);
+    void loadTranscriptFile(const QString &path);
+    // Opens the first recording and loads the first transcript (*.txt) among the dropped files.
+    void openDroppedFiles(const QList<QUrl> &urls);
+    static bool isTranscriptFileName(const QString &path);
     void loadTranscript();
     // Whether the text was written; false when the user cancelled.
     bool saveTranscript();
@@ -49,6 +58,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -56,6 +67,11 @@ private:
     void createPlaybackMenu();
     void connectModels();
     void placeStatusBar();
+    void placePositionCaption();
+    // Lets the text area and the position slider grow with the window (off at start).
+    void setGrowingWithWindow(bool growing);
+    QSize currentGrowth() const;
+    void applyGrowth();
     // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
     void previewStepKeys(int key, Qt::KeyboardModifiers modifiers);
     void showLoopStart(int ms);
@@ -98,4 +114,6 @@ private:
     QAction *m_infoAction;
 
     InfoWindow *m_infoWindow;
+    WindowGrowth m_growth;
+    bool m_growingWithWindow = false;
 };

@@ -1,6 +1,7 @@
 #include "app/TranscriptEdit.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 
@@ -43,4 +44,42 @@ void TranscriptEdit::mousePressEvent(QMouseEvent *event)
         }
     }
     QPlainTextEdit::mousePressEvent(event);
+}
+
+bool TranscriptEdit::carriesLocalFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+bool TranscriptEdit::acceptFileDrop(QDropEvent *event)
+{
+    // Taken as a copy whatever the user holds: a move would let the file manager delete the file.
+    if (!carriesLocalFiles(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void TranscriptEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!acceptFileDrop(event))
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TranscriptEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptFileDrop(event))
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TranscriptEdit::dropEvent(QDropEvent *event)
+{
+    if (acceptFileDrop(event))
+        emit filesDropped(event->mimeData()->urls());
+    else
+        QPlainTextEdit::dropEvent(event);
 }

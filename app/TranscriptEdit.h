@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QUrl>
 
 // The transcript area: plain text, wrapped at the right edge, vertical scroll bar only.
 // Tab moves the focus on, and Ctrl+Space types a space as Shift+Space does, since both are step keys
@@ -11,10 +12,20 @@ class TranscriptEdit : public QPlainTextEdit {
 public:
     explicit TranscriptEdit(QWidget *parent = nullptr);
 
+    // Whether a drag brings files of this computer, which are opened rather than inserted.
+    static bool carriesLocalFiles(const QMimeData *data);
+    // Accepts a drag or drop of files as a copy; false for anything else.
+    static bool acceptFileDrop(QDropEvent *event);
+
 signals:
     void timeMarkClicked(int ms);
+    // Files dragged from a file manager are opened, never inserted as their addresses.
+    void filesDropped(const QList<QUrl> &urls);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 };

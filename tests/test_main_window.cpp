@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/AppIcon.h"
@@ -31,6 +33,9 @@ private slots:
     void transportKeepsTheFocusOffTheSlider();
     void repetitionControlsReachTheLoop();
     void resizingMovesOnlyTheStatusBar();
+    void growsWithTheWindowWhenAsked();
+    void droppedFilesOpen_data();
+    void droppedFilesOpen();
     void openingShowsTheFileAndResets();
     void failedOpenKeepsWhatItChanged();
     void applicationTitle_data();
@@ -223,6 +228,100 @@ void MainWindowTest::resizingMovesOnlyTheStatusBar()
     QCOMPARE(h.statusPanels()->geometry(), QRect(0, h.window->centralWidget()->height() - 19, 1001, 19));
     QCOMPARE(h.transcript()->geometry(), memo);
     QCOMPARE(h.button("stepForwardButton")->geometry(), next);
+}
+
+void MainWindowTest::growsWithTheWindowWhenAsked()
+{
+    Harness &h = *m_h;
+    QWidget *client = h.window->centralWidget();
+    const auto distanceToRight = [client](QWidget *w) { return client->width() - w->geometry().right(); };
+    const auto distanceToBottom = [client](QWidget *w) { return client->height() - w->geometry().bottom(); };
+    QWidget *forward = h.button("stepForwardButton");
+    QWidget *duration = h.slider("durationSlider");
+    QWidget *logo = h.find<QWidget>("logo");
+    const QRect text = h.transcript()->geometry(), slider = h.slider("positionSlider")->geometry();
+    const int forwardRight = distanceToRight(forward), forwardBottom = distanceToBottom(forward);
+    const int logoRight = distanceToRight(logo), durationBottom = distanceToBottom(duration);
+    const QPoint durationPlace = duration->pos();
+
+    h.action("growWithWindowAction")->trigger();
+    QCOMPARE(h.window->minimumSize().width(), 801);
+    h.window->resize(1200, 900);
+    QTRY_COMPARE(client->width(), 1200);
+    const int dx = client->width() - 801, dy = client->height() - 566;
+    QCOMPARE(h.transcript()->geometry(), text.adjusted(0, 0, dx, dy));
+    QCOMPARE(h.slider("positionSlider")->geometry(), slider.adjusted(0, dy, dx, dy));
+    QCOMPARE(distanceToRight(forward), forwardRight);
+    QCOMPARE(distanceToBottom(forward), forwardBottom);
+    QCOMPARE(distanceToRight(logo), logoRight);
+    QCOMPARE(distanceToBottom(duration), durationBottom);
+    QCOMPARE(duration->x(), durationPlace.x());
+    QCOMPARE(h.caption("positionCaption")->geometry().right() + 1, 577 + dx);
+
+    // Switched off again, everything stands where it was designed.
+    h.action("growWithWindowAction")->trigger();
+    QCOMPARE(h.transcript()->geometry(), text);
+    QCOMPARE(duration->pos(), durationPlace);
+    QCOMPARE(h.caption("positionCaption")->geometry().right() + 1, 577);
+}
+
+void MainWindowTest::droppedFilesOpen_data()
+{
+    QTest::addColumn<QStringList>("files");      // dropped as file URLs
+    QTest::addColumn<QString>("plainText");      // dropped as text, when no files
+    QTest::addColumn<QStringList>("engineCalls");
+    QTest::addColumn<QString>("text");           // the text area afterwards
+    QTest::addRow("a recording") << QStringList{"aufnahme.mp3"} << "" << QStringList{"close", "open %1/aufnahme.mp3", "seek 0"} << "vorher";
+    QTest::addRow("a transcript") << QStringList{"abschrift.txt"} << "" << QStringList{} << "geladen";
+    QTest::addRow("recording and transcript, and more")
+        << QStringList{"abschrift.TXT", "aufnahme.mp3", "zweite.mp3", "zweite.txt"} << ""
+        << QStringList{"close", "open %1/aufnahme.mp3", "seek 0"} << "geladen";
+    QTest::addRow("plain text from another program") << QStringList{} << "eingefügt" << QStringList{} << "eingefügtvorher";
+}
+
+void MainWindowTest::droppedFilesOpen()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, plainText);
+    QFETCH(QStringList, engineCalls);
+    QFETCH(QString, text);
+    Harness &h = *m_h;
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("abschrift.txt"), QStringLiteral("abschrift.TXT"), QStringLiteral("zweite.txt")}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name == QLatin1String("zweite.txt") ? "zweite" : "geladen");
+    }
+    h.transcript()->setPlainText(QStringLiteral("vorher"));
+    h.engine->calls.clear();
+
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &name : files)
+        urls << QUrl::fromLocalFile(dir.filePath(name));
+    if (!urls.isEmpty()) {
+        data.setUrls(urls);
+        data.setText(urls.first().toString()); // as file managers offer it too
+    } else {
+        data.setText(plainText);
+    }
+    // Dropped onto the text area, at its start.
+    QWidget *target = h.transcript()->viewport();
+    const QPoint at(2, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    if (!files.isEmpty())
+        QCOMPARE(drop.dropAction(), Qt::CopyAction); // never a move that would delete the file
+
+    for (QString &call : engineCalls)
+        call = call.arg(dir.path());
+    QCOMPARE(h.engine->calls, engineCalls);
+    QCOMPARE(h.transcript()->toPlainText(), text);
+    QVERIFY(h.messages.isEmpty());
 }
 
 void MainWindowTest::openingShowsTheFileAndResets()
