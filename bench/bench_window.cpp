@@ -385,7 +385,7 @@ int runAll(const QString &folderPath)
     openMedium(*form, hour);
     {
         const LoopFigures loop = loopWhileTyping(*form, 30);
-        row(QStringLiteral("Loop restart (TimerTimer: seek + play) on the GUI thread, Dauer 1 s"), loop.handlerMs, "ms", 2);
+        row(QStringLiteral("Loop restart (RepetitionLoop::restart: seek + play) on the GUI thread, Dauer 1 s"), loop.handlerMs, "ms", 2);
         row(QStringLiteral("Longest event-loop gap per second while looping and typing"), loop.loopGapMs, "ms", 2);
         row(QStringLiteral("Key press to paint while looping (posted events, every 50 ms)"), loop.keyMs, "ms", 2);
     }
