@@ -400,6 +400,20 @@ int runAll(const QString &folderPath)
         const double percent = 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
         row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"),
             Summary{1, percent, percent, percent, 0}, "% of one core", 2);
+
+        // Slower and faster: the time stretch that keeps the pitch costs its share.
+        RepetitionLoop &loop = *part<RepetitionLoop>(*form, "repetitionLoop");
+        for (const int tempo : {50, 200}) {
+            loop.setTempoPercent(tempo);
+            player(*form).play();
+            const double tempoCpuStart = cpuSeconds();
+            const qint64 tempoStart = nowNs();
+            spin(30000);
+            const double tempoPercent = 100 * (cpuSeconds() - tempoCpuStart) / (msSince(tempoStart) / 1000);
+            row(QStringLiteral("CPU while the loop runs for 30 s at tempo %1 % (Dauer 6 s)").arg(tempo),
+                Summary{1, tempoPercent, tempoPercent, tempoPercent, 0}, "% of one core", 2);
+        }
+        loop.setTempoPercent(100);
     }
 
     {
