@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/TFileDialog.h"
+#include "transcript/TranscriptCodec.h"
 
 class MediaEngine;
 class QAction;
@@ -88,6 +89,8 @@ public:
     void Laden1Click();
     void Speichern1Click();
     void Leeren1Click();
+    // How the loaded transcript was stored, for saving it back the same way.
+    TranscriptEncoding transcriptEncoding = TranscriptEncoding::Windows1252;
     // Handlers: information window
     void Info1Click();
 

@@ -79,7 +79,9 @@ void TestTranscriptCodec::roundTripsBytes()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, saved);
 
-    const QString text = decodeTranscript(file);
+    const DecodedTranscript decoded = decodeTranscript(file);
+    QCOMPARE(decoded.encoding, TranscriptEncoding::Windows1252);
+    const QString text = decoded.text;
     const std::optional<QByteArray> encoded = encodeTranscript(text);
     QVERIFY(encoded.has_value());
     QCOMPARE(encoded->size(), saved.size());
@@ -91,9 +93,9 @@ void TestTranscriptCodec::roundTripsBytes()
         return;
     for (qsizetype at = 0; at <= file.size(); ++at) {
         TranscriptDecoder decoder(at % 2 ? file.size() : 0);
-        decoder.add(QByteArrayView(file).first(at));
-        decoder.add(QByteArrayView(file).sliced(at));
-        QVERIFY2(decoder.take() == text, qPrintable(QStringLiteral("file split at byte %1").arg(at)));
+        QVERIFY(decoder.add(QByteArrayView(file).first(at)));
+        QVERIFY(decoder.add(QByteArrayView(file).sliced(at)));
+        QVERIFY2(decoder.take()->text == text, qPrintable(QStringLiteral("file split at byte %1").arg(at)));
     }
     for (qsizetype at = 0; at <= text.size(); ++at) {
         TranscriptEncoder encoder(at % 2 ? text.size() : 0);
@@ -125,7 +127,7 @@ void TestTranscriptCodec::decodesCharacters()
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
 
-    QCOMPARE(decodeTranscript(file), text);
+    QCOMPARE(decodeTranscript(file).text, text);
 }
 
 void TestTranscriptCodec::encodesAreaText_data()

@@ -195,7 +195,7 @@ void TestTranscriptFile::roundTripsThroughTextArea()
     QVERIFY(writeBytes(path("geladen.txt"), file));
 
     QPlainTextEdit area;
-    area.setPlainText(readTranscript(path("geladen.txt")));
+    area.setPlainText(readTranscript(path("geladen.txt")).text);
     // The area's document, paragraph by paragraph, and its raw text in one piece save alike.
     writeTranscript(path("gespeichert.txt"), *area.document());
     writeTranscript(path("roh.txt"), area.document()->toRawText());
@@ -237,7 +237,7 @@ void TestTranscriptFile::loadsTextOfFullCapacity()
     QVERIFY(writeBytes(path("gross.txt"), file));
     file.clear();
 
-    const QString text = readTranscript(path("gross.txt"));
+    const QString text = readTranscript(path("gross.txt")).text;
     QCOMPARE(text.size(), transcriptCapacity);
 
     QPlainTextEdit area;
@@ -470,12 +470,15 @@ void TestTranscriptFile::unwritableFolderKeepsOldFile()
         verifySaveFailsKeepingOldFile(folder, EROFS);
         return;
     }
+    // A folder the user may not write, but the file in it may: written in place.
     QVERIFY(QDir(m_folder->path()).mkdir("platte"));
     QVERIFY(writeBytes(folder + "/text.txt", "alt"));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-    verifySaveFailsKeepingOldFile(folder, EACCES);
+    writeTranscript(folder + "/text.txt", u"neu");
+    QCOMPARE(readBytes(folder + "/text.txt"), QByteArray("neu"));
+    QCOMPARE(entriesOf(folder), QStringList{"text.txt"});
 }
 
 void TestTranscriptFile::trimsSystemText_data()
