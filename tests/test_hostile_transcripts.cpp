@@ -69,6 +69,7 @@ private slots:
     void cleanup();
 
     void loadsBinaryAsTheFormatSays();
+    void savesUtf8BackAsUtf8();
     void refusesWhatExceedsTheArea_data();
     void refusesWhatExceedsTheArea();
     void refusesWhatIsNoRegularFile_data();
@@ -127,6 +128,25 @@ void TestHostileTranscripts::loadsBinaryAsTheFormatSays()
     QCOMPARE(saved.size(), encodeTranscript(decodeTranscript(binary).text)->size());
     QVERIFY(saved == *encodeTranscript(decodeTranscript(binary).text));
     QVERIFY(decodeTranscript(saved).text == decodeTranscript(binary).text);
+}
+
+// "Laden" of a UTF-8 file and "Speichern" give it back byte for byte, with characters that
+// Windows-1252 lacks; after "Textfeld leeren" a new text is Windows-1252 again.
+void TestHostileTranscripts::savesUtf8BackAsUtf8()
+{
+    const QByteArray file = "\xef\xbb\xbf" "Frau M\xc3\xbcller: \xc5\x81\xc3\xb3" "d\xc5\xba\r\n";
+    QVERIFY(writeBytes(path("utf8.txt"), file));
+
+    load(path("utf8.txt"));
+    QCOMPARE(areaText(), QStringLiteral("Frau Müller: Łódź") + QChar::ParagraphSeparator);
+    save(path("zurueck.txt"));
+    QCOMPARE(m_harness->messages, QStringList());
+    QCOMPARE(readBytes(path("zurueck.txt")), file);
+
+    FailureDisplay::run([this] { m_harness->form->Leeren1Click(); });
+    m_harness->form->Eingabe->setPlainText(QStringLiteral("Grüße"));
+    save(path("neu.txt"));
+    QCOMPARE(readBytes(path("neu.txt")), QByteArray("Gr\xfc\xdf" "e"));
 }
 
 void TestHostileTranscripts::refusesWhatExceedsTheArea_data()

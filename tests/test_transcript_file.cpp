@@ -113,6 +113,8 @@ private slots:
     void roundTripsThroughTextArea_data();
     void roundTripsThroughTextArea();
     void savesTypedText();
+    void roundTripsEitherEncodingThroughTextArea_data();
+    void roundTripsEitherEncodingThroughTextArea();
     void loadsTextOfFullCapacity();
     void refusesTextOverCapacity_data();
     void refusesTextOverCapacity();
@@ -204,6 +206,50 @@ void TestTranscriptFile::roundTripsThroughTextArea()
         const QByteArray written = readBytes(path(name));
         QCOMPARE(written.size(), saved.size());
         QVERIFY(written == saved);
+    }
+}
+
+// A UTF-8 file comes back byte for byte as UTF-8, a Windows-1252 one as Windows-1252, also where the
+// file shows what it is only after the first megabytes, which are read and decoded before.
+void TestTranscriptFile::roundTripsEitherEncodingThroughTextArea_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TranscriptEncoding>("encoding");
+    QTest::addColumn<QString>("start");
+
+    const QByteArray ascii = QByteArray("Frau Mueller: Ja.\r\n").repeated(150 * 1000); // about 3 MB
+    QTest::addRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "Frau M\xc3\xbcller: Gr\xc3\xbc\xc3\x9f" "e\r\n\xc5\x82\r\n")
+                                     << TranscriptEncoding::Utf8WithBom << QStringLiteral("Frau Müller");
+    QTest::addRow("UTF-8 without mark") << QByteArray("Frau M\xc3\xbcller\r\n\xe2\x80\x9eja\xe2\x80\x9c")
+                                        << TranscriptEncoding::Utf8 << QStringLiteral("Frau Müller");
+    QTest::addRow("Windows-1252") << QByteArray("Frau M\xfcller\r\n") << TranscriptEncoding::Windows1252
+                                  << QStringLiteral("Frau Müller");
+    QTest::addRow("UTF-8 first after megabytes of ASCII") << ascii + "Gr\xc3\xbc\xc3\x9f" "e"
+                                                          << TranscriptEncoding::Utf8 << QStringLiteral("Frau Mueller");
+    QTest::addRow("invalid UTF-8 after megabytes of UTF-8") << "M\xc3\xbcller\r\n" + ascii + "Gr\xfc\xdf" "e"
+                                                            << TranscriptEncoding::Windows1252
+                                                            << QStringLiteral("MÃ¼ller");
+}
+
+void TestTranscriptFile::roundTripsEitherEncodingThroughTextArea()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TranscriptEncoding, encoding);
+    QFETCH(QString, start);
+    QVERIFY(writeBytes(path("geladen.txt"), file));
+
+    const DecodedTranscript loaded = readTranscript(path("geladen.txt"));
+    QCOMPARE(loaded.encoding, encoding);
+    QVERIFY(loaded.text.startsWith(start));
+    QPlainTextEdit area;
+    area.setPlainText(loaded.text);
+    writeTranscript(path("gespeichert.txt"), *area.document(), loaded.encoding);
+    writeTranscript(path("roh.txt"), area.document()->toRawText(), loaded.encoding);
+
+    for (const char *name : {"gespeichert.txt", "roh.txt"}) {
+        const QByteArray written = readBytes(path(name));
+        QCOMPARE(written.size(), file.size());
+        QVERIFY(written == file);
     }
 }
 
