@@ -376,7 +376,7 @@ void MainWindow::loadTranscript()
 
 void MainWindow::loadTranscriptFile(const QString &path)
 {
-    ::loadTranscript(*m_transcript->document(), QFileInfo(path).absoluteFilePath());
+    ::loadTranscript(*m_transcript->document(), m_transcriptEncoding, QFileInfo(path).absoluteFilePath());
 }
 
 void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
@@ -415,12 +415,13 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::saveTranscript()
 {
-    return ::saveTranscript(*m_transcript->document(), [this] { return m_transcriptSaveChooser->choose(this); });
+    return ::saveTranscript(*m_transcript->document(), m_transcriptEncoding,
+                            [this] { return m_transcriptSaveChooser->choose(this); });
 }
 
 void MainWindow::clearTranscript()
 {
-    ::clearTranscript(*m_transcript->document());
+    ::clearTranscript(*m_transcript->document(), m_transcriptEncoding);
 }
 
 void MainWindow::showInfo()

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/WindowGrowth.h"
+#include "transcript/TranscriptCodec.h"
 #include <memory>
 
 class FileChooser;
@@ -116,4 +117,6 @@ private:
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;
     bool m_growingWithWindow = false;
+    // What the transcript is saved as: what it was loaded as, else Windows-1252.
+    TranscriptEncoding m_transcriptEncoding = TranscriptEncoding::Windows1252;
 };

@@ -10,9 +10,11 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "playback/MpvEngine.h"
+#include "transcript/BrokenPipe.h"
 
 int main(int argc, char *argv[])
 {
+    ignoreBrokenPipeSignal(); // before Qt or libmpv start threads
     QApplication app(argc, argv);
     app.setWindowIcon(appIcon()); // both windows, the message boxes and the dialogs
     app.setDesktopFileName(QStringLiteral("io.github.hearback.Hearback"));

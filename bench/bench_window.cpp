@@ -431,7 +431,7 @@ int runAll(const QString &folderPath)
         std::vector<double> read, show, load, save;
         for (int i = 0; i < 3; ++i) {
             qint64 start = nowNs();
-            const QString loaded = readTranscript(path);
+            const QString loaded = readTranscript(path).text;
             read.push_back(msSince(start));
             start = nowNs();
             transcript(*form).setPlainText(loaded);

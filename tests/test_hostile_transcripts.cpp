@@ -11,12 +11,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -67,9 +69,11 @@ private slots:
     void cleanup();
 
     void loadsBinaryAsTheFormatSays();
+    void savesUtf8BackAsUtf8();
     void refusesWhatExceedsTheArea_data();
     void refusesWhatExceedsTheArea();
-    void loadsPipeWithoutWaiting();
+    void refusesWhatIsNoRegularFile_data();
+    void refusesWhatIsNoRegularFile();
     void failedSaveKeepsFileAndText_data();
     void failedSaveKeepsFileAndText();
 
@@ -121,30 +125,46 @@ void TestHostileTranscripts::loadsBinaryAsTheFormatSays()
 
     QCOMPARE(m_harness->messages, QStringList());
     const QByteArray saved = readBytes(path("gespeichert.txt"));
-    QCOMPARE(saved.size(), encodeTranscript(decodeTranscript(binary))->size());
-    QVERIFY(saved == *encodeTranscript(decodeTranscript(binary)));
-    QVERIFY(decodeTranscript(saved) == decodeTranscript(binary));
+    QCOMPARE(saved.size(), encodeTranscript(decodeTranscript(binary).text)->size());
+    QVERIFY(saved == *encodeTranscript(decodeTranscript(binary).text));
+    QVERIFY(decodeTranscript(saved).text == decodeTranscript(binary).text);
+}
+
+// "Laden" of a UTF-8 file and "Speichern" give it back byte for byte, with characters that
+// Windows-1252 lacks; after "Textfeld leeren" a new text is Windows-1252 again.
+void TestHostileTranscripts::savesUtf8BackAsUtf8()
+{
+    const QByteArray file = "\xef\xbb\xbf" "Frau M\xc3\xbcller: \xc5\x81\xc3\xb3" "d\xc5\xba\r\n";
+    QVERIFY(writeBytes(path("utf8.txt"), file));
+
+    load(path("utf8.txt"));
+    QCOMPARE(areaText(), QStringLiteral("Frau Müller: Łódź") + QChar::ParagraphSeparator);
+    save(path("zurueck.txt"));
+    QCOMPARE(m_harness->messages, QStringList());
+    QCOMPARE(readBytes(path("zurueck.txt")), file);
+
+    FailureDisplay::run([this] { m_harness->window->clearTranscript(); });
+    m_harness->transcript()->setPlainText(QStringLiteral("Grüße"));
+    save(path("neu.txt"));
+    QCOMPARE(readBytes(path("neu.txt")), QByteArray("Gr\xfc\xdf" "e"));
 }
 
 void TestHostileTranscripts::refusesWhatExceedsTheArea_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addRow("sparse file of 8 GiB") << "sparse";
-    QTest::addRow("endless device") << "device";
+    QTest::addRow("file of 200 MiB") << "large";
 }
 
 // Too much to load: refused before the area changes, without reading gigabytes or forever.
 void TestHostileTranscripts::refusesWhatExceedsTheArea()
 {
     QFETCH(QString, kind);
-    QString file = path("riesig.txt");
-    if (kind == "sparse") {
-        QFile sparse(file);
-        QVERIFY(sparse.open(QIODevice::WriteOnly));
-        QVERIFY(sparse.resize(qint64(8) * 1024 * 1024 * 1024));
-    } else {
-        file = QStringLiteral("/dev/zero");
-    }
+    const QString file = path("riesig.txt");
+    QFile sparse(file);
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    QVERIFY(sparse.resize(qint64(kind == "sparse" ? 8 * 1024 : 200) * 1024 * 1024));
+    sparse.close();
 
     load(file);
 
@@ -152,25 +172,64 @@ void TestHostileTranscripts::refusesWhatExceedsTheArea()
     QCOMPARE(m_harness->transcript()->toPlainText(), typedText);
 }
 
-// A named pipe that nobody writes into holds no text: it loads at once, as an empty file does.
-void TestHostileTranscripts::loadsPipeWithoutWaiting()
+void TestHostileTranscripts::refusesWhatIsNoRegularFile_data()
 {
-    QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0600), 0);
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
 
-    load(path("pipe.txt"));
+    QTest::addRow("load a pipe nobody writes into") << false << "pipe" << "eine benannte Pipe";
+    QTest::addRow("load a pipe with a silent writer") << false << "pipe with peer" << "eine benannte Pipe";
+    QTest::addRow("load an endless device") << false << "/dev/zero" << "ein Gerät";
+    QTest::addRow("save to a pipe nobody reads") << true << "pipe" << "eine benannte Pipe";
+    QTest::addRow("save to a pipe with a stalled reader") << true << "pipe with peer" << "eine benannte Pipe";
+    QTest::addRow("save to a device") << true << "/dev/null" << "ein Gerät";
+}
 
-    QCOMPARE(m_harness->messages, QStringList());
-    QCOMPARE(m_harness->transcript()->toPlainText(), QString());
+// Pipes and devices are refused at once, before anything could wait on them, and stay what they were.
+void TestHostileTranscripts::refusesWhatIsNoRegularFile()
+{
+    QFETCH(bool, saving);
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    QString target = kind;
+    int peer = -1;
+    if (kind.startsWith("pipe")) {
+        target = path("pipe.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        // The other end, opened and then never used: a plain open would wait forever for its data
+        // or its reading.
+        if (kind == "pipe with peer")
+            peer = ::open(QFile::encodeName(target).constData(), (saving ? O_RDONLY : O_RDWR) | O_NONBLOCK);
+    }
+    const auto closePeer = qScopeGuard([peer] {
+        if (peer >= 0)
+            ::close(peer);
+    });
+    const QString text = areaText();
+
+    if (saving)
+        save(target);
+    else
+        load(target);
+
+    QCOMPARE(m_harness->messages, QStringList{QStringLiteral("\"%1\" (%2) ist keine gewöhnliche Datei.").arg(target, what)});
+    QCOMPARE(areaText(), text);
+    if (kind.startsWith("pipe")) {
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(entriesOf(m_folder->path()), QStringList{"pipe.txt"});
+    }
 }
 
 void TestHostileTranscripts::failedSaveKeepsFileAndText_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("errorNumber");
-    QTest::addRow("read-only folder") << "read-only" << (::geteuid() == 0 ? EROFS : EACCES);
+    QTest::addRow("read-only file system") << "read-only" << EROFS;
     QTest::addRow("onto a folder") << "folder" << EISDIR;
     QTest::addRow("full disk") << "full" << ENOSPC;
-    QTest::addRow("pipe that nobody reads") << "pipe" << ENXIO;
 }
 
 void TestHostileTranscripts::failedSaveKeepsFileAndText()
@@ -191,17 +250,11 @@ void TestHostileTranscripts::failedSaveKeepsFileAndText()
     QVERIFY(writeBytes(target, old));
 
     if (kind == "read-only") {
-        if (::geteuid() == 0)
-            QVERIFY(disk->remountReadOnly()); // root writes into any folder of a writable file system
-        else
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(disk->remountReadOnly());
     } else if (kind == "folder") {
         target = folder;
     } else if (kind == "full") {
         m_harness->transcript()->setPlainText(typedText + QString(100 * 1024, QLatin1Char('x')));
-    } else if (kind == "pipe") {
-        target = folder + "/pipe.txt";
-        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     }
     const QString text = areaText();
     const QStringList entries = entriesOf(folder);
@@ -213,8 +266,6 @@ void TestHostileTranscripts::failedSaveKeepsFileAndText()
     QCOMPARE(areaText(), text);
     QCOMPARE(entriesOf(folder), entries);
     QCOMPARE(readBytes(folder + "/text.txt"), old);
-    if (kind == "read-only" && ::geteuid() != 0)
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_MAIN(TestHostileTranscripts)

@@ -47,6 +47,13 @@ private slots:
     void refusesUnencodableCharacter();
     void describesUnencodableCharacter_data();
     void describesUnencodableCharacter();
+
+    void detectsUtf8_data();
+    void detectsUtf8();
+    void roundTripsUtf8_data();
+    void roundTripsUtf8();
+    void refusesLoneSurrogateInUtf8_data();
+    void refusesLoneSurrogateInUtf8();
 };
 
 // decode then encode: every byte comes back, line breaks as CR LF.
@@ -79,7 +86,9 @@ void TestTranscriptCodec::roundTripsBytes()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, saved);
 
-    const QString text = decodeTranscript(file);
+    const DecodedTranscript decoded = decodeTranscript(file);
+    QCOMPARE(decoded.encoding, TranscriptEncoding::Windows1252);
+    const QString text = decoded.text;
     const std::optional<QByteArray> encoded = encodeTranscript(text);
     QVERIFY(encoded.has_value());
     QCOMPARE(encoded->size(), saved.size());
@@ -91,9 +100,9 @@ void TestTranscriptCodec::roundTripsBytes()
         return;
     for (qsizetype at = 0; at <= file.size(); ++at) {
         TranscriptDecoder decoder(at % 2 ? file.size() : 0);
-        decoder.add(QByteArrayView(file).first(at));
-        decoder.add(QByteArrayView(file).sliced(at));
-        QVERIFY2(decoder.take() == text, qPrintable(QStringLiteral("file split at byte %1").arg(at)));
+        QVERIFY(decoder.add(QByteArrayView(file).first(at)));
+        QVERIFY(decoder.add(QByteArrayView(file).sliced(at)));
+        QVERIFY2(decoder.take()->text == text, qPrintable(QStringLiteral("file split at byte %1").arg(at)));
     }
     for (qsizetype at = 0; at <= text.size(); ++at) {
         TranscriptEncoder encoder(at % 2 ? text.size() : 0);
@@ -125,7 +134,7 @@ void TestTranscriptCodec::decodesCharacters()
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
 
-    QCOMPARE(decodeTranscript(file), text);
+    QCOMPARE(decodeTranscript(file).text, text);
 }
 
 void TestTranscriptCodec::encodesAreaText_data()
@@ -216,6 +225,169 @@ void TestTranscriptCodec::describesUnencodableCharacter()
     QFETCH(QString, message);
 
     QCOMPARE(describeUnencodableCharacter({char32_t(codePoint), 3, 5}), message);
+}
+
+// UTF-8 only with a byte-order mark or a multi-byte sequence, and only when all of the file is
+// valid UTF-8; everything else as Windows-1252, which keeps every byte.
+void TestTranscriptCodec::detectsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TranscriptEncoding>("encoding");
+    QTest::addColumn<QString>("text");
+
+    const auto utf8 = TranscriptEncoding::Utf8;
+    const auto bom = TranscriptEncoding::Utf8WithBom;
+    const auto windows = TranscriptEncoding::Windows1252;
+    QTest::addRow("byte-order mark") << QByteArray("\xef\xbb\xbfM\xc3\xbcller\r\n") << bom << QStringLiteral("Müller\r\n");
+    QTest::addRow("byte-order mark and ASCII") << QByteArray("\xef\xbb\xbf" "Ja") << bom << QStringLiteral("Ja");
+    QTest::addRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << bom << QString();
+    QTest::addRow("multi-byte") << QByteArray("Frau M\xc3\xbcller: Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac") << utf8
+                                << QStringLiteral("Frau Müller: Grüße €");
+    QTest::addRow("four-byte sequence") << QByteArray("a\xf0\x9f\x98\x80" "b") << utf8
+                                        << (QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1) + "b");
+    QTest::addRow("mark later is a character") << QByteArray("a\xef\xbb\xbf") << utf8
+                                                << QString::fromUtf16(u"a\uFEFF");
+    QTest::addRow("pure ASCII") << QByteArray("Frau Mueller\r\n") << windows << QStringLiteral("Frau Mueller\r\n");
+    QTest::addRow("Windows-1252 umlauts") << QByteArray("Frau M\xfcller: Gr\xfc\xdf" "e \x80") << windows
+                                          << QStringLiteral("Frau Müller: Grüße €");
+    QTest::addRow("invalid after multi-byte") << QByteArray("M\xc3\xbcller \xfc") << windows
+                                              << QStringLiteral("MÃ¼ller ü");
+    QTest::addRow("byte-order mark, then invalid") << QByteArray("\xef\xbb\xbfM\xfcller") << windows
+                                                   << QStringLiteral("ï»¿Müller");
+    QTest::addRow("overlong form") << QByteArray("a\xc0\xaf") << windows << QStringLiteral("aÀ¯");
+    QTest::addRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << windows << QStringLiteral("í\u00a0€");
+    QTest::addRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << windows
+                                     << QString::fromUtf16(u"ô\u0090€€");
+    QTest::addRow("sequence cut at the end") << QByteArray("M\xc3\xbcller\xc3") << windows
+                                             << QStringLiteral("MÃ¼llerÃ");
+    QTest::addRow("lone continuation byte") << QByteArray("a\x80") << windows << QStringLiteral("a€");
+    // Windows-1252 text that happens to be valid UTF-8 reads as UTF-8: "Ã¼" is the UTF-8 of "ü".
+    QTest::addRow("Windows-1252 that is valid UTF-8") << QByteArray("\xc3\xbc") << utf8 << QStringLiteral("ü");
+}
+
+void TestTranscriptCodec::detectsUtf8()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TranscriptEncoding, encoding);
+    QFETCH(QString, text);
+
+    const DecodedTranscript decoded = decodeTranscript(file);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.encoding, encoding);
+    // Saved as it was loaded, byte for byte.
+    QCOMPARE(encodeTranscript(decoded.text, decoded.encoding), std::optional<QByteArray>(file));
+
+    // In pieces, cut anywhere, within a sequence too; a decoder that fails wants the file again as
+    // Windows-1252, which then gives the same.
+    for (qsizetype at = 0; at <= file.size(); ++at) {
+        TranscriptDecoder decoder;
+        std::optional<DecodedTranscript> pieces;
+        if (decoder.add(QByteArrayView(file).first(at)) && decoder.add(QByteArrayView(file).sliced(at)))
+            pieces = decoder.take();
+        if (!pieces) {
+            QCOMPARE(encoding, TranscriptEncoding::Windows1252);
+            pieces = decodeTranscript(file, TranscriptEncoding::Windows1252);
+        }
+        QVERIFY2(pieces->text == text && pieces->encoding == encoding,
+                 qPrintable(QStringLiteral("file split at byte %1").arg(at)));
+    }
+}
+
+// Many megabytes of UTF-8 (every plane, line breaks of every kind) come back byte for byte, with
+// or without the mark.
+void TestTranscriptCodec::roundTripsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<TranscriptEncoding>("encoding");
+
+    QRandomGenerator random(8);
+    QString text;
+    while (text.size() < 3 * 1024 * 1024) {
+        const int kind = random.bounded(10);
+        if (kind < 5)
+            text.append(QChar(char16_t(0x20 + random.bounded(0x5F))));
+        else if (kind == 5)
+            text.append(QStringLiteral("\r\n"));
+        else if (kind == 6)
+            text.append(QChar(char16_t(0x80 + random.bounded(0x780))));
+        else if (kind == 7)
+            text.append(QChar(char16_t(0x800 + random.bounded(0xD000)))); // below the surrogates
+        else if (kind == 8)
+            text.append(QChar(char16_t(0xE000 + random.bounded(0x2000))));
+        else {
+            const char32_t codePoint = 0x10000 + random.bounded(0x100000);
+            text.append(QString::fromUcs4(&codePoint, 1));
+        }
+    }
+    text.remove(QChar(0x2028)).remove(QChar(0x2029)); // line breaks of their own
+    const QByteArray utf8 = text.toUtf8();
+    QTest::addRow("multi-megabyte, no mark") << utf8 << utf8 << TranscriptEncoding::Utf8;
+    QTest::addRow("multi-megabyte, mark") << "\xef\xbb\xbf" + utf8 << "\xef\xbb\xbf" + utf8
+                                          << TranscriptEncoding::Utf8WithBom;
+    QTest::addRow("lone breaks become CR LF") << QByteArray("\xc3\xa4\n\rb\r") << QByteArray("\xc3\xa4\r\n\r\nb\r\n")
+                                              << TranscriptEncoding::Utf8;
+    QTest::addRow("C1 controls and NUL") << QByteArray("\xc2\x80\xc2\x9f\0x\xc3\xbf", 8)
+                                         << QByteArray("\xc2\x80\xc2\x9f\0x\xc3\xbf", 8) << TranscriptEncoding::Utf8;
+}
+
+void TestTranscriptCodec::roundTripsUtf8()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    QFETCH(TranscriptEncoding, encoding);
+
+    const DecodedTranscript decoded = decodeTranscript(file);
+    QCOMPARE(decoded.encoding, encoding);
+    const std::optional<QByteArray> encoded = encodeTranscript(decoded.text, encoding);
+    QVERIFY(encoded.has_value());
+    QCOMPARE(encoded->size(), saved.size());
+    QVERIFY(*encoded == saved);
+    QVERIFY(!findUnencodableCharacter(decoded.text, encoding));
+
+    // In 1 MiB pieces as the file is read, and the text in pieces that may split a surrogate pair.
+    TranscriptDecoder decoder(file.size());
+    for (qsizetype at = 0; at < file.size(); at += 1024 * 1024 - 1)
+        QVERIFY(decoder.add(QByteArrayView(file).sliced(at, qMin<qsizetype>(1024 * 1024 - 1, file.size() - at))));
+    QVERIFY(decoder.take()->text == decoded.text);
+    TranscriptEncoder encoder(decoded.text.size(), encoding);
+    for (qsizetype at = 0; at < decoded.text.size(); at += 4097)
+        QVERIFY(encoder.add(QStringView(decoded.text).sliced(at, qMin<qsizetype>(4097, decoded.text.size() - at))));
+    QVERIFY(encoder.take() == saved);
+}
+
+void TestTranscriptCodec::refusesLoneSurrogateInUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("codePoint");
+    QTest::addColumn<qsizetype>("column");
+
+    QTest::addRow("lone first half") << QString::fromUtf16(u"ab\xD800" "c") << 0xD800u << qsizetype(3);
+    QTest::addRow("lone second half after a pair")
+        << (QString::fromUcs4(U"\U0001F600", 1) + QChar(0xDC00)) << 0xDC00u << qsizetype(2);
+    QTest::addRow("first half at the end") << QString::fromUtf16(u"x\xDBFF") << 0xDBFFu << qsizetype(2);
+}
+
+void TestTranscriptCodec::refusesLoneSurrogateInUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(uint, codePoint);
+    QFETCH(qsizetype, column);
+
+    QVERIFY(!encodeTranscript(text, TranscriptEncoding::Utf8).has_value());
+    const std::optional<UnencodableCharacter> found = findUnencodableCharacter(text, TranscriptEncoding::Utf8);
+    QVERIFY(found.has_value());
+    QCOMPARE(uint(found->codePoint), codePoint);
+    QCOMPARE(found->column, column);
+    QCOMPARE(describeUnencodableCharacter(*found, TranscriptEncoding::Utf8),
+             QStringLiteral("Das Zeichen U+%1 in Zeile 1, Spalte %2 gibt es im Zeichensatz UTF-8 nicht")
+                 .arg(QString::number(codePoint, 16).toUpper(), QString::number(column)));
+    // A pair split between two pieces is one character.
+    TranscriptEncoder encoder(0, TranscriptEncoding::Utf8);
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    QVERIFY(encoder.add(QStringView(emoji).first(1)));
+    QVERIFY(encoder.add(QStringView(emoji).sliced(1)));
+    QCOMPARE(encoder.take(), std::optional<QByteArray>("\xf0\x9f\x98\x80"));
 }
 
 QTEST_APPLESS_MAIN(TestTranscriptCodec)

@@ -113,6 +113,8 @@ private slots:
     void roundTripsThroughTextArea_data();
     void roundTripsThroughTextArea();
     void savesTypedText();
+    void roundTripsEitherEncodingThroughTextArea_data();
+    void roundTripsEitherEncodingThroughTextArea();
     void loadsTextOfFullCapacity();
     void refusesTextOverCapacity_data();
     void refusesTextOverCapacity();
@@ -195,7 +197,7 @@ void TestTranscriptFile::roundTripsThroughTextArea()
     QVERIFY(writeBytes(path("geladen.txt"), file));
 
     QPlainTextEdit area;
-    area.setPlainText(readTranscript(path("geladen.txt")));
+    area.setPlainText(readTranscript(path("geladen.txt")).text);
     // The area's document, paragraph by paragraph, and its raw text in one piece save alike.
     writeTranscript(path("gespeichert.txt"), *area.document());
     writeTranscript(path("roh.txt"), area.document()->toRawText());
@@ -204,6 +206,50 @@ void TestTranscriptFile::roundTripsThroughTextArea()
         const QByteArray written = readBytes(path(name));
         QCOMPARE(written.size(), saved.size());
         QVERIFY(written == saved);
+    }
+}
+
+// A UTF-8 file comes back byte for byte as UTF-8, a Windows-1252 one as Windows-1252, also where the
+// file shows what it is only after the first megabytes, which are read and decoded before.
+void TestTranscriptFile::roundTripsEitherEncodingThroughTextArea_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TranscriptEncoding>("encoding");
+    QTest::addColumn<QString>("start");
+
+    const QByteArray ascii = QByteArray("Frau Mueller: Ja.\r\n").repeated(150 * 1000); // about 3 MB
+    QTest::addRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "Frau M\xc3\xbcller: Gr\xc3\xbc\xc3\x9f" "e\r\n\xc5\x82\r\n")
+                                     << TranscriptEncoding::Utf8WithBom << QStringLiteral("Frau Müller");
+    QTest::addRow("UTF-8 without mark") << QByteArray("Frau M\xc3\xbcller\r\n\xe2\x80\x9eja\xe2\x80\x9c")
+                                        << TranscriptEncoding::Utf8 << QStringLiteral("Frau Müller");
+    QTest::addRow("Windows-1252") << QByteArray("Frau M\xfcller\r\n") << TranscriptEncoding::Windows1252
+                                  << QStringLiteral("Frau Müller");
+    QTest::addRow("UTF-8 first after megabytes of ASCII") << ascii + "Gr\xc3\xbc\xc3\x9f" "e"
+                                                          << TranscriptEncoding::Utf8 << QStringLiteral("Frau Mueller");
+    QTest::addRow("invalid UTF-8 after megabytes of UTF-8") << "M\xc3\xbcller\r\n" + ascii + "Gr\xfc\xdf" "e"
+                                                            << TranscriptEncoding::Windows1252
+                                                            << QStringLiteral("MÃ¼ller");
+}
+
+void TestTranscriptFile::roundTripsEitherEncodingThroughTextArea()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TranscriptEncoding, encoding);
+    QFETCH(QString, start);
+    QVERIFY(writeBytes(path("geladen.txt"), file));
+
+    const DecodedTranscript loaded = readTranscript(path("geladen.txt"));
+    QCOMPARE(loaded.encoding, encoding);
+    QVERIFY(loaded.text.startsWith(start));
+    QPlainTextEdit area;
+    area.setPlainText(loaded.text);
+    writeTranscript(path("gespeichert.txt"), *area.document(), loaded.encoding);
+    writeTranscript(path("roh.txt"), area.document()->toRawText(), loaded.encoding);
+
+    for (const char *name : {"gespeichert.txt", "roh.txt"}) {
+        const QByteArray written = readBytes(path(name));
+        QCOMPARE(written.size(), file.size());
+        QVERIFY(written == file);
     }
 }
 
@@ -237,7 +283,7 @@ void TestTranscriptFile::loadsTextOfFullCapacity()
     QVERIFY(writeBytes(path("gross.txt"), file));
     file.clear();
 
-    const QString text = readTranscript(path("gross.txt"));
+    const QString text = readTranscript(path("gross.txt")).text;
     QCOMPARE(text.size(), transcriptCapacity);
 
     QPlainTextEdit area;
@@ -470,12 +516,15 @@ void TestTranscriptFile::unwritableFolderKeepsOldFile()
         verifySaveFailsKeepingOldFile(folder, EROFS);
         return;
     }
+    // A folder the user may not write, but the file in it may: written in place.
     QVERIFY(QDir(m_folder->path()).mkdir("platte"));
     QVERIFY(writeBytes(folder + "/text.txt", "alt"));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard(
         [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
-    verifySaveFailsKeepingOldFile(folder, EACCES);
+    writeTranscript(folder + "/text.txt", u"neu");
+    QCOMPARE(readBytes(folder + "/text.txt"), QByteArray("neu"));
+    QCOMPARE(entriesOf(folder), QStringList{"text.txt"});
 }
 
 void TestTranscriptFile::trimsSystemText_data()

@@ -57,14 +57,26 @@ void makeRoom(Buffer &buffer, qsizetype used, qsizetype needed)
 
 } // namespace
 
-TranscriptDecoder::TranscriptDecoder(qsizetype expectedBytes)
+TranscriptDecoder::TranscriptDecoder(qsizetype expectedBytes, std::optional<TranscriptEncoding> encoding)
 {
+    if (encoding)
+        m_mode = *encoding == TranscriptEncoding::Windows1252 ? Mode::Windows1252 : Mode::Utf8;
     makeRoom(m_text, 0, 2 * expectedBytes);
 }
 
-void TranscriptDecoder::add(QByteArrayView bytes)
+bool TranscriptDecoder::add(QByteArrayView bytes)
 {
-    makeRoom(m_text, m_length, 2 * bytes.size()); // a lone CR or LF becomes two characters
+    if (m_mode == Mode::Failed)
+        return false;
+    // A lone CR or LF becomes two characters; giving up UTF-8 adds the bytes of a begun sequence.
+    makeRoom(m_text, m_length, 2 * bytes.size() + 3);
+    const bool added = m_mode == Mode::Windows1252 ? (addWindows1252(bytes), true) : addUtf8(bytes);
+    m_bytesBefore += bytes.size();
+    return added;
+}
+
+void TranscriptDecoder::addWindows1252(QByteArrayView bytes)
+{
     char16_t *const start = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
     char16_t *out = start;
     for (const char character : bytes) {
@@ -84,28 +96,156 @@ void TranscriptDecoder::add(QByteArrayView bytes)
     m_length += out - start;
 }
 
-QString TranscriptDecoder::take()
+bool TranscriptDecoder::addUtf8(QByteArrayView bytes)
 {
+    char16_t *const start = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
+    char16_t *out = start;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar byte = uchar(bytes[i]);
+        if (m_stillNeeded == 0) {
+            if (byte < 0x80) {
+                if (byte == LF && m_afterCR) {
+                    m_afterCR = false;
+                    continue;
+                }
+                m_afterCR = byte == CR;
+                if (byte == CR || byte == LF) {
+                    *out++ = u'\r';
+                    *out++ = u'\n';
+                } else {
+                    *out++ = char16_t(byte);
+                }
+                continue;
+            }
+            // The first byte of a sequence decides its length and the range of the next byte, which
+            // rules out overlong forms, surrogates and code points above U+10FFFF.
+            m_lowest = 0x80;
+            m_highest = 0xBF;
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                m_stillNeeded = 1;
+                m_codePoint = byte & 0x1F;
+            } else if (byte >= 0xE0 && byte <= 0xEF) {
+                m_stillNeeded = 2;
+                m_codePoint = byte & 0x0F;
+                if (byte == 0xE0)
+                    m_lowest = 0xA0;
+                else if (byte == 0xED)
+                    m_highest = 0x9F;
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                m_stillNeeded = 3;
+                m_codePoint = byte & 0x07;
+                if (byte == 0xF0)
+                    m_lowest = 0x90;
+                else if (byte == 0xF4)
+                    m_highest = 0x8F;
+            } else {
+                m_length += out - start;
+                return notUtf8(bytes.sliced(i));
+            }
+            m_afterCR = false;
+            m_sequenceAtStart = m_bytesBefore + i == 0;
+            m_sequence[0] = char(byte);
+            m_sequenceLength = 1;
+            continue;
+        }
+        if (byte < m_lowest || byte > m_highest) {
+            m_length += out - start;
+            return notUtf8(bytes.sliced(i));
+        }
+        m_lowest = 0x80;
+        m_highest = 0xBF;
+        m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
+        m_sequence[m_sequenceLength++] = char(byte);
+        if (--m_stillNeeded > 0)
+            continue;
+        m_sequenceLength = 0;
+        m_mode = Mode::Utf8;
+        if (m_sequenceAtStart && m_codePoint == 0xFEFF) {
+            m_withBom = true; // the byte-order mark, not part of the text
+            continue;
+        }
+        if (m_codePoint >= 0x10000) {
+            *out++ = QChar::highSurrogate(m_codePoint);
+            *out++ = QChar::lowSurrogate(m_codePoint);
+        } else {
+            *out++ = char16_t(m_codePoint);
+        }
+    }
+    m_length += out - start;
+    return true;
+}
+
+bool TranscriptDecoder::notUtf8(QByteArrayView rest)
+{
+    if (m_mode == Mode::Utf8) {
+        m_mode = Mode::Failed;
+        return false;
+    }
+    // Only ASCII so far, which reads the same in Windows-1252: go on in that from here.
+    m_mode = Mode::Windows1252;
+    char16_t *out = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
+    for (int i = 0; i < m_sequenceLength; ++i)
+        *out++ = fromWindows1252(uchar(m_sequence[i]));
+    m_length += m_sequenceLength;
+    m_sequenceLength = 0;
+    m_stillNeeded = 0;
+    addWindows1252(rest);
+    return true;
+}
+
+std::optional<DecodedTranscript> TranscriptDecoder::take()
+{
+    if (m_stillNeeded > 0) {
+        // The file ends inside a sequence.
+        makeRoom(m_text, m_length, 3);
+        if (!notUtf8({}))
+            return std::nullopt;
+    }
+    if (m_mode == Mode::Failed)
+        return std::nullopt;
+    DecodedTranscript decoded;
+    if (m_mode == Mode::Utf8)
+        decoded.encoding = m_withBom ? TranscriptEncoding::Utf8WithBom : TranscriptEncoding::Utf8;
     m_text.truncate(m_length);
+    decoded.text = std::exchange(m_text, QString());
     m_length = 0;
     m_afterCR = false;
-    return std::exchange(m_text, QString());
+    m_mode = Mode::Detecting;
+    m_withBom = false;
+    m_bytesBefore = 0;
+    return decoded;
 }
 
-QString decodeTranscript(QByteArrayView bytes)
+DecodedTranscript decodeTranscript(QByteArrayView bytes, std::optional<TranscriptEncoding> encoding)
 {
-    TranscriptDecoder decoder(bytes.size());
-    decoder.add(bytes);
-    return decoder.take();
+    {
+        TranscriptDecoder decoder(bytes.size(), encoding);
+        if (decoder.add(bytes)) {
+            if (std::optional<DecodedTranscript> decoded = decoder.take())
+                return std::move(*decoded);
+        }
+    }
+    TranscriptDecoder decoder(bytes.size(), TranscriptEncoding::Windows1252);
+    (void)decoder.add(bytes);
+    return *decoder.take();
 }
 
-TranscriptEncoder::TranscriptEncoder(qsizetype expectedCharacters)
+TranscriptEncoder::TranscriptEncoder(qsizetype expectedCharacters, TranscriptEncoding encoding)
+    : m_encoding(encoding)
 {
-    makeRoom(m_bytes, 0, 2 * expectedCharacters);
+    const bool utf8 = encoding != TranscriptEncoding::Windows1252;
+    makeRoom(m_bytes, 0, (utf8 ? 3 : 2) * expectedCharacters + 3);
+    if (encoding == TranscriptEncoding::Utf8WithBom) {
+        for (const char byte : {'\xEF', '\xBB', '\xBF'})
+            m_bytes[m_length++] = byte;
+    }
 }
 
 bool TranscriptEncoder::add(QStringView text)
 {
+    if (m_encoding != TranscriptEncoding::Windows1252)
+        return addUtf8(text);
     makeRoom(m_bytes, m_length, 2 * text.size()); // a lone line break becomes two bytes
     char *const start = m_bytes.data() + m_length;
     char *out = start;
@@ -133,32 +273,97 @@ bool TranscriptEncoder::add(QStringView text)
     return encodable;
 }
 
+bool TranscriptEncoder::addUtf8(QStringView text)
+{
+    // Three bytes at most per code unit, four for a pair whose first half ended the last piece.
+    makeRoom(m_bytes, m_length, 3 * text.size() + 1);
+    char *const start = m_bytes.data() + m_length;
+    char *out = start;
+    bool encodable = true;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (m_highSurrogate) {
+            if (!QChar::isLowSurrogate(unit)) {
+                encodable = false;
+                break;
+            }
+            const char32_t codePoint = QChar::surrogateToUcs4(m_highSurrogate, unit);
+            m_highSurrogate = 0;
+            *out++ = char(0xF0 | (codePoint >> 18));
+            *out++ = char(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = char(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
+            continue;
+        }
+        if (unit == u'\n' && m_afterCR) {
+            m_afterCR = false;
+            continue;
+        }
+        m_afterCR = unit == u'\r';
+        if (unit < 0x80) {
+            if (unit == u'\r' || unit == u'\n') {
+                *out++ = CR;
+                *out++ = LF;
+            } else {
+                *out++ = char(unit);
+            }
+        } else if (isLineBreak(unit)) {
+            *out++ = CR;
+            *out++ = LF;
+        } else if (unit < 0x800) {
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit)) {
+            m_highSurrogate = unit;
+        } else if (QChar::isLowSurrogate(unit)) {
+            encodable = false;
+            break;
+        } else {
+            *out++ = char(0xE0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = char(0x80 | (unit & 0x3F));
+        }
+    }
+    m_length += out - start;
+    return encodable;
+}
+
 void TranscriptEncoder::addLineBreak()
 {
+    if (m_highSurrogate)
+        m_incomplete = true; // a first half of a pair before the break stays alone
+    m_highSurrogate = 0;
     makeRoom(m_bytes, m_length, 2);
     m_bytes[m_length++] = CR;
     m_bytes[m_length++] = LF;
     m_afterCR = false;
 }
 
-QByteArray TranscriptEncoder::take()
+std::optional<QByteArray> TranscriptEncoder::take()
 {
+    const bool complete = !m_incomplete && !m_highSurrogate;
     m_bytes.truncate(m_length);
     m_length = 0;
     m_afterCR = false;
-    return std::exchange(m_bytes, QByteArray());
+    m_highSurrogate = 0;
+    m_incomplete = false;
+    QByteArray bytes = std::exchange(m_bytes, QByteArray());
+    if (!complete)
+        return std::nullopt;
+    return bytes;
 }
 
-std::optional<QByteArray> encodeTranscript(QStringView text)
+std::optional<QByteArray> encodeTranscript(QStringView text, TranscriptEncoding encoding)
 {
-    TranscriptEncoder encoder(text.size());
+    TranscriptEncoder encoder(text.size(), encoding);
     if (!encoder.add(text))
         return std::nullopt;
     return encoder.take();
 }
 
-std::optional<UnencodableCharacter> findUnencodableCharacter(QStringView text)
+std::optional<UnencodableCharacter> findUnencodableCharacter(QStringView text, TranscriptEncoding encoding)
 {
+    const bool utf8 = encoding != TranscriptEncoding::Windows1252;
     qsizetype line = 1;
     qsizetype column = 1;
     const qsizetype size = text.size();
@@ -171,18 +376,20 @@ std::optional<UnencodableCharacter> findUnencodableCharacter(QStringView text)
             column = 1;
             continue;
         }
-        if (toWindows1252(unit.unicode()) < 0) {
-            char32_t codePoint = unit.unicode();
-            if (unit.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
-                codePoint = QChar::surrogateToUcs4(unit, text[i + 1]);
+        const bool pair = unit.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate();
+        const bool encodable = utf8 ? pair || !unit.isSurrogate() : toWindows1252(unit.unicode()) >= 0;
+        if (!encodable) {
+            const char32_t codePoint = pair ? QChar::surrogateToUcs4(unit, text[i + 1]) : unit.unicode();
             return UnencodableCharacter{codePoint, line, column};
         }
+        if (pair)
+            ++i; // one character, one column
         ++column;
     }
     return std::nullopt;
 }
 
-QString describeUnencodableCharacter(const UnencodableCharacter &character)
+QString describeUnencodableCharacter(const UnencodableCharacter &character, TranscriptEncoding encoding)
 {
     const QString code = QStringLiteral("U+%1").arg(uint(character.codePoint), 4, 16, QLatin1Char('0')).toUpper();
     // An invisible character is named by its code alone.
@@ -190,6 +397,8 @@ QString describeUnencodableCharacter(const UnencodableCharacter &character)
     const QString shown = !isSurrogate && QChar::isPrint(character.codePoint)
         ? QStringLiteral("„%1“ (%2)").arg(QString::fromUcs4(&character.codePoint, 1), code)
         : code;
-    return QStringLiteral("Das Zeichen %1 in Zeile %2, Spalte %3 gibt es im Zeichensatz Windows-1252 nicht")
-        .arg(shown, QString::number(character.line), QString::number(character.column));
+    const QString characterSet = encoding == TranscriptEncoding::Windows1252 ? QStringLiteral("Windows-1252")
+                                                                             : QStringLiteral("UTF-8");
+    return QStringLiteral("Das Zeichen %1 in Zeile %2, Spalte %3 gibt es im Zeichensatz %4 nicht")
+        .arg(shown, QString::number(character.line), QString::number(character.column), characterSet);
 }

@@ -21,28 +21,25 @@ void replaceAll(QTextDocument &document, const QString &text)
 }
 } // namespace
 
-void loadTranscript(QTextDocument &document, const QString &path)
+void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path)
 {
-    replaceAll(document, readTranscript(path));
+    DecodedTranscript transcript = readTranscript(path);
+    replaceAll(document, transcript.text);
+    encoding = transcript.encoding;
 }
 
-void loadTranscript(QTextDocument &document, const PathChooser &choosePath)
-{
-    if (const std::optional<QString> path = choosePath())
-        loadTranscript(document, *path);
-}
-
-bool saveTranscript(QTextDocument &document, const PathChooser &choosePath)
+bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath)
 {
     const std::optional<QString> path = choosePath();
     if (!path)
         return false;
-    writeTranscript(*path, document);
+    writeTranscript(*path, document, encoding);
     document.setModified(false);
     return true;
 }
 
-void clearTranscript(QTextDocument &document)
+void clearTranscript(QTextDocument &document, TranscriptEncoding &encoding)
 {
     replaceAll(document, QString());
+    encoding = TranscriptEncoding::Windows1252;
 }

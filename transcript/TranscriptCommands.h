@@ -4,18 +4,21 @@
 #include <functional>
 #include <optional>
 
+#include "transcript/TranscriptCodec.h"
+
 class QTextDocument;
 
 // The commands of the "&Text" menu over the transcript's document. The path comes from a chooser (the
 // file dialog); when it returns nothing the user cancelled, and nothing happens. None asks for
 // confirmation: loading and clearing can be undone instead, each as one step. Each leaves the document
-// unmodified, so that it counts as unsaved again only once the user changes it. Failures are thrown as
-// Failure with the message for the user.
+// unmodified, so that it counts as unsaved again only once the user changes it. The encoding is the
+// transcript's: a loaded file's is kept for saving it back, a cleared text is a new one (Windows-1252).
+// Failures are thrown as Failure with the message for the user.
 using PathChooser = std::function<std::optional<QString>()>;
 
-// Replaces the whole text with the file's. The file is read first: one that fails leaves the text as it was.
-void loadTranscript(QTextDocument &document, const QString &path);
-void loadTranscript(QTextDocument &document, const PathChooser &choosePath);
+// Replaces the whole text with the file's. The file is read first: one that fails leaves the text and the
+// encoding as they were.
+void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path);
 // Whether the text was written; false when the user cancelled.
-bool saveTranscript(QTextDocument &document, const PathChooser &choosePath);
-void clearTranscript(QTextDocument &document);
+bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath);
+void clearTranscript(QTextDocument &document, TranscriptEncoding &encoding);

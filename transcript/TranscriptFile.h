@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transcript/TranscriptCodec.h"
+
 #include <QString>
 
 class QTextDocument;
@@ -10,18 +12,42 @@ class QTextDocument;
 // fast as a short one.
 constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 
-// The text of a transcript file for the text area's setPlainText(), line breaks as CR LF.
+// The text of a transcript file for the text area's setPlainText(), line breaks as CR LF, and the
+// encoding it was stored in (see TranscriptCodec.h), for saving it back the same way.
+// Only regular files are read: a named pipe, socket or device is refused before it is opened for
+// reading, so that nothing waits for a writer.
 // Throws Failure: "Datei %s kann nicht geöffnet werden. %s" when the file cannot be opened or read,
-// "Text überschreitet Memo-Kapazität" when its text exceeds transcriptCapacity.
-QString readTranscript(const QString &path);
+// "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
+// Memo-Kapazität" when its text exceeds transcriptCapacity.
+DecodedTranscript readTranscript(const QString &path);
 
-// Saves a text (as the text area's document()->toRawText() gives it) as a transcript file. The file is replaced only
-// once the new content is completely on disk; until then, and after any failure, the old file stays
-// as it was. An existing file keeps its permission bits, and a symbolic link keeps pointing to the
-// file it names, which receives the text. Throws Failure, having changed no file: for a character
-// that Windows-1252 lacks, or with "Datei "<path>" kann nicht erstellt werden. <system text>".
-void writeTranscript(const QString &path, QStringView text);
+// Saves a text (as the text area's document()->toRawText() gives it) as a transcript file in the
+// given encoding; a new text is saved as Windows-1252.
+//
+// A file that can be replaced without changing it otherwise (a regular file with a single link,
+// owned by the saver, in a folder the saver may write, whose group, permissions, ACL and extended
+// attributes the new file can take over) is replaced: the text goes into a new unnamed file beside
+// it, which takes the old name only once every byte is on disk, so a failure or a kill at any
+// moment leaves the old file or the new one, and nothing else. Any other file is written in place,
+// as the trusted editors do, so that it keeps its owner, links and attributes: the room for the
+// text is reserved first, so a full disk or quota refuses the save with the file unchanged. A
+// symbolic link is followed by the kernel and written through in place; one that belongs to
+// another user in a sticky folder that everybody may write is refused. Pipes, sockets and devices
+// are refused before they are opened for writing.
+//
+// Throws Failure, having changed no file: for a character the encoding lacks, for a file that is
+// no regular file, for a refused link, or with "Datei "<path>" kann nicht erstellt werden. <why>".
+// Only a write in place that fails after reserving its room (an I/O error) leaves the file
+// damaged, and the message says so.
+void writeTranscript(const QString &path, QStringView text,
+                     TranscriptEncoding encoding = TranscriptEncoding::Windows1252);
 
 // Saves the text of the text area's document, as writeTranscript() with its raw text does. The raw
 // text keeps no-break spaces, which the plain-text view would turn into spaces.
-void writeTranscript(const QString &path, const QTextDocument &document);
+void writeTranscript(const QString &path, const QTextDocument &document,
+                     TranscriptEncoding encoding = TranscriptEncoding::Windows1252);
+
+// For tests that interrupt a save: called with the name of each step of a save once it is done
+// ("temporary created", "written", "linked", ... see TranscriptFile.cpp). Null by default.
+using TranscriptSaveStepObserver = void (*)(const char *step);
+void setTranscriptSaveStepObserver(TranscriptSaveStepObserver observer);
