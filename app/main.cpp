@@ -8,6 +8,7 @@
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/TForm1.h"
+#include "app/VideoWindow.h"
 #include "app/info/TForm2.h"
 #include "playback/MpvEngine.h"
 
@@ -30,9 +31,12 @@ int main(int argc, char *argv[])
     if (!engine)
         return 1;
 
+    MpvEngine *mpvEngine = engine.get();
     TForm1 Form1(std::move(engine));
     // The information window stays hidden until asked for; it lives as long as the main window.
     Form1.Form2 = new TForm2(&Form1);
     Form1.show();
+    // Declared after the main window, which owns the engine: the video's renderer goes before the engine.
+    VideoWindow videoWindow(mpvEngine, &Form1);
     return app.exec();
 }
