@@ -122,7 +122,7 @@ VideoWindow::~VideoWindow() = default;
 
 QString VideoWindow::noOpenGlNote()
 {
-    return QStringLiteral("Das Video kann nicht angezeigt werden, weil OpenGL nicht verfügbar ist; der Ton läuft.");
+    return QStringLiteral("Kein Videobild: OpenGL ist nicht verfügbar.");
 }
 
 bool VideoWindow::showsPicture() const

@@ -179,6 +179,10 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
     // Stops each file after its tracks are known and before its decoders start, so that the renderer
     // exists by the time mpv sets up the video output.
     mpv_hook_add(m_mpv.get(), 0, "on_preloaded", 0);
+    if (char *videoOutput = mpv_get_property_string(m_mpv.get(), "options/vo")) {
+        m_rendersVideo = qstrcmp(videoOutput, "libmpv") == 0;
+        mpv_free(videoOutput);
+    }
     mpv_observe_property(m_mpv.get(), 0, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv.get(), 0, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG);
@@ -350,8 +354,14 @@ void MpvEngine::emitIfChanged()
 void MpvEngine::handleHook(quint64 id)
 {
     // The only hook is on_preloaded; mpv waits until it is continued, whatever happens.
-    if (!m_videoRenderer && tracks().video)
-        emit videoRendererNeeded();
+    if (m_rendersVideo && !m_videoRenderer) {
+        if (tracks().video)
+            emit videoRendererNeeded();
+        // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
+        // all, since it sets up the picture before the sound. Without a picture the sound plays on.
+        if (!m_videoRenderer)
+            mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
+    }
     mpv_hook_continue(m_mpv.get(), id);
 }
 

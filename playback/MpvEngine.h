@@ -128,6 +128,7 @@ private:
     bool m_stateChanged = false;
     bool m_videoSizeChanged = false;
     mpv_render_context *m_videoRenderer = nullptr;
+    bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours
 
     bool m_open = false;
     qint64 m_entryId = 0;   // mpv's playlist entry of the open medium
