@@ -9,6 +9,7 @@
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
+#include "app/VideoWindow.h"
 #include "playback/MpvEngine.h"
 #include "transcript/BrokenPipe.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     if (!engine)
         return 1;
 
+    MpvEngine *mpvEngine = engine.get();
     MainWindow window(std::move(engine));
     // Ended from outside (kill, the terminal closing, Ctrl+C): keep unsaved text, then end without asking.
     TerminationSignals termination;
@@ -41,6 +43,8 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks
     });
     window.show();
+    // Declared after the main window, which owns the engine: the video's renderer goes before the engine.
+    VideoWindow videoWindow(mpvEngine, &window);
     FailureDisplay::run([&] { window.offerRecoveredText(); });
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <mpv/client.h>
+#include <mpv/render_gl.h>
 
 #include <cmath>
 #include <limits>
@@ -39,7 +40,11 @@ const MpvEngine::Options builtInOptions = {
     // Playlists, EDL files and folders would play other files than the one chosen.
     {"access-references", "no"},
     {"load-unsafe-playlists", "no"},
-    // An MP3's embedded cover would open a video window.
+    // Video is drawn by the program through the render API: mpv opens no window and no display
+    // connection of its own, which would take the keyboard focus and break Qt's X11 connection.
+    {"vo", "libmpv"},
+    {"osd-level", "0"},
+    // An MP3's embedded cover is no video.
     {"audio-display", "no"},
     // The medium stays loaded and paused at its end, so that Play there plays nothing.
     {"idle", "yes"},
@@ -171,8 +176,15 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
             QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht initialisiert werden (Fehler %1)")
                 .arg(error));
     }
-    // Closing mpv's video window would otherwise shut the whole player down.
-    command({"keybind", "CLOSE_WIN", "stop"});
+    // Stops each file after its tracks are known and before its decoders start, so that the renderer
+    // exists by the time mpv sets up the video output.
+    mpv_hook_add(m_mpv.get(), 0, "on_preloaded", 0);
+    if (char *videoOutput = mpv_get_property_string(m_mpv.get(), "options/vo")) {
+        m_rendersVideo = qstrcmp(videoOutput, "libmpv") == 0;
+        mpv_free(videoOutput);
+    }
+    mpv_observe_property(m_mpv.get(), 0, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv.get(), 0, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv.get(), 0, "core-idle", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
@@ -181,7 +193,12 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
 }
 
-MpvEngine::~MpvEngine() = default;
+MpvEngine::~MpvEngine()
+{
+    // The renderer must go before the core; its owner frees it with its OpenGL context current.
+    emit videoRendererEnding();
+    freeVideoRenderer();
+}
 
 void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
 {
@@ -293,7 +310,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_load->endError = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : MPV_ERROR_NOTHING_TO_PLAY;
         }
         if (m_open && end->playlist_entry_id == m_entryId) {
-            // Only possible behind our back, for example when the user closes mpv's video window.
+            // Only possible behind our back: mpv gave up on the file while it played.
             m_open = false;
             m_entryId = 0;
             m_heldPosition.reset();
@@ -302,7 +319,14 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
-        m_stateChanged = true;
+        if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dwidth") == 0
+            || qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dheight") == 0)
+            m_videoSizeChanged = true;
+        else
+            m_stateChanged = true;
+        break;
+    case MPV_EVENT_HOOK:
+        handleHook(static_cast<const mpv_event_hook *>(event.data)->id);
         break;
     case MPV_EVENT_SHUTDOWN:
         // Nothing of ours asks mpv to quit; should it happen anyway, the medium is gone.
@@ -321,6 +345,24 @@ void MpvEngine::emitIfChanged()
         m_stateChanged = false;
         emit stateChanged();
     }
+    if (m_videoSizeChanged) {
+        m_videoSizeChanged = false;
+        emit videoSizeChanged();
+    }
+}
+
+void MpvEngine::handleHook(quint64 id)
+{
+    // The only hook is on_preloaded; mpv waits until it is continued, whatever happens.
+    if (m_rendersVideo && !m_videoRenderer) {
+        if (tracks().video)
+            emit videoRendererNeeded();
+        // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
+        // all, since it sets up the picture before the sound. Without a picture the sound plays on.
+        if (!m_videoRenderer)
+            mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
+    }
+    mpv_hook_continue(m_mpv.get(), id);
 }
 
 PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
@@ -331,22 +373,27 @@ PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
     return PlaybackError(cannotOpen(fileName, reason));
 }
 
-bool MpvEngine::hasAudioOrVideo() const
+MpvEngine::Tracks MpvEngine::tracks() const
 {
-    mpv_node tracks;
-    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &tracks) < 0)
-        return false;
-    bool found = false;
-    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
-        for (int i = 0; i < tracks.u.list->num && !found; ++i) {
-            const mpv_node &track = tracks.u.list->values[i];
+    Tracks result;
+    mpv_node list;
+    if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &list) < 0)
+        return result;
+    if (list.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < list.u.list->num; ++i) {
+            const mpv_node &track = list.u.list->values[i];
             const QByteArray type = nodeString(track, "type");
             // A still picture, also a cover, counts as neither: mpv would show it and play nothing.
-            found = type == "audio" || (type == "video" && !nodeFlag(track, "image") && !nodeFlag(track, "albumart"));
+            const bool video = type == "video" && !nodeFlag(track, "image") && !nodeFlag(track, "albumart");
+            result.audioOrVideo = result.audioOrVideo || video || type == "audio";
+            if (video && !result.video) {
+                result.video = true;
+                result.videoSize = QSize(int(nodeInt(track, "demux-w")), int(nodeInt(track, "demux-h")));
+            }
         }
     }
-    mpv_free_node_contents(&tracks);
-    return found;
+    mpv_free_node_contents(&list);
+    return result;
 }
 
 void MpvEngine::stopLoading()
@@ -355,13 +402,14 @@ void MpvEngine::stopLoading()
     m_load.reset();
     m_stateChanged = true;
     emitIfChanged();
+    emit mediumChanged();
 }
 
 void MpvEngine::open(const QString &path)
 {
     const QFileInfo info(path);
     const QString fileName = info.fileName().isEmpty() ? path : info.fileName();
-    close();
+    unload();
 
     if (const QString reason = precheckReason(info); !reason.isEmpty())
         throw PlaybackError(cannotOpen(fileName, reason));
@@ -397,7 +445,8 @@ void MpvEngine::open(const QString &path)
         refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
     if (m_load->endError)
         refuse(refusal(fileName, *m_load->endError));
-    if (!hasAudioOrVideo())
+    const Tracks found = tracks();
+    if (!found.audioOrVideo)
         refuse(PlaybackError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
     if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
         refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
@@ -417,21 +466,34 @@ void MpvEngine::open(const QString &path)
     m_open = true;
     m_pausedByUser = false;
     m_heldPosition = 0;
+    m_fileName = fileName;
+    m_hasVideo = found.video;
     m_stateChanged = true;
     emitIfChanged();
+    emit mediumChanged();
 }
 
 void MpvEngine::close()
 {
+    if (unload())
+        emit mediumChanged();
+}
+
+bool MpvEngine::unload()
+{
     // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open.
     command({"stop"});
+    const bool wasOpen = m_open;
     if (m_open)
         m_stateChanged = true;
     m_open = false;
     m_entryId = 0;
     m_pausedByUser = false;
     m_heldPosition.reset();
+    m_fileName.clear();
+    m_hasVideo = false;
     emitIfChanged();
+    return wasOpen;
 }
 
 bool MpvEngine::isOpen() const
@@ -536,4 +598,104 @@ QString MpvEngine::audioOutput() const
     const QString result = QString::fromUtf8(name);
     mpv_free(name);
     return result;
+}
+
+QString MpvEngine::fileName() const
+{
+    return m_open ? m_fileName : QString();
+}
+
+bool MpvEngine::hasVideo() const
+{
+    return m_open && m_hasVideo;
+}
+
+QSize MpvEngine::videoSize() const
+{
+    if (!hasVideo())
+        return {};
+    qint64 width = 0;
+    qint64 height = 0;
+    if (mpv_get_property(m_mpv.get(), "dwidth", MPV_FORMAT_INT64, &width) >= 0
+        && mpv_get_property(m_mpv.get(), "dheight", MPV_FORMAT_INT64, &height) >= 0 && width > 0 && height > 0)
+        return QSize(int(width), int(height));
+    // Before the first frame is decoded, and when no renderer could be made: the size the container states.
+    return tracks().videoSize;
+}
+
+QString MpvEngine::videoOutput() const
+{
+    char *name = mpv_get_property_string(m_mpv.get(), "current-vo");
+    if (!name)
+        return {};
+    const QString result = QString::fromUtf8(name);
+    mpv_free(name);
+    return result;
+}
+
+// Runs in one of mpv's threads: no mpv call here, only one queued notice at a time.
+void MpvEngine::videoUpdate(void *engine)
+{
+    auto *self = static_cast<MpvEngine *>(engine);
+    if (!self->m_frameQueued.exchange(true)) {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                self->m_frameQueued = false;
+                if (self->m_videoRenderer)
+                    emit self->videoFrameReady();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool MpvEngine::createVideoRenderer(GetProcAddress getProcAddress, void *context)
+{
+    if (m_videoRenderer)
+        return true;
+    mpv_opengl_init_params glInit{getProcAddress, context};
+    mpv_render_param params[]{
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_videoRenderer, m_mpv.get(), params) < 0) {
+        m_videoRenderer = nullptr;
+        return false;
+    }
+    mpv_render_context_set_update_callback(m_videoRenderer, &MpvEngine::videoUpdate, this);
+    return true;
+}
+
+bool MpvEngine::hasVideoRenderer() const
+{
+    return m_videoRenderer != nullptr;
+}
+
+void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
+{
+    if (!m_videoRenderer)
+        return;
+    mpv_opengl_fbo target{framebuffer, pixels.width(), pixels.height(), 0};
+    int flipY = 1;
+    int skip = draw ? 0 : 1;
+    // Never wait for the frame's display time here: that would hold the GUI thread up to a frame long.
+    int block = 0;
+    mpv_render_param params[]{
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_videoRenderer, params);
+}
+
+void MpvEngine::freeVideoRenderer()
+{
+    if (!m_videoRenderer)
+        return;
+    // mpv stops the video output first, so that no frame uses the context afterwards.
+    mpv_render_context_free(m_videoRenderer);
+    m_videoRenderer = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSize>
 
 #include <atomic>
 #include <functional>
@@ -15,6 +16,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_node;
+struct mpv_render_context;
 
 // The media engine on libmpv. Everything runs on the GUI thread: mpv's wakeup callback only queues a call
 // that drains mpv's events, and open and seek wait on mpv's event queue directly, never in a nested loop.
@@ -48,6 +50,39 @@ public:
     // The refusal that open() reports for an mpv error code, naming the file.
     static PlaybackError refusal(const QString &fileName, int mpvError);
 
+    // The open medium's file name without its folder, empty when none is open.
+    QString fileName() const;
+    // Whether the open medium has moving pictures; a cover picture or a still image does not count.
+    bool hasVideo() const;
+    // The picture's size as it is shown (its aspect applied), empty while unknown or without video.
+    QSize videoSize() const;
+    // The video output mpv uses ("libmpv": drawn through the render seam below), empty before the first video.
+    QString videoOutput() const;
+
+    // The render seam: with vo=libmpv, mpv draws no window of its own; the caller draws each frame into
+    // its OpenGL framebuffer. Every call needs the caller's OpenGL context current on the GUI thread, the
+    // same context for all of them.
+    using GetProcAddress = void *(*)(void *context, const char *name);
+    // Returns false when mpv cannot draw with this context (such as an OpenGL version too old for it).
+    bool createVideoRenderer(GetProcAddress getProcAddress, void *context);
+    bool hasVideoRenderer() const;
+    // Draws the current frame into framebuffer, letterboxed; with draw false only takes the frame off mpv's
+    // hands, so that a hidden picture never holds playback up.
+    void renderVideo(int framebuffer, QSize pixels, bool draw = true);
+    void freeVideoRenderer();
+
+signals:
+    // After open() and close(): another medium, or none.
+    void mediumChanged();
+    void videoSizeChanged();
+    // A video medium is about to start its decoders and no renderer exists: create it now, in a direct
+    // connection, or mpv plays the sound alone.
+    void videoRendererNeeded();
+    // A new frame waits to be drawn (queued to the GUI thread).
+    void videoFrameReady();
+    // The engine is being destroyed: free the renderer now, with its OpenGL context current.
+    void videoRendererEnding();
+
 private:
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
@@ -66,6 +101,7 @@ private:
     };
 
     static void wakeUp(void *engine);
+    static void videoUpdate(void *engine);
     void drainEvents();
     void handleEvent(const mpv_event &event);
     bool waitForEvents(const std::function<bool()> &done, int timeoutMs);
@@ -76,19 +112,32 @@ private:
     void setPause(bool paused);
     bool flag(const char *property) const;
     double number(const char *property) const;
-    bool hasAudioOrVideo() const;
+    struct Tracks {
+        bool audioOrVideo = false;
+        bool video = false;
+        QSize videoSize;
+    };
+    Tracks tracks() const;
+    void handleHook(quint64 id);
     void requireOpen() const;
     void stopLoading();
+    bool unload();
 
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
     std::atomic_bool m_drainQueued{false};
+    std::atomic_bool m_frameQueued{false};
     bool m_stateChanged = false;
+    bool m_videoSizeChanged = false;
+    mpv_render_context *m_videoRenderer = nullptr;
+    bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours
 
     bool m_open = false;
     qint64 m_entryId = 0;   // mpv's playlist entry of the open medium
     qint64 m_startedId = 0; // the entry mpv started last, so that FILE_LOADED can be attributed
     bool m_pausedByUser = false;
     std::optional<int> m_heldPosition; // reported instead of time-pos from a paused seek until play()
+    QString m_fileName;
+    bool m_hasVideo = false;
 
     std::optional<LoadProgress> m_load;
     std::optional<SeekProgress> m_seek;

@@ -157,6 +157,55 @@ QString Recordings::picture(const QString &name)
     return write(name, file.readAll());
 }
 
+QString Recordings::video(const QString &format, double seconds, QSize size)
+{
+    QStringList codecs;
+    if (format == QLatin1String("mp4"))
+        codecs = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    else if (format == QLatin1String("avi"))
+        codecs = {"-c:v", "mpeg4", "-c:a", "libmp3lame"};
+    else if (format == QLatin1String("wmv"))
+        codecs = {"-c:v", "wmv2", "-c:a", "wmav2"};
+    else if (format == QLatin1String("mpg"))
+        codecs = {"-c:v", "mpeg2video", "-c:a", "mp2"};
+    if (codecs.isEmpty()) {
+        m_error = QStringLiteral("no video encoder for format %1").arg(format);
+        return {};
+    }
+    const QString name =
+        QStringLiteral("video-%1s-%2x%3.%4").arg(seconds).arg(size.width()).arg(size.height()).arg(format);
+    if (QFileInfo::exists(path(name)))
+        return path(name);
+    const QString duration = QString::number(seconds);
+    const QString picture = QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(duration);
+    const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration);
+    if (!runFfmpeg(QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone} + codecs
+                   + QStringList{"-shortest", path(name)})) {
+        QFile::remove(path(name));
+        return {};
+    }
+    return path(name);
+}
+
+QString Recordings::mp3WithCover(double seconds)
+{
+    const QString name = QStringLiteral("signal-%1s-with-cover.mp3").arg(seconds);
+    if (QFileInfo::exists(path(name)))
+        return path(name);
+    const QString sound = generate(QStringLiteral("mp3"), seconds);
+    const QString cover = picture(QStringLiteral("cover.png"));
+    if (sound.isEmpty() || cover.isEmpty()
+        || !runFfmpeg({"-i", sound, "-i", cover, "-map", "0:a", "-map", "1:v", "-c", "copy", "-id3v2_version", "3",
+                       "-disposition:v", "attached_pic", path(name)})) {
+        QFile::remove(path(name));
+        return {};
+    }
+    return path(name);
+}
+
 QList<qint16> Recordings::readRawPcm(const QString &path)
 {
     QFile file(path);

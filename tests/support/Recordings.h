@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,6 +18,11 @@ public:
     // `seconds` of the signal as "wav", "mp3", "ogg", "flac", "wma" or "m4a"; made once per format and
     // length. Returns the path, or an empty string when it failed (see error()).
     QString generate(const QString &format, double seconds);
+    // `seconds` of a moving test picture of the given size with a tone, as "mp4" (H.264/AAC), "avi" (MPEG-4
+    // part 2/MP3), "wmv" (WMV8/WMA) or "mpg" (MPEG-2/MP2). Returns the path, or an empty string (see error()).
+    QString video(const QString &format, double seconds, QSize size = QSize(320, 180));
+    // The signal as MP3 with an embedded cover picture (an attached picture, as taggers store it).
+    QString mp3WithCover(double seconds);
     // A tiny PNG picture stored under the given name.
     QString picture(const QString &name);
     // A file with the given bytes, in the folder or a subfolder of it (created as needed).

@@ -1,0 +1,282 @@
+#include "app/VideoWindow.h"
+
+#include "playback/MpvEngine.h"
+
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The size assumed while the medium does not tell its own.
+constexpr QSize fallbackVideoSize(480, 270);
+// Narrower than this beside the main window, the picture is of no use; it then goes where it covers least.
+constexpr int smallestUsefulWidth = 200;
+constexpr int gap = 8;
+
+void *procAddress(void *context, const char *name)
+{
+    return reinterpret_cast<void *>(static_cast<QOpenGLContext *>(context)->getProcAddress(name));
+}
+
+} // namespace
+
+// mpv draws into this widget's framebuffer. It holds the renderer, so that the renderer is freed with the
+// OpenGL context current: when the widget goes, when its context goes, or when the engine goes first.
+class VideoView : public QOpenGLWidget {
+public:
+    VideoView(MpvEngine *engine, QWidget *parent) : QOpenGLWidget(parent), m_engine(engine)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        connect(engine, &MpvEngine::videoFrameReady, this, &VideoView::frameReady);
+        connect(engine, &MpvEngine::videoRendererEnding, this, &VideoView::freeRenderer, Qt::DirectConnection);
+    }
+
+    ~VideoView() override { freeRenderer(); }
+
+    bool hasRenderer() const { return m_engine && m_engine->hasVideoRenderer(); }
+    int framesDrawn() const { return m_framesDrawn; }
+
+protected:
+    void initializeGL() override
+    {
+        if (!m_engine)
+            return;
+        m_engine->createVideoRenderer(&procAddress, context());
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoView::freeRenderer,
+                Qt::DirectConnection);
+    }
+
+    void paintGL() override
+    {
+        if (!hasRenderer())
+            return;
+        m_engine->renderVideo(int(defaultFramebufferObject()), size() * devicePixelRatio());
+        ++m_framesDrawn;
+    }
+
+private:
+    void frameReady()
+    {
+        if (isVisible() && !window()->isMinimized()) {
+            update();
+            return;
+        }
+        // Qt paints no hidden widget, yet mpv waits for each frame to be taken before it decodes the next.
+        if (!hasRenderer())
+            return;
+        makeCurrent();
+        m_engine->renderVideo(int(defaultFramebufferObject()), size() * devicePixelRatio(), false);
+        doneCurrent();
+    }
+
+    void freeRenderer()
+    {
+        if (!hasRenderer())
+            return;
+        makeCurrent();
+        m_engine->freeVideoRenderer();
+        doneCurrent();
+    }
+
+    QPointer<MpvEngine> m_engine;
+    int m_framesDrawn = 0;
+};
+
+VideoWindow::VideoWindow(MpvEngine *engine, QWidget *mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus), m_engine(engine), m_mainWindow(mainWindow)
+{
+    // The caret stays in the main window's text: neither showing this window nor clicking it activates it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    // Closing the main window ends the program while this one still shows.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    setPalette(black);
+
+    m_pages = new QStackedLayout(this);
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_note = new QLabel(noOpenGlNote(), this);
+    m_note->setAlignment(Qt::AlignCenter);
+    // The note must not widen the window beyond the picture's place.
+    m_note->setWordWrap(true);
+    m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_pages->addWidget(m_note);
+
+    // Direct: mpv waits in its hook until the renderer exists.
+    connect(engine, &MpvEngine::videoRendererNeeded, this, &VideoWindow::prepareRenderer, Qt::DirectConnection);
+    connect(engine, &MpvEngine::mediumChanged, this, &VideoWindow::followMedium);
+    connect(engine, &MpvEngine::videoSizeChanged, this, &VideoWindow::fitVideoAspect);
+}
+
+VideoWindow::~VideoWindow() = default;
+
+QString VideoWindow::noOpenGlNote()
+{
+    return QStringLiteral("Kein Videobild: OpenGL ist nicht verfügbar.");
+}
+
+bool VideoWindow::showsPicture() const
+{
+    return m_view && m_pages->currentWidget() == m_view && m_view->hasRenderer();
+}
+
+int VideoWindow::framesDrawn() const
+{
+    return m_view ? m_view->framesDrawn() : 0;
+}
+
+void VideoWindow::prepareRenderer()
+{
+    if (m_openGlFailed || !m_engine)
+        return;
+    if (!m_view) {
+        // A context that cannot be made would leave a QOpenGLWidget black, with warnings only.
+        QOpenGLContext probe;
+        if (!probe.create()) {
+            showNote();
+            return;
+        }
+        m_view = new VideoView(m_engine, this);
+        m_pages->addWidget(m_view);
+        m_pages->setCurrentWidget(m_view);
+    }
+    // The widget makes its OpenGL context, and with it the renderer, when it is first shown.
+    showBesideMainWindow();
+    if (!m_engine->hasVideoRenderer())
+        showNote();
+}
+
+void VideoWindow::showNote()
+{
+    m_openGlFailed = true;
+    m_pages->setCurrentWidget(m_note);
+}
+
+void VideoWindow::followMedium()
+{
+    if (!m_engine || !m_engine->hasVideo()) {
+        hide();
+        return;
+    }
+    setWindowTitle(m_engine->fileName());
+    if (!m_engine->hasVideoRenderer())
+        showNote();
+    if (isVisible())
+        fitVideoAspect();
+    else
+        showBesideMainWindow();
+}
+
+void VideoWindow::showBesideMainWindow()
+{
+    const QSize video = m_engine && !m_engine->videoSize().isEmpty() ? m_engine->videoSize() : fallbackVideoSize;
+    if (!m_placed) {
+        const QRect place = placeBeside(video);
+        m_place = place.size();
+        setGeometry(place);
+        m_placed = true;
+    } else {
+        fitVideoAspect();
+    }
+    show();
+}
+
+// Fits the window to the picture's aspect within the place it was given or the user made it; mpv
+// letterboxes the picture while the window has another shape.
+void VideoWindow::fitVideoAspect()
+{
+    if (!m_engine || !m_placed)
+        return;
+    const QSize video = m_engine->videoSize();
+    if (video.isEmpty())
+        return;
+    const QSize fitted = video.scaled(m_place, Qt::KeepAspectRatio);
+    if (qAbs(fitted.height() - height()) > 1 || qAbs(fitted.width() - width()) > 1) {
+        m_resizing = true;
+        resize(fitted);
+        m_resizing = false;
+    }
+}
+
+void VideoWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_resizing && isVisible())
+        m_place = event->size();
+}
+
+// Where the screen has room beside the main window: right, left, below or above it, whichever leaves the
+// largest picture, at most the picture's own size. Covers the main window only when no side has room.
+QRect VideoWindow::placeBeside(QSize video) const
+{
+    const QWidget *main = m_mainWindow;
+    const QScreen *display = main ? main->screen() : screen();
+    const QRect screenArea = display ? display->availableGeometry() : QRect(QPoint(0, 0), video);
+    if (!main)
+        return QRect(screenArea.topLeft(), video.boundedTo(screenArea.size()));
+
+    // The window manager will frame this window as it framed the main window.
+    const QRect mainFrame = main->frameGeometry();
+    const QRect mainInside = main->geometry();
+    const QMargins frame(mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
+                         mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
+    const QMargins space = frame + QMargins(gap, gap, gap, gap);
+
+    struct Side {
+        QRect area;
+        Qt::Edge edge;
+    };
+    const std::array<Side, 4> sides{{
+        {QRect(QPoint(mainFrame.right() + 1, screenArea.top()), screenArea.bottomRight()), Qt::RightEdge},
+        {QRect(screenArea.topLeft(), QPoint(mainFrame.left() - 1, screenArea.bottom())), Qt::LeftEdge},
+        {QRect(QPoint(screenArea.left(), mainFrame.bottom() + 1), screenArea.bottomRight()), Qt::BottomEdge},
+        {QRect(screenArea.topLeft(), QPoint(screenArea.right(), mainFrame.top() - 1)), Qt::TopEdge},
+    }};
+
+    QRect best;
+    for (const Side &side : sides) {
+        const QRect room = side.area.marginsRemoved(space);
+        if (room.width() <= 0 || room.height() <= 0)
+            continue;
+        const QSize size = video.width() > room.width() || video.height() > room.height()
+                               ? video.scaled(room.size(), Qt::KeepAspectRatio)
+                               : video;
+        if (size.width() < smallestUsefulWidth || size.width() * size.height() <= best.width() * best.height())
+            continue;
+        QRect place(QPoint(0, 0), size);
+        switch (side.edge) {
+        case Qt::RightEdge:
+            place.moveTopLeft(QPoint(room.left(), std::clamp(mainInside.top(), room.top(), room.bottom() - size.height() + 1)));
+            break;
+        case Qt::LeftEdge:
+            place.moveTopRight(QPoint(room.right(), std::clamp(mainInside.top(), room.top(), room.bottom() - size.height() + 1)));
+            break;
+        case Qt::BottomEdge:
+            place.moveTopLeft(QPoint(std::clamp(mainInside.left(), room.left(), room.right() - size.width() + 1), room.top()));
+            break;
+        case Qt::TopEdge:
+            place.moveBottomLeft(QPoint(std::clamp(mainInside.left(), room.left(), room.right() - size.width() + 1), room.bottom()));
+            break;
+        }
+        best = place;
+    }
+    if (!best.isEmpty())
+        return best;
+
+    // No room anywhere: a third of the screen's width in its lower right corner, where a text's last lines
+    // are seldom typed.
+    const QSize size = video.scaled(screenArea.size() / 3, Qt::KeepAspectRatio);
+    QRect place(QPoint(0, 0), size);
+    place.moveBottomRight(screenArea.marginsRemoved(space).bottomRight());
+    return place;
+}

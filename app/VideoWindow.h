@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class MpvEngine;
+class QLabel;
+class QStackedLayout;
+class VideoView;
+
+// The picture of the open medium, in a window of its own beside the main window. It never takes the
+// keyboard focus, so typing in the main window goes on while it shows; its × only hides it, and the next
+// medium with moving pictures shows it again. A medium without (sound alone, or with a cover) hides it.
+// Where OpenGL is unavailable a one-line note stands in for the picture and the sound plays on.
+class VideoWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The engine must stay alive as long as this window or tell it when it ends (it does so itself).
+    VideoWindow(MpvEngine *engine, QWidget *mainWindow);
+    ~VideoWindow() override;
+
+    // False when the note stands in for the picture.
+    bool showsPicture() const;
+    // How many frames mpv has drawn into the window so far.
+    int framesDrawn() const;
+
+    static QString noOpenGlNote();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void prepareRenderer();
+    void followMedium();
+    void fitVideoAspect();
+    void showBesideMainWindow();
+    QRect placeBeside(QSize video) const;
+    void showNote();
+
+    QPointer<MpvEngine> m_engine;
+    QPointer<QWidget> m_mainWindow;
+    QStackedLayout *m_pages = nullptr;
+    QLabel *m_note = nullptr;
+    VideoView *m_view = nullptr;
+    bool m_placed = false;
+    QSize m_place; // the box the picture fits into: where it was placed, or as the user resized it
+    bool m_resizing = false;
+    bool m_openGlFailed = false;
+};
