@@ -1,6 +1,11 @@
 #include "app/TranscriptEdit.h"
 
+#include "app/SpellMenu.h"
+
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <memory>
 
 TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -21,4 +26,11 @@ void TranscriptEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TranscriptEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(m_spellMenu ? m_spellMenu->createContextMenu(event->pos())
+                                                  : createStandardContextMenu(event->pos()));
+    menu->exec(event->globalPos());
 }
