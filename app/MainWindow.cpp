@@ -257,15 +257,19 @@ void MainWindow::connectModels()
 void MainWindow::openRecording()
 {
     const std::optional<QString> path = m_recordingChooser->choose(this);
-    if (!path)
-        return;
+    if (path)
+        openRecordingFile(*path);
+}
+
+void MainWindow::openRecordingFile(const QString &path)
+{
     m_player->close();
-    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(*path).fileName());
+    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(path).fileName());
     m_stepForwardButton->setEnabled(true);
     m_stepBackButton->setEnabled(true);
     m_positionSlider->setEnabled(true);
     m_loop->resetLoopStart();
-    m_player->open(*path);
+    m_player->open(path);
     m_positionSlider->setMaximum(m_player->length() / 1000);
     m_follower->start();
     m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
@@ -280,6 +284,11 @@ void MainWindow::openRecording()
 void MainWindow::loadTranscript()
 {
     ::loadTranscript(*m_transcript->document(), [this] { return m_transcriptOpenChooser->choose(this); });
+}
+
+void MainWindow::loadTranscriptFile(const QString &path)
+{
+    ::loadTranscript(*m_transcript->document(), [&path] { return std::optional<QString>(path); });
 }
 
 void MainWindow::saveTranscript()

@@ -30,6 +30,9 @@ public:
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
     void loadTranscript();
+    // The same with the file given, as from the command line.
+    void openRecordingFile(const QString &path);
+    void loadTranscriptFile(const QString &path);
     void saveTranscript();
     void clearTranscript();
     void showInfo();

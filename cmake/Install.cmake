@@ -50,5 +50,16 @@ if(BUILD_TESTING)
       -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
   add_test(NAME layers_point_down
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
-  set_tests_properties(desktop_entry_valid metainfo_valid install_layout layers_point_down PROPERTIES TIMEOUT 120)
+  # The program's own command line, before any window: --version prints and ends with 0, an unknown
+  # option ends with 2 (the shell adds the exit code to the output that is matched).
+  add_test(NAME command_line_version
+    COMMAND sh -c "\"$0\" --version; echo \"exit $?\"" $<TARGET_FILE:hearback>)
+  set_tests_properties(command_line_version PROPERTIES
+    PASS_REGULAR_EXPRESSION "^Hearback ${PROJECT_VERSION}\nexit 0\n$")
+  add_test(NAME command_line_unknown_option
+    COMMAND sh -c "\"$0\" --laut 2>&1; echo \"exit $?\"" $<TARGET_FILE:hearback>)
+  set_tests_properties(command_line_unknown_option PROPERTIES
+    PASS_REGULAR_EXPRESSION "^hearback: unbekannte Option[^\n]*\nexit 2\n$")
+  set_tests_properties(desktop_entry_valid metainfo_valid install_layout layers_point_down
+    command_line_version command_line_unknown_option PROPERTIES TIMEOUT 120)
 endif()
