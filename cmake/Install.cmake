@@ -48,6 +48,13 @@ if(BUILD_TESTING)
       -D PREFIX=${CMAKE_BINARY_DIR}/install-layout-test
       -D APP_ID=${HEARBACK_APP_ID}
       -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
+  add_test(NAME mime_association
+    COMMAND ${CMAKE_COMMAND}
+      -D BUILD_DIR=${CMAKE_BINARY_DIR}
+      -D PREFIX=${CMAKE_BINARY_DIR}/mime-association-test
+      -D APP_ID=${HEARBACK_APP_ID}
+      -P ${CMAKE_CURRENT_LIST_DIR}/CheckMimeAssociation.cmake)
+  set_tests_properties(mime_association PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
   add_test(NAME layers_point_down
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
   # The program's own command line, before any window: --version prints and ends with 0, an unknown
@@ -60,6 +67,6 @@ if(BUILD_TESTING)
     COMMAND sh -c "\"$0\" --laut 2>&1; echo \"exit $?\"" $<TARGET_FILE:hearback>)
   set_tests_properties(command_line_unknown_option PROPERTIES
     PASS_REGULAR_EXPRESSION "^hearback: unbekannte Option[^\n]*\nexit 2\n$")
-  set_tests_properties(desktop_entry_valid metainfo_valid install_layout layers_point_down
+  set_tests_properties(desktop_entry_valid metainfo_valid install_layout mime_association layers_point_down
     command_line_version command_line_unknown_option PROPERTIES TIMEOUT 120)
 endif()
