@@ -20,6 +20,7 @@
 #include "app/FileChooser.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecoveryPrompt.h"
+#include "app/SpellMenu.h"
 #include "app/ReportingSlider.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
@@ -239,6 +240,9 @@ void MainWindow::createMenu()
     m_clearTranscriptAction =
         named(textMenu->addAction(QStringLiteral("Textfeld leeren")), QStringLiteral("clearTranscriptAction"));
     textMenu->addSeparator();
+    // German spell checking, on when a dictionary is installed; the right-click menu offers corrections.
+    auto *spelling = new SpellMenu(m_transcript);
+    textMenu->addAction(spelling->createToggleAction(textMenu));
     // Off at every start, so that the window behaves as designed unless asked.
     QAction *growAction =
         named(textMenu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), QStringLiteral("growWithWindowAction"));

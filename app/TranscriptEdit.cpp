@@ -1,9 +1,14 @@
 #include "app/TranscriptEdit.h"
 
+#include "app/SpellMenu.h"
+
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <memory>
 
 #include "transcript/TimeMarks.h"
 
@@ -82,4 +87,11 @@ void TranscriptEdit::dropEvent(QDropEvent *event)
         emit filesDropped(event->mimeData()->urls());
     else
         QPlainTextEdit::dropEvent(event);
+}
+
+void TranscriptEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(m_spellMenu ? m_spellMenu->createContextMenu(event->pos())
+                                                  : createStandardContextMenu(event->pos()));
+    menu->exec(event->globalPos());
 }

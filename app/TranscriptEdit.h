@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QUrl>
+
+#include "app/SpellMenu.h"
 
 // The transcript area: plain text, wrapped at the right edge, vertical scroll bar only.
 // Tab moves the focus on, and Ctrl+Space types a space as Shift+Space does, since both are step keys
 // that the window handles first and that still reach the text. Ctrl+click on a time mark reports the
-// mark's position in the recording.
+// mark's position in the recording. With spelling attached, the right-click menu starts with its
+// entries for the word under the mouse.
 class TranscriptEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -16,6 +20,8 @@ public:
     static bool carriesLocalFiles(const QMimeData *data);
     // Accepts a drag or drop of files as a copy; false for anything else.
     static bool acceptFileDrop(QDropEvent *event);
+    // Called by the SpellMenu made for this edit.
+    void setSpellMenu(SpellMenu *spellMenu) { m_spellMenu = spellMenu; }
 
 signals:
     void timeMarkClicked(int ms);
@@ -25,7 +31,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    QPointer<SpellMenu> m_spellMenu;
 };

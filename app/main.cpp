@@ -1,11 +1,14 @@
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
 #include "app/AppIcon.h"
+#include "app/CommandLine.h"
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
@@ -16,6 +19,18 @@
 int main(int argc, char *argv[])
 {
     ignoreBrokenPipeSignal(); // before Qt or libmpv start threads
+
+    // Before the application object, so that --help and --version work without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (commandLine.exitCode) {
+        std::FILE *stream = *commandLine.exitCode == 0 ? stdout : stderr;
+        std::fputs((commandLine.message + u'\n').toLocal8Bit().constData(), stream);
+        return *commandLine.exitCode;
+    }
+
     QApplication app(argc, argv);
     app.setWindowIcon(appIcon()); // both windows, the message boxes and the dialogs
     app.setDesktopFileName(QStringLiteral("io.github.hearback.Hearback"));
@@ -46,5 +61,15 @@ int main(int argc, char *argv[])
     // Declared after the main window, which owns the engine: the video's renderer goes before the engine.
     VideoWindow videoWindow(mpvEngine, &window);
     FailureDisplay::run([&] { window.offerRecoveredText(); });
+    // Once the window is up, as if chosen from the menu: a failure shows its message, the window stays.
+    QMetaObject::invokeMethod(
+        &window,
+        [&window, &commandLine] {
+            if (commandLine.recording)
+                FailureDisplay::run([&] { window.openRecordingFile(*commandLine.recording); });
+            if (commandLine.transcript)
+                FailureDisplay::run([&] { window.loadTranscriptFile(*commandLine.transcript); });
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,17 +1,21 @@
 // The window as the user has it: start-up, open, memory, CPU while the loop runs, how long the event loop
 // stands still during loop restarts and opens, transcript load and save, and key presses.
 // Usage: bench_window RECORDINGS_FOLDER          (runs every measurement, prints Markdown tables)
+//        bench_window typing                      (only typing into a long transcript, with and without
+//                                                  spell checking; needs no recordings)
 //        bench_window startup-child               (internal: prints when its window was first painted)
 //        bench_window memory-child FILE           (internal: prints its memory with FILE open)
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/MainWindow.h"
 #include "app/ReportingSlider.h"
+#include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
 #include "playback/RepetitionLoop.h"
 #include "support/Measure.h"
+#include "transcript/SpellHighlighter.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QApplication>
@@ -340,6 +344,124 @@ Summary keyAtEnd(MainWindow &form, const QString &text, int presses)
     return summarize(times);
 }
 
+// --- spell checking --------------------------------------------------------------------------------------
+
+// The text area's spelling: the window's own where it has one, else attached here as the window would.
+SpellMenu &spelling(MainWindow &form)
+{
+    if (auto *existing = transcript(form).findChild<SpellMenu *>())
+        return *existing;
+    return *new SpellMenu(&transcript(form));
+}
+
+// German transcript text of about wordCount words, a typo every 50 words, in paragraphs of the given
+// length (0: one paragraph).
+QString germanText(int wordCount, int paragraphWords)
+{
+    const QStringList words = {"Interview", "und", "dann", "haben", "wir", "über", "die", "Größe", "der",
+                               "Stadt", "gesprochen", "äh", "also", "ich", "würde", "sagen", "dass", "es",
+                               "Nachbarschaft", "eigentlich", "immer", "schon", "ziemlich", "ruhig", "war"};
+    QString text = QStringLiteral("I: ");
+    for (int i = 0; i < wordCount; ++i) {
+        text += i % 50 == 49 ? QStringLiteral("Nachbarshcaft") : words[(i * 7) % words.size()];
+        if (paragraphWords > 0 && i % paragraphWords == paragraphWords - 1)
+            text += (i / paragraphWords) % 2 ? QStringLiteral("\r\nI: ") : QStringLiteral("\r\nB1: #00:01:02-3# ");
+        else
+            text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+// A sentence typed at the end of the text, a key at a time, each press timed from the key to its paint.
+// Between the presses the event loop runs, as it does between a typist's keys (checking between events).
+Summary typeAtEnd(MainWindow &form, const QString &text, int presses)
+{
+    static const char sentence[] = "und dann haben wir ueber die Nachbarshcaft gesprochen. ";
+    transcript(form).setPlainText(text);
+    if (auto *existing = transcript(form).findChild<SpellMenu *>())
+        existing->highlighter().settle();
+    transcript(form).setFocus();
+    transcript(form).moveCursor(QTextCursor::End);
+    transcript(form).viewport()->repaint();
+    std::vector<double> times;
+    for (int i = 0; i < presses; ++i) {
+        const qint64 start = nowNs();
+        QTest::keyClick(&transcript(form), sentence[i % (sizeof sentence - 1)]);
+        transcript(form).viewport()->repaint();
+        times.push_back(msSince(start));
+        QCoreApplication::processEvents();
+    }
+    return summarize(times);
+}
+
+// setPlainText and the first paint, and, with spell checking, how long checking the whole text takes
+// when done at once (between the events it is spread over slices of a few milliseconds).
+void loadAndCheck(MainWindow &form, const QString &text, Summary &load, Summary &check)
+{
+    std::vector<double> loads, checks;
+    for (int i = 0; i < 5; ++i) {
+        transcript(form).clear();
+        QCoreApplication::processEvents();
+        qint64 start = nowNs();
+        transcript(form).setPlainText(text);
+        transcript(form).viewport()->repaint();
+        loads.push_back(msSince(start));
+        if (auto *existing = transcript(form).findChild<SpellMenu *>()) {
+            start = nowNs();
+            existing->highlighter().settle();
+            checks.push_back(msSince(start));
+        }
+    }
+    load = summarize(loads);
+    check = summarize(checks);
+}
+
+template <typename Row>
+void typingRows(MainWindow &form, const Row &row)
+{
+    const QString words = wordsText(30000);
+    const QString paragraphs = germanText(30000, 80);
+    const QString oneParagraph = germanText(30000, 0);
+    SpellMenu &spell = spelling(form);
+    if (!spell.checker().isAvailable())
+        std::fprintf(stderr, "no German dictionary: the rows with spell checking check nothing\n");
+
+    spell.highlighter().setChecking(false);
+    row(QStringLiteral("Key press to paint at the end of 30,000 words"), keyAtEnd(form, words, 200), "ms", 2);
+    row(QStringLiteral("Typing at the end of 30,000 German words (paragraphs of 80 words)"),
+        typeAtEnd(form, paragraphs, 300), "ms", 2);
+    row(QStringLiteral("Typing at the end of 30,000 German words in one paragraph"), typeAtEnd(form, oneParagraph, 300),
+        "ms", 2);
+    Summary load, check;
+    loadAndCheck(form, paragraphs, load, check);
+    row(QStringLiteral("setPlainText + paint, 30,000 German words"), load, "ms", 1);
+
+    spell.highlighter().setChecking(true);
+    row(QStringLiteral("Key press to paint at the end of 30,000 words, spell checking on"), keyAtEnd(form, words, 200),
+        "ms", 2);
+    row(QStringLiteral("Typing at the end of 30,000 German words (paragraphs of 80 words), spell checking on"),
+        typeAtEnd(form, paragraphs, 300), "ms", 2);
+    row(QStringLiteral("Typing at the end of 30,000 German words in one paragraph, spell checking on"),
+        typeAtEnd(form, oneParagraph, 300), "ms", 2);
+    loadAndCheck(form, paragraphs, load, check);
+    row(QStringLiteral("setPlainText + paint, 30,000 German words, spell checking on"), load, "ms", 1);
+    row(QStringLiteral("  checking all of them at once (settle; normally between the events)"), check, "ms", 1);
+    loadAndCheck(form, oneParagraph, load, check);
+    row(QStringLiteral("  the same words in one paragraph, checked at once"), check, "ms", 1);
+}
+
+int runTyping()
+{
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    const auto row = [](const QString &what, const Summary &s, const QString &unit, int decimals = 1) {
+        printRow({what, QString::number(s.count), number(s.median, decimals), number(s.p95, decimals),
+                  number(s.max, decimals), unit});
+    };
+    auto form = makeWindow();
+    typingRows(*form, row);
+    return 0;
+}
+
 int runAll(const QString &folderPath)
 {
     const QDir folder(folderPath);
@@ -462,7 +584,7 @@ int runAll(const QString &folderPath)
         row(QStringLiteral("Save %1 MB transcript (\"Speichern\": encode paragraph by paragraph + write)").arg(megabytes, 0, 'f', 1),
             summarize(save), "ms", 0);
     }
-    row(QStringLiteral("Key press to paint at the end of 30,000 words"), keyAtEnd(*form, wordsText(30000), 200), "ms", 2);
+    typingRows(*form, row);
     return 0;
 }
 
@@ -475,10 +597,12 @@ int main(int argc, char *argv[])
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER\n");
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing\n");
         return 2;
     }
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    if (qstrcmp(argv[1], "typing") == 0)
+        return runTyping();
     return runAll(QString::fromLocal8Bit(argv[1]));
 }

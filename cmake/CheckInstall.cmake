@@ -25,11 +25,12 @@ foreach(path ${program} ${entry} ${icon} ${metainfo})
   endif()
 endforeach()
 
-# The menu starts the program through PATH and finds the icon by the file's name in the theme.
+# The menu starts the program through PATH, handing it the file opened with it, and finds the icon by the
+# file's name in the theme.
 file(STRINGS ${entry} exec REGEX "^Exec=")
 file(STRINGS ${entry} icon_key REGEX "^Icon=")
-if(NOT exec STREQUAL "Exec=hearback")
-  message(FATAL_ERROR "${entry}: expected 'Exec=hearback', found '${exec}'")
+if(NOT exec STREQUAL "Exec=hearback %f")
+  message(FATAL_ERROR "${entry}: expected 'Exec=hearback %f', found '${exec}'")
 endif()
 if(NOT icon_key STREQUAL "Icon=${APP_ID}")
   message(FATAL_ERROR "${entry}: expected 'Icon=${APP_ID}', found '${icon_key}'")

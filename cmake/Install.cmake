@@ -30,8 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # both windows are laid out for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-liberation2")
-# German texts in Qt's own dialogs and context menus.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# German texts in Qt's own dialogs and context menus; the German dictionary for spell checking.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hunspell-de-de")
 include(CPack)
 
 if(BUILD_TESTING)
@@ -48,7 +48,25 @@ if(BUILD_TESTING)
       -D PREFIX=${CMAKE_BINARY_DIR}/install-layout-test
       -D APP_ID=${HEARBACK_APP_ID}
       -P ${CMAKE_CURRENT_LIST_DIR}/CheckInstall.cmake)
+  add_test(NAME mime_association
+    COMMAND ${CMAKE_COMMAND}
+      -D BUILD_DIR=${CMAKE_BINARY_DIR}
+      -D PREFIX=${CMAKE_BINARY_DIR}/mime-association-test
+      -D APP_ID=${HEARBACK_APP_ID}
+      -P ${CMAKE_CURRENT_LIST_DIR}/CheckMimeAssociation.cmake)
+  set_tests_properties(mime_association PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
   add_test(NAME layers_point_down
     COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
-  set_tests_properties(desktop_entry_valid metainfo_valid install_layout layers_point_down PROPERTIES TIMEOUT 120)
+  # The program's own command line, before any window: --version prints and ends with 0, an unknown
+  # option ends with 2 (the shell adds the exit code to the output that is matched).
+  add_test(NAME command_line_version
+    COMMAND sh -c "\"$0\" --version; echo \"exit $?\"" $<TARGET_FILE:hearback>)
+  set_tests_properties(command_line_version PROPERTIES
+    PASS_REGULAR_EXPRESSION "^Hearback ${PROJECT_VERSION}\nexit 0\n$")
+  add_test(NAME command_line_unknown_option
+    COMMAND sh -c "\"$0\" --laut 2>&1; echo \"exit $?\"" $<TARGET_FILE:hearback>)
+  set_tests_properties(command_line_unknown_option PROPERTIES
+    PASS_REGULAR_EXPRESSION "^hearback: unbekannte Option[^\n]*\nexit 2\n$")
+  set_tests_properties(desktop_entry_valid metainfo_valid install_layout mime_association layers_point_down
+    command_line_version command_line_unknown_option PROPERTIES TIMEOUT 120)
 endif()

@@ -1,0 +1,83 @@
+// The command line: which file is the recording and which the transcript, and when the program ends early.
+#include <QtTest>
+
+#include "app/CommandLine.h"
+
+using Path = std::optional<QString>;
+Q_DECLARE_METATYPE(Path)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void files_data();
+    void files();
+    void endsEarly_data();
+    void endsEarly();
+};
+
+void CommandLineTest::files_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Path>("recording");
+    QTest::addColumn<Path>("transcript");
+    const Path none;
+    QTest::addRow("none") << QStringList{} << none << none;
+    QTest::addRow("recording") << QStringList{"interview.mp3"} << Path("interview.mp3") << none;
+    QTest::addRow("recording and transcript") << QStringList{"/tmp/a b.wav", "abschrift.txt"} << Path("/tmp/a b.wav")
+                                              << Path("abschrift.txt");
+    QTest::addRow("transcript first") << QStringList{"abschrift.TXT", "video.mp4"} << Path("video.mp4")
+                                      << Path("abschrift.TXT");
+    QTest::addRow("transcript only") << QStringList{"Abschrift.Txt"} << none << Path("Abschrift.Txt");
+    QTest::addRow("missing file is still taken") << QStringList{"/gibt/es/nicht.wma"} << Path("/gibt/es/nicht.wma") << none;
+    QTest::addRow("no extension") << QStringList{"aufnahme"} << Path("aufnahme") << none;
+    QTest::addRow("umlauts") << QStringList{"Gespräch mit Jörg.mp3"} << Path("Gespräch mit Jörg.mp3") << none;
+    QTest::addRow("dash file after --") << QStringList{"--", "-seltsam.mp3"} << Path("-seltsam.mp3") << none;
+    QTest::addRow("lone dash is a name") << QStringList{"-"} << Path("-") << none;
+    QTest::addRow("Qt's options pass") << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "a.mp3"}
+                                       << Path("a.mp3") << none;
+}
+
+void CommandLineTest::files()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Path, recording);
+    QFETCH(Path, transcript);
+    const CommandLine parsed = parseCommandLine(arguments);
+    QVERIFY2(!parsed.exitCode, qPrintable(parsed.message));
+    QCOMPARE(parsed.recording, recording);
+    QCOMPARE(parsed.transcript, transcript);
+}
+
+void CommandLineTest::endsEarly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("messageStart");
+    QTest::addRow("--help") << QStringList{"--help"} << 0 << "Aufruf: hearback [AUFNAHME] [TRANSKRIPT.txt]\n";
+    QTest::addRow("-h after a file") << QStringList{"a.mp3", "-h"} << 0 << "Aufruf: hearback";
+    QTest::addRow("--version") << QStringList{"--version"} << 0 << "Hearback 3.0";
+    QTest::addRow("unknown option") << QStringList{"--laut"} << 2 << "hearback: unbekannte Option „--laut“.";
+    QTest::addRow("unknown short option") << QStringList{"a.mp3", "-x"} << 2 << "hearback: unbekannte Option „-x“.";
+    QTest::addRow("two recordings") << QStringList{"a.mp3", "b.mp3"} << 2 << "hearback: nur eine Aufnahme möglich";
+    QTest::addRow("two transcripts") << QStringList{"a.txt", "b.txt"} << 2 << "hearback: nur ein Transkript";
+    QTest::addRow("too many") << QStringList{"a.mp3", "a.txt", "c.wav"} << 2 << "hearback: nur eine Aufnahme möglich";
+}
+
+void CommandLineTest::endsEarly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, messageStart);
+    const CommandLine parsed = parseCommandLine(arguments);
+    QCOMPARE(parsed.exitCode, std::optional<int>(exitCode));
+    QVERIFY2(parsed.message.startsWith(messageStart), qPrintable(parsed.message));
+    if (exitCode != 0) {
+        QVERIFY(!parsed.message.contains(u'\n')); // one line
+        QVERIFY(parsed.message.endsWith(QStringLiteral("Aufruf: hearback [AUFNAHME] [TRANSKRIPT.txt]")));
+    } else {
+        QVERIFY(!parsed.message.endsWith(u'\n'));
+    }
+}
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"

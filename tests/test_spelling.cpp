@@ -1,0 +1,406 @@
+// German spelling: which words are checked, the answers, suggestions, accepted words that last, and the
+// marks in a document as it is typed.
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "core/Failure.h"
+#include "transcript/SpellChecker.h"
+#include "transcript/SpellHighlighter.h"
+
+using Span = SpellChecker::Span;
+
+namespace {
+
+#define REQUIRE_DICTIONARY()                                                                                    \
+    if (SpellChecker::germanDictionary().isEmpty())                                                            \
+    QSKIP("No German Hunspell dictionary installed (Debian: hunspell-de-de; scripts/setup installs it)")
+
+QStringList wordsOf(const QString &line)
+{
+    QStringList result;
+    for (const Span &span : SpellChecker::words(line))
+        result.append(line.mid(span.start, span.length));
+    return result;
+}
+
+QStringList misspeltWords(SpellChecker &checker, const QString &line)
+{
+    QStringList result;
+    for (const Span &span : checker.misspelt(line))
+        result.append(line.mid(span.start, span.length));
+    return result;
+}
+
+// A personal list in a data folder of the test's own.
+struct DataHome {
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("XDG_DATA_HOME");
+    DataHome() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+    ~DataHome()
+    {
+        if (previous.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", previous);
+    }
+};
+
+// The words a paragraph's layout draws with the spell-check line.
+QStringList underlined(const QTextBlock &block)
+{
+    QStringList result;
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline
+            && range.format.underlineColor() == QColor(Qt::red))
+            result.append(block.text().mid(range.start, range.length));
+    }
+    return result;
+}
+
+// A document laid out as a text area's is: only then does it report its changes.
+struct LaidOutDocument : QTextDocument {
+    explicit LaidOutDocument(const QString &text = {}) : QTextDocument(text) { documentLayout(); }
+};
+
+void typeInto(QTextCursor &cursor, const QString &text)
+{
+    for (const QChar c : text)
+        cursor.insertText(QString(c));
+}
+
+} // namespace
+
+class SpellingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wordsOfALine_data();
+    void wordsOfALine();
+    void answers_data();
+    void answers();
+    void suggestions();
+    void ignoredWordsLastThisRunOnly();
+    void personalListSurvivesARestart();
+    void unwritablePersonalListFailsButAcceptsTheWord();
+    void latin1Dictionary();
+    void withoutDictionaryNothingIsWrong();
+
+    void marksAppearAfterTheCheck();
+    void wordBeingTypedIsMarkedWhenFinished();
+    void correctionTakesTheMarkAwayAtOnce();
+    void editsMoveTheMarksAfterThem();
+    void switchingOffRemovesEveryMark();
+    void acceptedWordLosesItsMarks();
+};
+
+void SpellingTest::wordsOfALine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("words");
+    QTest::addRow("plain") << "Das Haus, die Größe." << QStringList{"Das", "Haus", "die", "Größe"};
+    QTest::addRow("time mark") << "#00:01:02-3# Na gut" << QStringList{"Na", "gut"};
+    QTest::addRow("speaker labels") << "I: Und dann?" << QStringList{"Und", "dann"};
+    QTest::addRow("label with digit") << "B1: Genau." << QStringList{"Genau"};
+    QTest::addRow("two-letter label") << "  IP: Ja, also" << QStringList{"Ja", "also"};
+    QTest::addRow("label only at the start") << "Er sagte IP: nein" << QStringList{"Er", "sagte", "IP", "nein"};
+    QTest::addRow("numbers") << "1990 kostete es 5,50 € und 3D" << QStringList{"kostete", "es", "und"};
+    QTest::addRow("inner hyphen and apostrophe") << "E-Mail geht's -bis- Haus-" << QStringList{"E-Mail", "geht's", "bis", "Haus"};
+    QTest::addRow("abbreviations") << "z.B. usw. d.h." << QStringList{"z.B", "usw", "d.h"};
+    QTest::addRow("addresses") << "an max@example.org oder https://example.org/x www.beispiel.de"
+                               << QStringList{"an", "oder"};
+    QTest::addRow("single letters") << "a b c Haus" << QStringList{"Haus"};
+}
+
+void SpellingTest::wordsOfALine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, words);
+    QCOMPARE(wordsOf(line), words);
+}
+
+void SpellingTest::answers_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("misspelt");
+    QTest::addRow("Haus") << "Haus" << QStringList{};
+    QTest::addRow("Hause") << "Hause" << QStringList{};
+    QTest::addRow("Hsaus") << "Hsaus" << QStringList{"Hsaus"};
+    QTest::addRow("time mark") << "#00:01:02-3#" << QStringList{};
+    QTest::addRow("speaker label") << "B1: Haus" << QStringList{};
+    QTest::addRow("three-letter label") << "Int: Ja, genau." << QStringList{};
+    QTest::addRow("umlauts and ß") << "Größe Straße Übung" << QStringList{};
+    QTest::addRow("abbreviations with their dot") << "z.B. usw. bzw." << QStringList{};
+    QTest::addRow("elision") << "Wie geht's?" << QStringList{};
+    QTest::addRow("hyphenated compound") << "Hausmeister-Wohnung" << QStringList{};
+    QTest::addRow("hesitations") << "Äh, ähm, also mhm." << QStringList{};
+    QTest::addRow("several") << "Das Hsaus ist groß und scheen." << QStringList{"Hsaus", "scheen"};
+    QTest::addRow("capitals at a sentence start") << "Laufen ist gut. HAUS" << QStringList{};
+}
+
+void SpellingTest::answers()
+{
+    REQUIRE_DICTIONARY();
+    QFETCH(QString, line);
+    QFETCH(QStringList, misspelt);
+    DataHome home;
+    SpellChecker checker;
+    QVERIFY(checker.isAvailable());
+    QCOMPARE(misspeltWords(checker, line), misspelt);
+}
+
+void SpellingTest::suggestions()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    const QStringList suggestions = checker.suggestions(u"Hsaus");
+    QVERIFY2(suggestions.contains(QStringLiteral("Haus")), qPrintable(suggestions.join(u',')));
+    QVERIFY(suggestions.size() <= 5);
+    QVERIFY(checker.suggestions(u"Hsaus", 1).size() <= 1);
+    const QStringList umlauts = checker.suggestions(u"Grösse");
+    QVERIFY2(umlauts.contains(QStringLiteral("Größe")), qPrintable(umlauts.join(u',')));
+}
+
+void SpellingTest::ignoredWordsLastThisRunOnly()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    {
+        SpellChecker checker;
+        QSignalSpy accepted(&checker, &SpellChecker::wordAccepted);
+        QVERIFY(!checker.isCorrect(u"Hsaus"));
+        checker.ignore(QStringLiteral("Hsaus"));
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(checker.isCorrect(u"Hsaus"));
+        QCOMPARE(misspeltWords(checker, QStringLiteral("Ein Hsaus.")), QStringList{});
+        QVERIFY(!QFile::exists(checker.personalListPath()));
+    }
+    SpellChecker restarted;
+    QVERIFY(!restarted.isCorrect(u"Hsaus"));
+}
+
+void SpellingTest::personalListSurvivesARestart()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    const QString path = home.dir.filePath(QStringLiteral("hearback/woerterbuch.txt"));
+    {
+        SpellChecker checker;
+        QCOMPARE(checker.personalListPath(), path);
+        checker.addToPersonalList(QStringLiteral("Hearbäck"));
+        checker.addToPersonalList(QStringLiteral("Hsaus"));
+        checker.addToPersonalList(QStringLiteral("Hsaus")); // once is enough
+        QVERIFY(checker.isCorrect(u"Hearbäck"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Hearb\xC3\xA4" "ck\nHsaus\n"));
+    file.close();
+
+    SpellChecker restarted;
+    QVERIFY(restarted.isCorrect(u"Hearbäck"));
+    QVERIFY(restarted.isCorrect(u"Hsaus"));
+    QCOMPARE(restarted.personalWords(), (QStringList{"Hearbäck", "Hsaus"}));
+    QVERIFY(restarted.suggestions(u"Hearbäk").contains(QStringLiteral("Hearbäck")));
+
+    // A second window that read the list earlier keeps the other's words when it adds one.
+    SpellChecker earlier;
+    restarted.addToPersonalList(QStringLiteral("Zwiebelkuchenrezept"));
+    earlier.addToPersonalList(QStringLiteral("Transkriptionsregel"));
+    SpellChecker last;
+    QCOMPARE(last.personalWords(),
+             (QStringList{"Hearbäck", "Hsaus", "Zwiebelkuchenrezept", "Transkriptionsregel"}));
+}
+
+void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    // The folder the list would go in is a file.
+    QFile blocker(home.dir.filePath(QStringLiteral("hearback")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SpellChecker checker;
+    try {
+        checker.addToPersonalList(QStringLiteral("Hsaus"));
+        QFAIL("no failure");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.message().startsWith(QStringLiteral("Datei \"") + checker.personalListPath()),
+                 qPrintable(failure.message()));
+        QVERIFY2(failure.message().contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(failure.message()));
+    }
+    QVERIFY(checker.isCorrect(u"Hsaus"));
+}
+
+void SpellingTest::latin1Dictionary()
+{
+    // The dictionary's words are in the encoding its SET names; the checker converts both ways.
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("latin"));
+    QFile aff(base + QStringLiteral(".aff"));
+    QVERIFY(aff.open(QIODevice::WriteOnly));
+    aff.write("SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwzäöüß\n");
+    aff.close();
+    QFile dic(base + QStringLiteral(".dic"));
+    QVERIFY(dic.open(QIODevice::WriteOnly));
+    dic.write("3\nHaus\nGr\xF6\xDF" "e\nStra\xDF" "e\n");
+    dic.close();
+
+    SpellChecker checker(base, dir.filePath(QStringLiteral("liste.txt")));
+    QVERIFY(checker.isAvailable());
+    QCOMPARE(misspeltWords(checker, QStringLiteral("Haus Größe Straße Grösse Ünsinn")), (QStringList{"Grösse", "Ünsinn"}));
+    QVERIFY(checker.suggestions(u"Grösse").contains(QStringLiteral("Größe")));
+    QVERIFY(checker.isCorrect(u"Őrség")); // a character the dictionary cannot hold: nothing to judge by
+    checker.addToPersonalList(QStringLiteral("Ünsinn"));
+    QVERIFY(checker.isCorrect(u"Ünsinn"));
+}
+
+void SpellingTest::withoutDictionaryNothingIsWrong()
+{
+    QTemporaryDir dir;
+    SpellChecker checker(dir.filePath(QStringLiteral("fehlt")), dir.filePath(QStringLiteral("liste.txt")));
+    QVERIFY(!checker.isAvailable());
+    QVERIFY(checker.misspelt(QStringLiteral("Hsaus xqzt")).isEmpty());
+    QVERIFY(checker.suggestions(u"Hsaus").isEmpty());
+
+    LaidOutDocument document(QStringLiteral("Hsaus xqzt"));
+    SpellHighlighter highlighter(checker, &document);
+    QVERIFY(!highlighter.isChecking());
+    highlighter.setChecking(true);
+    QVERIFY(!highlighter.isChecking());
+}
+
+void SpellingTest::marksAppearAfterTheCheck()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document;
+    SpellHighlighter highlighter(checker, &document);
+    QVERIFY(highlighter.isChecking());
+    document.setPlainText(QStringLiteral("I: Das Hsaus ist groß.\n#00:01:02-3# B1: Ja, scheen.\nGut."));
+    // Whole paragraphs are checked between the events.
+    QSignalSpy settled(&highlighter, &SpellHighlighter::settled);
+    QVERIFY(settled.wait(5000));
+    QVERIFY(highlighter.isSettled());
+    QCOMPARE(underlined(document.findBlockByNumber(0)), QStringList{"Hsaus"});
+    QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"scheen"});
+    QCOMPARE(underlined(document.findBlockByNumber(2)), QStringList{});
+    QCOMPARE(highlighter.misspelt(document.findBlockByNumber(0)), (QList<Span>{{7, 5}}));
+}
+
+void SpellingTest::wordBeingTypedIsMarkedWhenFinished()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document(QStringLiteral("Das "));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+
+    typeInto(cursor, QStringLiteral("Hsaus"));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{}); // not yet: it may go on
+    QVERIFY(!highlighter.isSettled());
+    typeInto(cursor, QStringLiteral(" "));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
+
+    // A pause in typing finishes the word too.
+    typeInto(cursor, QStringLiteral("scheen"));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
+    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.firstBlock()), (QStringList{"Hsaus", "scheen"}),
+                              SpellHighlighter::typingPauseMs + 5000);
+
+    // So does typing in another paragraph.
+    typeInto(cursor, QStringLiteral(" xqzt"));
+    cursor.movePosition(QTextCursor::Start);
+    typeInto(cursor, QStringLiteral("\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.lastBlock()), (QStringList{"Hsaus", "scheen", "xqzt"}), 2000);
+}
+
+void SpellingTest::correctionTakesTheMarkAwayAtOnce()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document(QStringLiteral("Das Hsaus steht."));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
+    QTextCursor cursor(&document);
+    cursor.setPosition(6); // "Hs|aus"
+    cursor.deletePreviousChar();
+    QCOMPARE(document.toPlainText(), QStringLiteral("Das Haus steht."));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{});
+}
+
+void SpellingTest::editsMoveTheMarksAfterThem()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document(QStringLiteral("Ein Hsaus und ein scheen Garten"));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), (QStringList{"Hsaus", "scheen"}));
+    QTextCursor cursor(&document);
+    cursor.setPosition(0);
+    typeInto(cursor, QStringLiteral("Sehr "));
+    QCOMPARE(underlined(document.firstBlock()), (QStringList{"Hsaus", "scheen"}));
+    cursor.setPosition(document.toPlainText().indexOf(u"scheen"));
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("schöner "));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
+    // A paste of several lines is checked between the events.
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\nZwei Zeilen mit xqzt\nund qqxy"));
+    highlighter.settle();
+    QCOMPARE(underlined(document.findBlockByNumber(0)), QStringList{"Hsaus"});
+    QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"xqzt"});
+    QCOMPARE(underlined(document.findBlockByNumber(2)), QStringList{"qqxy"});
+}
+
+void SpellingTest::switchingOffRemovesEveryMark()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document(QStringLiteral("Ein Hsaus.\nxqzt"));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QCOMPARE(underlined(document.lastBlock()), QStringList{"xqzt"});
+    highlighter.setChecking(false);
+    QVERIFY(!highlighter.isChecking());
+    QCOMPARE(underlined(document.firstBlock()), QStringList{});
+    QCOMPARE(underlined(document.lastBlock()), QStringList{});
+    // Typing while off marks nothing; on again, everything is checked anew.
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    typeInto(cursor, QStringLiteral(" qqxy."));
+    QCOMPARE(underlined(document.lastBlock()), QStringList{});
+    highlighter.setChecking(true);
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
+    QCOMPARE(underlined(document.lastBlock()), (QStringList{"xqzt", "qqxy"}));
+}
+
+void SpellingTest::acceptedWordLosesItsMarks()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    LaidOutDocument document(QStringLiteral("Ein Hsaus.\nNoch ein Hsaus und xqzt."));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QCOMPARE(underlined(document.lastBlock()), (QStringList{"Hsaus", "xqzt"}));
+    checker.ignore(QStringLiteral("Hsaus"));
+    QCOMPARE(underlined(document.firstBlock()), QStringList{});
+    QCOMPARE(underlined(document.lastBlock()), QStringList{"xqzt"});
+}
+
+QTEST_MAIN(SpellingTest)
+#include "test_spelling.moc"

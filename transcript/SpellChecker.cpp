@@ -1,0 +1,390 @@
+#include "transcript/SpellChecker.h"
+
+#include "core/Failure.h"
+#include "core/SystemErrorText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <hunspell.hxx>
+
+namespace {
+
+// Debian's hunspell-de-de, then the Austrian and Swiss spellings where those are installed instead.
+const char *const dictionaryCandidates[] = {
+    "/usr/share/hunspell/de_DE",
+    "/usr/share/hunspell/de_AT",
+    "/usr/share/hunspell/de_CH",
+};
+
+// Hesitations are part of a verbatim transcript; the dictionary knows none of them.
+const char16_t *const hesitations[] = {u"äh", u"ähm", u"öh", u"öhm", u"hm", u"hmm", u"mhm", u"mh", u"ähh", u"hmhm"};
+
+bool isLetter(QChar c)
+{
+    return c.isLetter() || c.isMark();
+}
+
+bool isWordCharacter(QChar c)
+{
+    return isLetter(c) || c.isDigit();
+}
+
+bool isApostrophe(QChar c)
+{
+    return c == u'\'' || c == u'\u2019';
+}
+
+// Mail and web addresses are not words; a run of them is left alone as a whole.
+bool isAddress(QStringView run)
+{
+    return run.contains(u'@') || run.contains(u"://") || run.startsWith(u"www.", Qt::CaseInsensitive);
+}
+
+// A speaker label at the start of a paragraph: "I:", "IP:", "Int:" (labels with digits such as "B1:" are
+// never words anyway).
+bool isSpeakerLabel(QStringView line, int start, int end)
+{
+    if (end >= line.size() || line[end] != u':' || !line[start].isUpper())
+        return false;
+    for (int i = 0; i < start; ++i) {
+        if (!line[i].isSpace())
+            return false;
+    }
+    if (end - start <= 3)
+        return true;
+    for (int i = start; i < end; ++i) {
+        if (line[i].isLower())
+            return false;
+    }
+    return true;
+}
+
+// The words of line[runStart, runEnd), a run without spaces, appended to result.
+void wordsOfRun(QStringView line, int runStart, int runEnd, QList<SpellChecker::Span> &result)
+{
+    int p = runStart;
+    while (p < runEnd) {
+        if (!isWordCharacter(line[p])) {
+            ++p;
+            continue;
+        }
+        const int start = p;
+        bool digit = false;
+        int segment = 0; // characters since the last joining mark, for abbreviations such as "z.B."
+        while (p < runEnd) {
+            const QChar c = line[p];
+            if (isLetter(c) || c.isDigit()) {
+                digit = digit || c.isDigit();
+                ++segment;
+                ++p;
+                continue;
+            }
+            const bool wordFollows = p + 1 < runEnd && isWordCharacter(line[p + 1]);
+            if (wordFollows && (c == u'-' || isApostrophe(c))) {
+                segment = 0;
+                ++p;
+                continue;
+            }
+            if (wordFollows && c == u'.' && segment <= 2 && isLetter(line[p + 1])) {
+                segment = 0;
+                ++p;
+                continue;
+            }
+            break;
+        }
+        // Numbers, time marks and labels such as "B1" hold digits; single letters are initials or
+        // enumerations.
+        if (digit || p - start < 2 || isSpeakerLabel(line, start, p))
+            continue;
+        result.append({start, p - start});
+    }
+}
+
+} // namespace
+
+QString SpellChecker::germanDictionary()
+{
+    for (const char *candidate : dictionaryCandidates) {
+        const QString base = QString::fromLatin1(candidate);
+        if (QFileInfo(base + QStringLiteral(".aff")).isReadable() && QFileInfo(base + QStringLiteral(".dic")).isReadable())
+            return base;
+    }
+    return {};
+}
+
+QString SpellChecker::defaultPersonalListPath()
+{
+    // XDG_DATA_HOME, or ~/.local/share where it is unset or not absolute.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/hearback/woerterbuch.txt");
+}
+
+SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent)
+    : QObject(parent), m_personalListPath(personalListPath)
+{
+    if (!dictionary.isEmpty() && QFileInfo(dictionary + QStringLiteral(".aff")).isReadable()
+        && QFileInfo(dictionary + QStringLiteral(".dic")).isReadable()) {
+        m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(dictionary + QStringLiteral(".aff")).constData(),
+                                                QFile::encodeName(dictionary + QStringLiteral(".dic")).constData());
+        // The dictionary's SET names the encoding of its words and of every word handed to it.
+        const QByteArray encoding = QByteArray::fromStdString(m_hunspell->get_dict_encoding());
+        m_utf8 = QStringConverter::encodingForName(encoding.constData()) == QStringConverter::Utf8;
+        if (!m_utf8) {
+            m_encoder = QStringEncoder(encoding.constData());
+            m_decoder = QStringDecoder(encoding.constData());
+            if (!m_encoder.isValid() || !m_decoder.isValid())
+                m_hunspell.reset(); // an encoding this system cannot convert: no checking rather than nonsense
+        }
+    }
+    if (m_hunspell) {
+        for (const char16_t *hesitation : hesitations)
+            accept(QString::fromUtf16(hesitation));
+    }
+    readPersonalList();
+}
+
+SpellChecker::~SpellChecker() = default;
+
+QList<SpellChecker::Span> SpellChecker::words(QStringView line, int from, int to)
+{
+    const int size = int(line.size());
+    if (to < 0 || to > size)
+        to = size;
+    from = std::clamp(from, 0, to);
+    // Whole runs between spaces, so that an address is seen as a whole and no word is cut.
+    int start = from;
+    while (start > 0 && !line[start - 1].isSpace())
+        --start;
+    int end = to;
+    while (end < size && !line[end].isSpace())
+        ++end;
+
+    QList<Span> result;
+    int p = start;
+    while (p < end) {
+        while (p < end && line[p].isSpace())
+            ++p;
+        int runEnd = p;
+        while (runEnd < end && !line[runEnd].isSpace())
+            ++runEnd;
+        if (runEnd > p && !isAddress(line.mid(p, runEnd - p)))
+            wordsOfRun(line, p, runEnd, result);
+        p = runEnd;
+    }
+    return result;
+}
+
+std::optional<SpellChecker::Span> SpellChecker::wordAt(QStringView line, int position)
+{
+    for (const Span &span : words(line, position, position)) {
+        if (span.start <= position && position <= span.start + span.length)
+            return span;
+    }
+    return std::nullopt;
+}
+
+bool SpellChecker::isCorrect(QStringView line, Span span)
+{
+    const QStringView word = line.mid(span.start, span.length);
+    if (lookUp(word))
+        return true;
+    // Abbreviations are in the dictionary with their dot: "usw.", "z.B.".
+    const int end = span.start + span.length;
+    return end < line.size() && line[end] == u'.' && lookUp(line.mid(span.start, span.length + 1));
+}
+
+bool SpellChecker::isCorrect(QStringView word)
+{
+    return lookUp(word);
+}
+
+QList<SpellChecker::Span> SpellChecker::misspelt(QStringView line, int from, int to)
+{
+    QList<Span> result;
+    if (!m_hunspell)
+        return result;
+    for (const Span &span : words(line, from, to)) {
+        if (!isCorrect(line, span))
+            result.append(span);
+    }
+    return result;
+}
+
+bool SpellChecker::lookUp(QStringView word)
+{
+    if (!m_hunspell)
+        return true;
+    QString key = word.toString();
+    const auto known = m_known.constFind(key);
+    if (known != m_known.cend())
+        return *known;
+
+    bool correct = askDictionary(word);
+    if (!correct) {
+        // "geht's", "wie’s": the word before a short elided ending.
+        const qsizetype apostrophe = std::max(word.lastIndexOf(u'\''), word.lastIndexOf(u'\u2019'));
+        if (apostrophe > 0 && word.size() - apostrophe - 1 <= 2)
+            correct = askDictionary(word.left(apostrophe));
+    }
+    if (!correct && word.contains(u'-')) {
+        // A compound joined by hyphens is right when each of its parts is.
+        correct = true;
+        for (QStringView part : word.tokenize(u'-')) {
+            if (part.size() > 1 && !askDictionary(part)) {
+                correct = false;
+                break;
+            }
+        }
+    }
+    if (m_known.size() > 200000)
+        m_known.clear(); // bounded: a huge transcript of unique words must not grow it without end
+    m_known.insert(std::move(key), correct);
+    return correct;
+}
+
+bool SpellChecker::askDictionary(QStringView word)
+{
+    if (m_accepted.contains(word.toString()))
+        return true;
+    QByteArray bytes;
+    if (m_utf8) {
+        bytes = word.toUtf8();
+    } else {
+        m_encoder.resetState();
+        bytes = m_encoder(word);
+        if (m_encoder.hasError())
+            return true; // a character the dictionary cannot hold: nothing to judge by
+    }
+    return m_hunspell->spell(bytes.toStdString());
+}
+
+QStringList SpellChecker::suggestions(QStringView word, int limit)
+{
+    QStringList result;
+    if (!m_hunspell || limit <= 0)
+        return result;
+    QByteArray bytes;
+    if (m_utf8) {
+        bytes = word.toUtf8();
+    } else {
+        m_encoder.resetState();
+        bytes = m_encoder(word);
+        if (m_encoder.hasError())
+            return result;
+    }
+    for (const std::string &suggestion : m_hunspell->suggest(bytes.toStdString())) {
+        const QByteArray raw = QByteArray::fromStdString(suggestion);
+        QString text;
+        if (m_utf8) {
+            text = QString::fromUtf8(raw);
+        } else {
+            m_decoder.resetState();
+            text = m_decoder(raw);
+        }
+        if (!text.isEmpty() && text != word && !result.contains(text))
+            result.append(text);
+        if (result.size() >= limit)
+            break;
+    }
+    return result;
+}
+
+void SpellChecker::accept(const QString &word)
+{
+    m_accepted.insert(word);
+    if (m_hunspell) {
+        // The run-time dictionary also takes the word's capitalised forms and offers it as a suggestion.
+        QByteArray bytes;
+        if (m_utf8) {
+            bytes = word.toUtf8();
+        } else {
+            m_encoder.resetState();
+            bytes = m_encoder(word);
+        }
+        if (m_utf8 || !m_encoder.hasError())
+            m_hunspell->add(bytes.toStdString());
+    }
+    m_known.clear();
+}
+
+void SpellChecker::ignore(const QString &word)
+{
+    if (word.isEmpty())
+        return;
+    accept(word);
+    emit wordAccepted(word);
+}
+
+void SpellChecker::readPersonalList()
+{
+    QFile file(m_personalListPath);
+    if (m_personalListPath.isEmpty() || !file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_personalListProblem = trimmedSystemText(file.errorString());
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
+        const QString word = line.trimmed().toString();
+        if (!word.isEmpty() && !m_personalWords.contains(word)) {
+            m_personalWords.append(word);
+            accept(word);
+        }
+    }
+}
+
+void SpellChecker::addToPersonalList(const QString &word)
+{
+    const QString trimmed = word.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    accept(trimmed);
+    emit wordAccepted(trimmed);
+    if (m_personalWords.contains(trimmed))
+        return;
+    const QString path = QFileInfo(m_personalListPath).absoluteFilePath();
+    if (!m_personalListProblem.isEmpty()) {
+        // Writing would lose the words that could not be read.
+        throw Failure(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(path, m_personalListProblem));
+    }
+    // Another window of the program may have added words since this one read the list: its words stay.
+    QStringList words;
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(current.readAll());
+        for (QStringView line : QStringView(text).tokenize(u'\n')) {
+            const QString other = line.trimmed().toString();
+            if (!other.isEmpty() && !words.contains(other))
+                words.append(other);
+        }
+    }
+    for (const QString &own : std::as_const(m_personalWords) + QStringList{trimmed}) {
+        if (!words.contains(own))
+            words.append(own);
+    }
+
+    const auto cannotWrite = [&path](const QString &why) {
+        return Failure(QStringLiteral("Datei \"") + path + QStringLiteral("\" kann nicht erstellt werden. ")
+                       + trimmedSystemText(why));
+    };
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw cannotWrite(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(QFileInfo(path).absolutePath()));
+    // Written beside the list and renamed over it: a failure leaves the old list whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(file.errorString());
+    file.write((words.join(u'\n') + u'\n').toUtf8());
+    if (!file.commit())
+        throw cannotWrite(file.errorString());
+    for (const QString &other : words) {
+        if (!m_personalWords.contains(other)) {
+            m_personalWords.append(other);
+            accept(other);
+        }
+    }
+}

@@ -1,0 +1,399 @@
+#include "transcript/SpellHighlighter.h"
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using Span = SpellChecker::Span;
+
+// The misspelt words of a paragraph that has any, and the start of its word that waits for its end.
+struct BlockSpelling : QTextBlockUserData {
+    QList<Span> spans;
+    int waitingWord = -1;
+};
+
+// What a paragraph's block state holds once it is checked: a hash of its text, never negative.
+int checkedState(const QString &text)
+{
+    return int(qHash(text) & 0x7fffffff);
+}
+
+BlockSpelling *spellingOf(const QTextBlock &block)
+{
+    return static_cast<BlockSpelling *>(block.userData());
+}
+
+// Checking between the events: short enough that a key press waits for no more than this.
+constexpr qint64 sliceNs = 4'000'000;
+// Added text beyond this is checked between the events rather than on the key press.
+constexpr int largestCheckedEdit = 2000;
+
+int runStartBefore(const QString &text, int position)
+{
+    while (position > 0 && !text[position - 1].isSpace())
+        --position;
+    return position;
+}
+
+int runEndAfter(const QString &text, int position)
+{
+    while (position < text.size() && !text[position].isSpace())
+        ++position;
+    return position;
+}
+
+void insertSorted(QList<Span> &spans, Span span)
+{
+    const auto at = std::lower_bound(spans.begin(), spans.end(), span,
+                                     [](const Span &a, const Span &b) { return a.start < b.start; });
+    spans.insert(at, span);
+}
+
+} // namespace
+
+SpellHighlighter::SpellHighlighter(SpellChecker &checker, QTextDocument *document, QObject *parent)
+    // The QObject constructor leaves the highlighter detached: it is attached below, between two handlers.
+    : QSyntaxHighlighter(parent ? parent : static_cast<QObject *>(document)), m_checker(checker), m_document(document)
+{
+    m_misspeltFormat.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    m_misspeltFormat.setUnderlineColor(Qt::red);
+
+    m_sweepTimer.setInterval(0);
+    connect(&m_sweepTimer, &QTimer::timeout, this, [this] { sweep(sliceNs); });
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(typingPauseMs);
+    connect(&m_typingPause, &QTimer::timeout, this, &SpellHighlighter::checkWaitingWords);
+    connect(&m_checker, &SpellChecker::wordAccepted, this, &SpellHighlighter::recheckMarkedWords);
+
+    if (!m_document || !m_checker.isAvailable())
+        return; // no dictionary: not even attached, so typing costs nothing
+    m_checking = true;
+    m_blockCount = m_document->blockCount();
+    // Around the highlighter's own handler, which highlights the changed paragraphs: the change is known
+    // while they are highlighted. Its first pass over the whole document comes from the event loop.
+    connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::beforeChange);
+    QSyntaxHighlighter::setDocument(m_document);
+    connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::afterChange);
+}
+
+SpellHighlighter::~SpellHighlighter() = default;
+
+void SpellHighlighter::setChecking(bool on)
+{
+    on = on && m_checker.isAvailable() && m_document;
+    if (on == m_checking)
+        return;
+    m_checking = on;
+    m_sweepTimer.stop();
+    m_typingPause.stop();
+    m_waitingWords.clear();
+    m_sweepFrom = m_sweepTo = -1;
+    m_partBlock = -1;
+    m_partFound.clear();
+    // Every paragraph anew: the text and the accepted words may have changed while checking was off.
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        block.setUserState(-1);
+        if (block.userData())
+            block.setUserData(nullptr);
+    }
+    m_blockCount = m_document->blockCount();
+    // Off: every mark goes. On: every paragraph waits for its check.
+    rehighlight();
+}
+
+bool SpellHighlighter::isSettled() const
+{
+    return m_sweepFrom < 0 && m_waitingWords.isEmpty();
+}
+
+void SpellHighlighter::settle()
+{
+    if (!m_checking)
+        return;
+    // The highlighter's first pass over a document comes from the event loop; until it has run, the
+    // highlighter leaves changes alone.
+    rehighlight();
+    checkWaitingWords();
+    while (m_sweepFrom >= 0)
+        sweep(std::numeric_limits<qint64>::max());
+}
+
+QList<SpellChecker::Span> SpellHighlighter::misspelt(const QTextBlock &block) const
+{
+    const BlockSpelling *data = spellingOf(block);
+    return data && block.userState() >= 0 ? data->spans : QList<Span>();
+}
+
+void SpellHighlighter::beforeChange(int position, int removed, int added)
+{
+    m_edit = {position, removed, added};
+    const int count = m_document->blockCount();
+    if (count > m_blockCount && m_sweepTo >= 0)
+        m_sweepTo += count - m_blockCount; // paragraphs inserted before the waiting ones move them on
+    m_edit.sameBlocks = count == m_blockCount;
+    m_blockCount = count;
+
+    if (m_waitingWords.isEmpty())
+        return;
+    // A word waiting in another paragraph is finished: the typing has moved away from it.
+    const QTextBlock edited = m_document->findBlock(position);
+    QList<QTextCursor> finished;
+    for (qsizetype i = m_waitingWords.size() - 1; i >= 0; --i) {
+        if (m_waitingWords[i].block() != edited)
+            finished.append(m_waitingWords.takeAt(i));
+    }
+    if (!finished.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, finished] {
+                for (const QTextCursor &cursor : finished)
+                    checkWaitingWord(cursor.block());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SpellHighlighter::afterChange()
+{
+    m_edit = {};
+}
+
+void SpellHighlighter::highlightBlock(const QString &text)
+{
+    if (!m_checking)
+        return;
+    const int state = checkedState(text);
+    const int previous = currentBlockState();
+    if (previous >= 0 && previous == state) {
+        // Unchanged since its check (the highlighter passes over it again, or the check has just ended).
+        if (const BlockSpelling *data = static_cast<BlockSpelling *>(currentBlockUserData()))
+            paint(data->spans);
+        return;
+    }
+    const QTextBlock block = currentBlock();
+    if (previous >= 0 && updateAroundEdit(text, block, state))
+        return;
+    markUnchecked(text, block);
+}
+
+// A change within one checked paragraph: the words of the changed run are checked again, the marks
+// before it stay and those after it move. Returns false where the change is more than that.
+bool SpellHighlighter::updateAroundEdit(const QString &text, const QTextBlock &block, int state)
+{
+    if (m_edit.position < 0 || !m_edit.sameBlocks || m_edit.added > largestCheckedEdit)
+        return false;
+    const int size = int(text.size());
+    const int position = m_edit.position - block.position();
+    if (position < 0 || position + m_edit.added > size)
+        return false;
+    const int delta = m_edit.added - m_edit.removed;
+    const int cursor = position + m_edit.added;
+    const int runStart = runStartBefore(text, position);
+    const int runEnd = runEndAfter(text, cursor);
+    const int oldRunEnd = runEnd - delta;
+    const bool keyPress = m_edit.added + m_edit.removed <= 3;
+
+    BlockSpelling *data = static_cast<BlockSpelling *>(currentBlockUserData());
+    QList<Span> spans;
+    if (data) {
+        for (const Span &span : std::as_const(data->spans)) {
+            if (span.start + span.length <= runStart)
+                spans.append(span);
+        }
+    }
+    int waiting = -1;
+    for (const Span &word : SpellChecker::words(text, runStart, runEnd)) {
+        if (m_checker.isCorrect(text, word))
+            continue;
+        if (keyPress && word.start + word.length == cursor) {
+            waiting = word.start; // still being typed: marked when finished
+            continue;
+        }
+        spans.append(word);
+    }
+    if (data) {
+        for (const Span &span : std::as_const(data->spans)) {
+            if (span.start >= oldRunEnd)
+                spans.append({span.start + delta, span.length});
+        }
+        // A word that waited elsewhere in this paragraph is finished now.
+        int earlier = data->waitingWord;
+        if (earlier >= oldRunEnd)
+            earlier += delta;
+        else if (earlier >= runStart)
+            earlier = -1;
+        if (earlier >= 0 && earlier < size) {
+            const std::optional<Span> word = SpellChecker::wordAt(text, earlier);
+            if (word && word->start != waiting && !spans.contains(*word) && !m_checker.isCorrect(text, *word))
+                insertSorted(spans, *word);
+        }
+    }
+
+    if (spans.isEmpty() && waiting < 0) {
+        if (data)
+            setCurrentBlockUserData(nullptr);
+    } else {
+        if (!data) {
+            data = new BlockSpelling;
+            setCurrentBlockUserData(data);
+        }
+        data->spans = spans;
+        data->waitingWord = waiting;
+    }
+    if (waiting >= 0) {
+        const bool known = std::any_of(m_waitingWords.cbegin(), m_waitingWords.cend(),
+                                       [&block](const QTextCursor &c) { return c.block() == block; });
+        if (!known)
+            m_waitingWords.append(QTextCursor(block));
+        m_typingPause.start();
+    }
+    setCurrentBlockState(state);
+    paint(spans);
+    return true;
+}
+
+void SpellHighlighter::markUnchecked(const QString &text, const QTextBlock &block)
+{
+    // Marks before the change stay while the paragraph waits for its check, so that they do not flicker.
+    QList<Span> kept;
+    if (BlockSpelling *data = static_cast<BlockSpelling *>(currentBlockUserData())) {
+        const int position = m_edit.position - block.position();
+        if (m_edit.position >= 0 && position > 0) {
+            const int runStart = runStartBefore(text, std::min<int>(position, int(text.size())));
+            for (const Span &span : std::as_const(data->spans)) {
+                if (span.start + span.length <= runStart)
+                    kept.append(span);
+            }
+        }
+        if (kept.isEmpty()) {
+            setCurrentBlockUserData(nullptr);
+        } else {
+            data->spans = kept;
+            data->waitingWord = -1;
+        }
+    }
+    setCurrentBlockState(-1);
+    paint(kept);
+    queue(block.blockNumber());
+}
+
+void SpellHighlighter::paint(const QList<SpellChecker::Span> &spans)
+{
+    for (const Span &span : spans)
+        setFormat(span.start, span.length, m_misspeltFormat);
+}
+
+void SpellHighlighter::queue(int blockNumber)
+{
+    m_sweepFrom = m_sweepFrom < 0 ? blockNumber : std::min(m_sweepFrom, blockNumber);
+    m_sweepTo = std::max(m_sweepTo, blockNumber);
+    if (!m_sweepTimer.isActive())
+        m_sweepTimer.start();
+}
+
+// Checks the paragraphs that wait for it, from the first, until the budget is spent.
+void SpellHighlighter::sweep(qint64 budgetNs)
+{
+    if (!m_checking || m_sweepFrom < 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    int number = m_sweepFrom;
+    for (QTextBlock block = m_document->findBlockByNumber(number); block.isValid() && number <= m_sweepTo;
+         block = block.next(), ++number) {
+        if (block.userState() >= 0)
+            continue;
+        const QString text = block.text();
+        const int state = checkedState(text);
+        if (m_partBlock != number || m_partState != state) {
+            m_partBlock = number;
+            m_partState = state;
+            m_partDone = 0;
+            m_partFound.clear();
+        }
+        while (m_partDone < text.size()) {
+            const int to = runEndAfter(text, std::min<int>(int(text.size()), m_partDone + 2048));
+            for (const Span &word : SpellChecker::words(text, m_partDone, to)) {
+                if (word.start >= m_partDone && !m_checker.isCorrect(text, word))
+                    m_partFound.append(word);
+            }
+            m_partDone = to;
+            if (m_partDone < text.size() && clock.nsecsElapsed() > budgetNs) {
+                m_sweepFrom = number;
+                return;
+            }
+        }
+        if (m_partFound.isEmpty()) {
+            block.setUserData(nullptr);
+        } else {
+            auto *data = new BlockSpelling;
+            data->spans = m_partFound;
+            block.setUserData(data);
+        }
+        block.setUserState(state);
+        m_partBlock = -1;
+        m_partFound.clear();
+        rehighlightBlock(block);
+        if (clock.nsecsElapsed() > budgetNs) {
+            m_sweepFrom = number + 1;
+            return;
+        }
+    }
+    m_sweepFrom = m_sweepTo = -1;
+    m_sweepTimer.stop();
+    if (m_waitingWords.isEmpty())
+        emit settled();
+}
+
+void SpellHighlighter::checkWaitingWords()
+{
+    const QList<QTextCursor> waiting = std::exchange(m_waitingWords, {});
+    for (const QTextCursor &cursor : waiting)
+        checkWaitingWord(cursor.block());
+    if (isSettled())
+        emit settled();
+}
+
+void SpellHighlighter::checkWaitingWord(const QTextBlock &block)
+{
+    BlockSpelling *data = spellingOf(block);
+    if (!m_checking || !data || data->waitingWord < 0 || block.userState() < 0)
+        return;
+    const QString text = block.text();
+    const int start = data->waitingWord;
+    data->waitingWord = -1;
+    if (checkedState(text) != block.userState() || start >= text.size())
+        return;
+    const std::optional<Span> word = SpellChecker::wordAt(text, start);
+    if (word && !data->spans.contains(*word) && !m_checker.isCorrect(text, *word))
+        insertSorted(data->spans, *word);
+    if (data->spans.isEmpty()) {
+        QTextBlock(block).setUserData(nullptr);
+        return;
+    }
+    rehighlightBlock(block);
+}
+
+// After a word was accepted: its marks go, everywhere.
+void SpellHighlighter::recheckMarkedWords()
+{
+    if (!m_checking)
+        return;
+    m_partBlock = -1; // a part checked before may have found the word
+    m_partFound.clear();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        BlockSpelling *data = spellingOf(block);
+        if (!data || data->spans.isEmpty())
+            continue;
+        const QString text = block.text();
+        const qsizetype before = data->spans.size();
+        data->spans.removeIf([&](const Span &span) { return m_checker.isCorrect(text, span); });
+        if (data->spans.size() != before)
+            rehighlightBlock(block);
+    }
+}
