@@ -4,14 +4,17 @@
 #include "support/Corpus.h"
 #include "support/Measure.h"
 
+#include "app/StretchView.h"
 #include "playback/LoudnessProfile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -28,11 +31,9 @@ double statusMb(const char *key)
     return 0;
 }
 
-// Runs the event loop until the profile has finished, recording how late a 4 ms timer fires meanwhile.
-void waitFinished(LoudnessProfile &profile, std::vector<double> &timerLateness)
+// Runs the loop, recording how late a 4 ms timer on this thread fires meanwhile.
+void runMeasuringLateness(QEventLoop &loop, std::vector<double> &timerLateness)
 {
-    QEventLoop loop;
-    QObject::connect(&profile, &LoudnessProfile::finished, &loop, &QEventLoop::quit);
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(4);
@@ -43,8 +44,54 @@ void waitFinished(LoudnessProfile &profile, std::vector<double> &timerLateness)
         last = now;
     });
     ticker.start();
+    loop.exec();
+}
+
+// Runs the event loop until the profile has finished.
+void waitFinished(LoudnessProfile &profile, std::vector<double> &timerLateness)
+{
+    QEventLoop loop;
+    QObject::connect(&profile, &LoudnessProfile::finished, &loop, &QEventLoop::quit);
     if (profile.state() == LoudnessProfile::State::Analysing)
-        loop.exec();
+        runMeasuringLateness(loop, timerLateness);
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU of the whole process, in % of one core, over `seconds` of the event loop while the view shows a
+// 6-second stretch of the profile and plays through it, told the position every 250 ms as a model would.
+double viewCpuPercent(const LoudnessProfile *profile, int seconds, bool playing)
+{
+    StretchView view;
+    view.resize(view.sizeHint());
+    view.setProfile(profile);
+    const int loopStart = 600000;
+    const int duration = 6000;
+    view.setLoopStart(loopStart);
+    view.setDuration(duration);
+    view.show();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        view.setPosition(loopStart + int(clock.elapsed() % duration), playing);
+    });
+    poll.start(250);
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    const double cpuStart = cpuSeconds();
+    const qint64 start = nowNs();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
 }
 
 QString number(double value, int decimals = 1)
@@ -56,13 +103,21 @@ QString number(double value, int decimals = 1)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_loudness FOLDER [RUNS]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const int runs = argc >= 3 ? qMax(1, atoi(argv[2])) : 3;
+
+    // For comparison: how late the same timer runs with no analysis, over 5 s.
+    std::vector<double> idleLateness;
+    {
+        QEventLoop idle;
+        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+        runMeasuringLateness(idle, idleLateness);
+    }
 
     printHeader({"Recording", "Runs", "Analysis s (median / p95 / max)", "Speed × real time", "Profile MB",
                  "RSS after MB", "GUI timer late ms (median / p95 / max)"});
@@ -92,6 +147,9 @@ int main(int argc, char *argv[])
                   number(profileMb, 2), number(rssMb, 0), triple(summarize(lateness), 2)});
     }
 
+    printRow({"(no analysis running)", "1", "–", "–", "–", number(statusMb("VmRSS:"), 0),
+              triple(summarize(idleLateness), 2)});
+
     // Cancelling: a new file starts while the 3-hour MP3 is analysed; the old worker's remaining time.
     const QString threeHours = folder.filePath(corpus().last().fileName);
     const QString hour = folder.filePath(corpus().first().fileName);
@@ -115,5 +173,14 @@ int main(int argc, char *argv[])
     const Summary stop = summarize(stopMs);
     printRow({"Cancelled worker ends after", QString::number(stop.count), triple(stop, 2), "ms"});
     printRow({"Peak RSS of the whole run", "1", number(statusMb("VmHWM:"), 0), "MB"});
+
+    // The view's cost: the profile of the 1-hour MP3, the view playing and, for comparison, standing.
+    LoudnessProfile profile;
+    std::vector<double> unused;
+    profile.analyse(folder.filePath(QStringLiteral("hour-cbr.mp3")));
+    waitFinished(profile, unused);
+    printRow({"CPU while the view plays (whole process, " + QGuiApplication::platformName() + ")", "1",
+              number(viewCpuPercent(&profile, 10, true), 2), "% of one core"});
+    printRow({"CPU while the view stands", "1", number(viewCpuPercent(&profile, 10, false), 2), "% of one core"});
     return 0;
 }

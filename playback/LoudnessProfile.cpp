@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 std::atomic_int runningCount{0};
@@ -95,6 +98,9 @@ void LoudnessProfile::analyse(const QString &path)
 
     ++runningCount;
     QThread *thread = QThread::create([messenger, generation, cancel, absolutePath = m_path] {
+        // Below the GUI thread and the player's threads when they compete for a core (Linux gives each
+        // thread its own nice value; Qt's thread priorities do nothing for ordinary threads there).
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
         LoudnessDecoder decoder;
         decoder.onDuration = [&](int durationMs) { emit messenger->duration(generation, durationMs); };
         decoder.onLevels = [&](QList<qint16> &&levels) { emit messenger->levels(generation, levels); };
@@ -112,7 +118,7 @@ void LoudnessProfile::analyse(const QString &path)
         m_threads.removeOne(thread);
         thread->deleteLater();
     });
-    thread->start(QThread::LowPriority);
+    thread->start();
 }
 
 void LoudnessProfile::receiveDuration(quint64 generation, int durationMs)
