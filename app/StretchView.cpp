@@ -7,11 +7,15 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
-enum class Column { OutsideMedium, NotAnalysed, Level };
+// What a column of the plot shows. With no profile it shows the window's colour, not the base colour of
+// silence, so that a file that could not be analysed never looks silent.
+enum class Column { OutsideMedium, NoProfile, NotAnalysed, Level };
 
 QColor blend(const QColor &base, const QColor &over, qreal share)
 {
@@ -115,6 +119,8 @@ QRect StretchView::headRect(int x) const
 
 void StretchView::advanceHead()
 {
+    if (!isVisible())
+        return;
     const int x = int(std::floor(xAt(headMs())));
     if (x == m_headX)
         return;
@@ -176,6 +182,7 @@ void StretchView::renderBackground()
     const QColor ink = colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
     // Levels in grey, the marks in the highlight colour, the play head in the text colour over both.
     const QColor stretchBase = blend(base, highlight, 0.1);
+    const QColor stretchOutside = blend(outside, highlight, 0.1);
     const QColor stretchInk = blend(ink, base, 0.45);
     const QColor marginInk = blend(ink, base, 0.7);
     const QColor mark = highlight;
@@ -219,16 +226,21 @@ void StretchView::renderBackground()
         Column kind = Column::Level;
         if (toMs <= 0 || fromMs >= endMs)
             kind = Column::OutsideMedium;
-        else if (!hasLevels || toMs > qint64(levels.size()) * LoudnessProfile::stepMs)
+        else if (!hasLevels)
+            kind = Column::NoProfile;
+        else if (toMs > qint64(levels.size()) * LoudnessProfile::stepMs)
             kind = Column::NotAnalysed;
         if (kind == Column::OutsideMedium) {
             painter.fillRect(strip, outside);
             continue;
         }
+        if (kind == Column::NoProfile) {
+            painter.fillRect(strip, inStretch ? stretchOutside : outside);
+            continue;
+        }
         painter.fillRect(strip, inStretch ? stretchBase : base);
         if (kind == Column::NotAnalysed) {
-            if (profile && profile->state() != LoudnessProfile::State::Unavailable)
-                painter.fillRect(strip, notAnalysed);
+            painter.fillRect(strip, notAnalysed);
             continue;
         }
         const qsizetype first = qMax<qint64>(0, fromMs) / LoudnessProfile::stepMs;

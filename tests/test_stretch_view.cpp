@@ -96,6 +96,29 @@ private slots:
         QVERIFY(!levelDrawn(analysed, int(view.xAt(1200))));
     }
 
+    // Silence is drawn on the base colour; a recording with no profile must not look silent.
+    void noProfileLooksUnlikeSilence()
+    {
+        LoudnessProfile unavailable;
+        unavailable.analyse(m_recordings.write("text.wav", "kein Klang"));
+        QSignalSpy finished(&unavailable, &LoudnessProfile::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(unavailable.state(), LoudnessProfile::State::Unavailable);
+
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        view.setProfile(&m_profile);
+        const QImage withProfile = view.grab().toImage();
+        view.setProfile(&unavailable);
+        const QImage without = view.grab().toImage();
+        const QPoint inSilence(int(view.xAt(1200)), 6);
+        QVERIFY(withProfile.pixelColor(inSilence) != without.pixelColor(inSilence));
+        const QPoint beforeTheStretch(int(view.xAt(500)), 40);
+        QCOMPARE(without.pixelColor(beforeTheStretch), view.palette().color(QPalette::Window));
+    }
+
     void clickAsksForTheLoopStartThere_data()
     {
         QTest::addColumn<int>("ms");
