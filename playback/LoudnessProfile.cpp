@@ -79,14 +79,14 @@ void LoudnessProfile::analyse(const QString &path)
     forget();
     const QFileInfo info(path);
     m_path = info.absoluteFilePath();
-    m_state = State::Analysing;
-    emit reset();
     // Only a regular file: reading a pipe or a device could block the worker beyond cancelling.
     if (!info.isFile()) {
         m_state = State::Unavailable;
+        emit reset();
         emit finished();
         return;
     }
+    m_state = State::Analysing;
 
     const quint64 generation = m_generation;
     auto cancel = std::make_shared<std::atomic_bool>(false);
@@ -119,6 +119,8 @@ void LoudnessProfile::analyse(const QString &path)
         thread->deleteLater();
     });
     thread->start();
+    // Last, so that a receiver may start or clear again.
+    emit reset();
 }
 
 void LoudnessProfile::receiveDuration(quint64 generation, int durationMs)
