@@ -75,14 +75,28 @@ void StretchView::setPosition(int ms, bool playing)
     m_positionMs = ms;
     m_playing = playing;
     m_sincePosition.start();
-    if (playing && !m_frameTimer.isActive()) {
-        // One frame of the screen this view is on; the head moves at most once per frame.
-        const qreal rate = screen() ? screen()->refreshRate() : 60;
-        m_frameTimer.start(qBound(4, int(std::lround(1000 / (rate > 1 ? rate : 60))), 50));
-    } else if (!playing) {
+    if (playing && !m_frameTimer.isActive())
+        m_frameTimer.start(frameIntervalMs());
+    else if (!playing)
         m_frameTimer.stop();
-    }
     advanceHead();
+}
+
+int StretchView::frameIntervalMs() const
+{
+    // One frame of the screen this view is on, or the time the head takes to cross a pixel where that is
+    // longer: drawing more often would only draw the same picture again.
+    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
+    const qreal frameMs = 1000 / rate;
+    const qreal pixelMs = plotRect().width() > 0 ? double(spanMs()) / (plotRect().width() * devicePixelRatioF()) : 0;
+    return qBound(4, int(std::floor(qMax(frameMs, pixelMs))), 50);
+}
+
+void StretchView::retime()
+{
+    // Setting the interval restarts the timer, so only a change is set.
+    if (const int interval = frameIntervalMs(); m_frameTimer.isActive() && interval != m_frameTimer.interval())
+        m_frameTimer.setInterval(interval);
 }
 
 int StretchView::headMs() const
@@ -135,6 +149,7 @@ void StretchView::invalidate()
 {
     m_backgroundValid = false;
     update();
+    retime();
 }
 
 void StretchView::profileProgressed(int analysedMs)

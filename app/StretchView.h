@@ -55,6 +55,8 @@ private:
     void profileProgressed(int analysedMs);
     void renderBackground();
     void advanceHead();
+    int frameIntervalMs() const;
+    void retime();
 
     QPointer<const LoudnessProfile> m_profile;
     int m_loopStartMs = 0;
