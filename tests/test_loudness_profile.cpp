@@ -6,7 +6,9 @@
 #include "support/Recordings.h"
 #include "support/TonePattern.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -110,21 +112,32 @@ private slots:
         }
     }
 
-    // A long recording, so that its analysis is still running when the next file starts.
+    // Starting another file stops the worker of the first, whether it had already delivered levels or not,
+    // and nothing of the first file reaches the profile afterwards.
+    void anotherFileCancelsTheRunningAnalysis_data()
+    {
+        QTest::addColumn<bool>("afterFirstLevels");
+        QTest::addRow("at once") << false;
+        QTest::addRow("after the first levels") << true;
+    }
+
     void anotherFileCancelsTheRunningAnalysis()
     {
-        const QString longFile = m_recordings.generate("wav", 1800);
-        QVERIFY2(!longFile.isEmpty(), qPrintable(m_recordings.error()));
+        QFETCH(bool, afterFirstLevels);
+        const QString longFile = longRecording();
+        QVERIFY(!longFile.isEmpty());
         const QString shortFile = m_recordings.path("pattern.wav");
 
         LoudnessProfile profile;
         QSignalSpy progressed(&profile, &LoudnessProfile::progressed);
-        profile.analyse(longFile);
-        QVERIFY(progressed.wait(10000));
-        QCOMPARE(profile.state(), LoudnessProfile::State::Analysing);
-        QVERIFY(profile.analysedMs() < 1800 * 1000);
-
         const int cancelledBefore = LoudnessProfile::cancelledWorkers();
+        profile.analyse(longFile);
+        if (afterFirstLevels) {
+            QVERIFY(progressed.wait(10000));
+            QCOMPARE(profile.state(), LoudnessProfile::State::Analysing);
+            QVERIFY(profile.analysedMs() > 0);
+        }
+
         progressed.clear();
         QSignalSpy reset(&profile, &LoudnessProfile::reset);
         profile.analyse(shortFile);
@@ -133,7 +146,6 @@ private slots:
         QVERIFY(waitFinished(profile));
         QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
         QCOMPARE(profile.path(), shortFile);
-        // Nothing of the long file reached the profile after the switch.
         for (const QList<QVariant> &arguments : std::as_const(progressed))
             QVERIFY(arguments.at(0).toInt() <= TonePattern::totalMs() + 10);
         QVERIFY(qAbs(profile.analysedMs() - TonePattern::totalMs()) <= 10);
@@ -141,10 +153,34 @@ private slots:
         QTRY_COMPARE(LoudnessProfile::runningWorkers(), 0);
     }
 
+    // The first file's worker has finished and its results wait in the event queue when the next file
+    // starts: they must not reach the profile of the next.
+    void queuedResultsOfTheOldFileAreDropped()
+    {
+        const QString first = m_recordings.path("pattern.wav");
+        QFile whole(first);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QString second = m_recordings.write("two-seconds.wav", whole.readAll().left(44 + 2 * rate * 2));
+
+        LoudnessProfile profile;
+        QSignalSpy finished(&profile, &LoudnessProfile::finished);
+        profile.analyse(first);
+        // No events are processed meanwhile, so the worker's signals stay queued.
+        QDeadlineTimer deadline(20000);
+        while (LoudnessProfile::runningWorkers() > 0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(LoudnessProfile::runningWorkers(), 0);
+        profile.analyse(second);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
+        QCOMPARE(profile.analysedMs(), 2000);
+    }
+
     void deletingStopsTheWorker()
     {
-        const QString longFile = m_recordings.generate("wav", 1800);
-        QVERIFY2(!longFile.isEmpty(), qPrintable(m_recordings.error()));
+        const QString longFile = longRecording();
+        QVERIFY(!longFile.isEmpty());
         auto profile = std::make_unique<LoudnessProfile>();
         profile->analyse(longFile);
         QCOMPARE(LoudnessProfile::runningWorkers(), 1);
@@ -157,7 +193,7 @@ private slots:
         LoudnessProfile profile;
         QSignalSpy finished(&profile, &LoudnessProfile::finished);
         const int cancelledBefore = LoudnessProfile::cancelledWorkers();
-        profile.analyse(m_recordings.generate("wav", 1800));
+        profile.analyse(longRecording());
         profile.clear();
         QCOMPARE(profile.state(), LoudnessProfile::State::Empty);
         QTRY_COMPARE(LoudnessProfile::runningWorkers(), 0);
@@ -222,6 +258,24 @@ private slots:
     }
 
 private:
+    // Half an hour of a tone as WAV: its analysis takes a few hundred ms, long enough to be interrupted.
+    QString longRecording()
+    {
+        const QString path = m_recordings.path("long.wav");
+        if (QFile::exists(path))
+            return path;
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral(HEARBACK_FFMPEG),
+                     {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=44100:duration=1800", "-c:a", "pcm_s16le", path});
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+            qWarning() << "ffmpeg failed:" << ffmpeg.readAll();
+            return {};
+        }
+        return path;
+    }
+
     Recordings m_recordings;
 };
 
