@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QSessionManager>
 #include <QToolButton>
 
@@ -21,13 +22,16 @@
 #include "app/PanelStatusBar.h"
 #include "app/RecoveryPrompt.h"
 #include "app/SpellMenu.h"
+#include "app/StretchView.h"
 #include "app/ReportingSlider.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
 #include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
+#include "playback/LoudnessProfile.h"
 #include "playback/MediaEngine.h"
+#include "playback/PauseFinder.h"
 #include "playback/Player.h"
 #include "playback/PositionFollower.h"
 #include "playback/RepetitionLoop.h"
@@ -90,6 +94,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
       m_player(named(new Player(std::move(engine), this), QStringLiteral("player"))),
       m_follower(named(new PositionFollower(*m_player, this), QStringLiteral("positionFollower"))),
       m_loop(named(new RepetitionLoop(*m_player, *m_follower, this), QStringLiteral("repetitionLoop"))),
+      m_profile(named(new LoudnessProfile(this), QStringLiteral("loudnessProfile"))),
       m_recordingChooser(named(new FileChooser(FileChooser::Kind::Open,
                                                QStringLiteral("Audiodateien (*.wav, *.mp3, *.wma)|*.wav;*.mp3;*.wma|"
                                                               "Videodateien (*.avi, *.mpg, *.wmv)|*.avi;*.wmv;*.mpg|"
@@ -185,7 +190,15 @@ void MainWindow::createControls()
     m_durationSlider = slider(c, QStringLiteral("durationSlider"), QRect(16, 480, 153, 45), 1, 25, 6, true);
     m_overlapCaption = named(label(c, QStringLiteral("Überlappung (2):"), 192, 464), QStringLiteral("overlapCaption"));
     m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), QRect(184, 480, 150, 45), 0, 10, 2, true);
-    m_tempoCaption = named(label(c, tempoCaption(100), 290, 464), QStringLiteral("tempoCaption"));
+    m_tempoCaption = named(label(c, tempoCaption(100), 283, 464), QStringLiteral("tempoCaption"));
+
+    // The sound of the stretch, in the free room right of the interval controls.
+    m_stretchView = named(new StretchView(c), QStringLiteral("stretchView"));
+    m_stretchView->setGeometry(356, 440, 334, 80);
+    m_stretchView->setProfile(m_profile);
+    m_stretchView->setDuration(m_loop->durationSeconds() * 1000);
+    m_viewPositionTimer = new QTimer(this);
+    m_viewPositionTimer->setInterval(250);
 
     QWidget *logo = named(createLogoWidget(c), QStringLiteral("logo"));
     logo->setGeometry(712, 456, 57, 40);
@@ -210,6 +223,7 @@ void MainWindow::createControls()
     m_growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, logo, credit} + keyHints)
         m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
+    m_growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *below : QList<QWidget *>{m_transport, intervalHeading, m_loopCheck, m_durationCaption, m_durationSlider,
                                            m_overlapCaption, m_overlapSlider, m_tempoCaption})
         m_growth.add(below, Anchor::FollowBottom);
@@ -275,6 +289,20 @@ void MainWindow::createPlaybackMenu()
         [this] { insertTimeMark(); });
     add(QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
         [this] { jumpToTimeMarkBeforeCursor(); });
+    menu->addSeparator();
+    // Off at every start, so that a step moves by exactly duration − overlap unless asked.
+    QAction *align = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")),
+                           QStringLiteral("alignToPausesAction"));
+    align->setCheckable(true);
+    connect(align, &QAction::toggled, this, [this](bool on) {
+        if (!on) {
+            m_loop->setStartAligner({});
+            return;
+        }
+        m_loop->setStartAligner([this](int candidateMs) {
+            return PauseFinder::alignedStart(*m_profile, candidateMs, candidateMs, m_loop->durationSeconds() * 1000);
+        });
+    });
 }
 
 void MainWindow::connectModels()
@@ -302,7 +330,9 @@ void MainWindow::connectModels()
     connect(m_positionSlider, &ReportingSlider::exited, m_follower, &PositionFollower::release);
 
     connect(m_loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
+    connect(m_loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
     connect(m_loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
+        m_stretchView->setDuration(seconds * 1000);
         m_durationCaption->setText(QStringLiteral("Dauer (%1):").arg(seconds));
         m_durationCaption->adjustSize();
     });
@@ -311,10 +341,21 @@ void MainWindow::connectModels()
         m_overlapCaption->adjustSize();
     });
     connect(m_loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
+        m_stretchView->setSpeed(percent / 100.0);
         m_tempoCaption->setText(tempoCaption(percent));
         m_tempoCaption->adjustSize();
     });
     connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
+    // A click in the stretch view sets the loop start there, as a jump with the slider does.
+    connect(m_stretchView, &StretchView::loopStartClicked, this, [this](int ms) {
+        FailureDisplay::run([this, ms] {
+            m_loop->jumpTo(ms);
+            showPlayPosition();
+        });
+    });
+    // The view's head moves smoothly by itself; these reports keep it true to playback.
+    connect(m_player, &Player::stateChanged, this, &MainWindow::showPlayPosition);
+    connect(m_viewPositionTimer, &QTimer::timeout, this, &MainWindow::showPlayPosition);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             [this](int ms) { FailureDisplay::run([this, ms] { m_loop->jumpTo(ms); }); });
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
@@ -355,12 +396,14 @@ void MainWindow::openRecordingFile(const QString &chosenPath)
 {
     const QString path = QFileInfo(chosenPath).absoluteFilePath();
     m_player->close();
+    m_profile->clear();
     m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(path).fileName());
     m_stepForwardButton->setEnabled(true);
     m_stepBackButton->setEnabled(true);
     m_positionSlider->setEnabled(true);
     m_loop->resetLoopStart();
     m_player->open(path);
+    m_profile->analyse(path); // on a worker; the view fills in as it goes
     m_positionSlider->setMaximum(m_player->length() / 1000);
     m_follower->start();
     m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
@@ -518,6 +561,16 @@ void MainWindow::onPositionSliderChanged()
     const int second = m_positionSlider->value();
     m_loop->jumpToSecond(second);
     showPositionSeconds(second);
+}
+
+void MainWindow::showPlayPosition()
+{
+    const bool playing = m_player->isPlaying();
+    m_stretchView->setPosition(m_player->position(), playing);
+    if (playing && !m_viewPositionTimer->isActive())
+        m_viewPositionTimer->start();
+    else if (!playing)
+        m_viewPositionTimer->stop();
 }
 
 void MainWindow::showLoopStart(int ms)

@@ -9,6 +9,7 @@
 
 class FileChooser;
 class InfoWindow;
+class LoudnessProfile;
 class MediaEngine;
 class PanelStatusBar;
 class Player;
@@ -21,6 +22,7 @@ class RecoveryPrompt;
 class RecoveryStore;
 class RepetitionLoop;
 class ReportingSlider;
+class StretchView;
 class TranscriptEdit;
 class TransportBar;
 class UnsavedTextQuestion;
@@ -79,12 +81,15 @@ private:
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
     void onPositionSliderChanged();
+    // Tells the stretch view where playback stands.
+    void showPlayPosition();
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
     bool mayDiscardTranscript();
 
     Player *m_player;
     PositionFollower *m_follower;
     RepetitionLoop *m_loop;
+    LoudnessProfile *m_profile;
 
     QWidget *m_client;
     TranscriptEdit *m_transcript;
@@ -99,6 +104,8 @@ private:
     QLabel *m_overlapCaption;
     ReportingSlider *m_overlapSlider;
     QLabel *m_tempoCaption;
+    StretchView *m_stretchView;
+    QTimer *m_viewPositionTimer;
     PanelStatusBar *m_statusPanels;
 
     FileChooser *m_recordingChooser;

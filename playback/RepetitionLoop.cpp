@@ -87,7 +87,7 @@ void RepetitionLoop::stepForward()
     const int candidate = m_durationSeconds * 1000 + m_loopStart - m_overlapSeconds * 1000;
     // Asked first: without a medium the step fails here, before anything has changed.
     if (candidate < m_player.length())
-        m_loopStart = candidate;
+        m_loopStart = aligned(candidate);
     setLoopStart(m_loopStart);
     jumpToLoopStart();
     startPeriod();
@@ -98,7 +98,7 @@ void RepetitionLoop::stepBack()
     m_timer.stop();
     // No check against the length: with an overlap above the duration a step back moves forward.
     const int candidate = m_loopStart - m_durationSeconds * 1000 + m_overlapSeconds * 1000;
-    setLoopStart(candidate >= 0 ? candidate : 0);
+    setLoopStart(candidate >= 0 ? aligned(candidate) : 0);
     jumpToLoopStart();
     startPeriod();
 }
@@ -137,6 +137,13 @@ void RepetitionLoop::pauseOrResume()
         startPeriod();
         break;
     }
+}
+
+int RepetitionLoop::aligned(int candidateMs) const
+{
+    if (!m_aligner)
+        return candidateMs;
+    return m_aligner(candidateMs).value_or(candidateMs);
 }
 
 void RepetitionLoop::jumpToLoopStart()

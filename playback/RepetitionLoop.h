@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 class Player;
 class PositionFollower;
@@ -46,6 +48,11 @@ public:
     void slower() { setTempoPercent(m_tempoPercent - tempoStep); }
     void faster() { setTempoPercent(m_tempoPercent + tempoStep); }
 
+    // Moves a step's new loop start, e.g. into a speaker's pause: given the start the step would choose,
+    // returns where the stretch begins instead, or nothing to keep it. None by default.
+    using StartAligner = std::function<std::optional<int>(int candidateMs)>;
+    void setStartAligner(StartAligner aligner) { m_aligner = std::move(aligner); }
+
     // Whether a tick jumps back at all ("Loop").
     bool isRepeating() const { return m_repeating; }
     void setRepeating(bool repeating) { m_repeating = repeating; }
@@ -77,6 +84,7 @@ signals:
 
 private:
     void jumpToLoopStart();
+    int aligned(int candidateMs) const;
     int fullPeriodMs() const;
     void onTimeout();
 
@@ -88,4 +96,5 @@ private:
     int m_overlapSeconds = 2;
     bool m_repeating = true;
     int m_tempoPercent = 100;
+    StartAligner m_aligner;
 };

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/ReportingSlider.h"
+#include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 
@@ -19,6 +20,7 @@ private slots:
     void timeMarkIsInsertedAtTheCursor();
     void jumpsToTheMarkBeforeTheCursor();
     void controlClickOnAMarkJumpsThere();
+    void stretchViewSitsInTheFreeRoomAndAClickSetsTheStart();
 
 private:
     std::unique_ptr<Harness> m_h;
@@ -132,6 +134,29 @@ void PlaybackKeysTest::controlClickOnAMarkJumpsThere()
     h.engine->calls.clear();
     QTest::mouseClick(h.transcript()->viewport(), Qt::LeftButton, {}, where);
     QVERIFY(h.engine->calls.isEmpty());
+}
+
+void PlaybackKeysTest::stretchViewSitsInTheFreeRoomAndAClickSetsTheStart()
+{
+    Harness &h = *m_h;
+    QVERIFY(!h.action("alignToPausesAction")->isChecked()); // steps as designed unless asked
+    auto *view = h.find<StretchView>("stretchView");
+    QCOMPARE(view->geometry(), QRect(356, 440, 334, 80));
+    QVERIFY(view->focusPolicy() == Qt::NoFocus); // the tab order stays as it is
+    for (QWidget *other : h.window->centralWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other != view && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(view->geometry()),
+                     qPrintable(QStringLiteral("%1 %2,%3 %4x%5").arg(other->objectName()).arg(other->x()).arg(other->y()).arg(other->width()).arg(other->height())));
+    }
+
+    h.engine->calls.clear();
+    const QPoint at(int(view->xAt(2500)), view->height() / 2);
+    const int ms = view->msAt(at.x());
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QVERIFY2(qAbs(ms - 2500) < 30, qPrintable(QStringLiteral("%1 at x %2").arg(ms).arg(at.x())));
+    QCOMPARE(h.loop()->loopStart(), ms);
+    QCOMPARE(h.engine->calls, (QStringList{QStringLiteral("seek %1").arg(ms), "play"}));
+    QCOMPARE(h.panel(1), QStringLiteral("2 Loop"));
 }
 
 QTEST_MAIN(PlaybackKeysTest)

@@ -31,6 +31,8 @@ private slots:
     void pauseOrResume_data();
     void pauseOrResume();
     void jumpToMarkIsExactAndRestartsThePeriod();
+    void stepsFollowTheAligner_data();
+    void stepsFollowTheAligner();
 };
 
 void RepetitionLoopTest::steps_data()
@@ -378,6 +380,50 @@ void RepetitionLoopTest::jumpToMarkIsExactAndRestartsThePeriod()
     // A step goes on from the exact start.
     m.loop.stepForward();
     QCOMPARE(m.loop.loopStart(), 16700);
+}
+
+void RepetitionLoopTest::stepsFollowTheAligner_data()
+{
+    QTest::addColumn<QString>("aligner"); // "none", "nothing" (keeps the candidate), "pause" (+700 ms)
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("loopStart");
+    QTest::addRow("no aligner: exactly duration − overlap") << "none" << 8000 << "n" << 12000;
+    QTest::addRow("aligner finds nothing") << "nothing" << 8000 << "n" << 12000;
+    QTest::addRow("forward into a pause") << "pause" << 8000 << "n" << 12700;
+    QTest::addRow("back into a pause") << "pause" << 8000 << "p" << 4700;
+    QTest::addRow("each step from the aligned start") << "pause" << 8000 << "pp" << 1400;
+    QTest::addRow("back clamped to 0 stays at 0") << "pause" << 3000 << "p" << 0;
+}
+
+void RepetitionLoopTest::stepsFollowTheAligner()
+{
+    QFETCH(QString, aligner);
+    QFETCH(int, from);
+    QFETCH(QString, step);
+    QFETCH(int, loopStart);
+    LoopModels m;
+    m.engine->mediumLength = 60000;
+    m.player.open(QStringLiteral("/a/b.wav"));
+    m.loop.setLoopStart(from);
+    QList<int> asked;
+    if (aligner != "none") {
+        m.loop.setStartAligner([&asked, aligner](int candidate) -> std::optional<int> {
+            asked << candidate;
+            if (aligner == "nothing")
+                return std::nullopt;
+            return candidate + 700;
+        });
+    }
+    for (const QChar s : step) {
+        if (s == QLatin1Char('n'))
+            m.loop.stepForward();
+        else
+            m.loop.stepBack();
+    }
+    QCOMPARE(m.loop.loopStart(), loopStart);
+    QCOMPARE(m.engine->calls.mid(m.engine->calls.size() - 2), (QStringList{QStringLiteral("seek %1").arg(loopStart), "play"}));
+    QCOMPARE(asked.isEmpty(), aligner == "none" || loopStart == 0);
 }
 
 QTEST_MAIN(RepetitionLoopTest)

@@ -1,0 +1,304 @@
+#include "app/StretchView.h"
+
+#include "playback/LoudnessProfile.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// What a column of the plot shows. With no profile it shows the window's colour, not the base colour of
+// silence, so that a file that could not be analysed never looks silent.
+enum class Column { OutsideMedium, NoProfile, NotAnalysed, Level };
+
+QColor blend(const QColor &base, const QColor &over, qreal share)
+{
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + over.redF() * share),
+                            float(base.greenF() * (1 - share) + over.greenF() * share),
+                            float(base.blueF() * (1 - share) + over.blueF() * share));
+}
+
+} // namespace
+
+StretchView::StretchView(QWidget *parent) : QWidget(parent)
+{
+    // Not in the tab order: the keys keep working as before.
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setToolTip(QStringLiteral("Ein Klick setzt den Anfang des Abschnitts an diese Stelle"));
+    setAccessibleName(QStringLiteral("Klangbild des Abschnitts"));
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, &StretchView::advanceHead);
+}
+
+void StretchView::setProfile(const LoudnessProfile *profile)
+{
+    if (m_profile == profile)
+        return;
+    if (m_profile)
+        disconnect(m_profile, nullptr, this, nullptr);
+    m_profile = profile;
+    if (profile) {
+        connect(profile, &LoudnessProfile::reset, this, &StretchView::invalidate);
+        connect(profile, &LoudnessProfile::finished, this, &StretchView::invalidate);
+        connect(profile, &LoudnessProfile::progressed, this, &StretchView::profileProgressed);
+        connect(profile, &QObject::destroyed, this, &StretchView::invalidate);
+    }
+    invalidate();
+}
+
+void StretchView::setLoopStart(int ms)
+{
+    if (ms == m_loopStartMs)
+        return;
+    m_loopStartMs = ms;
+    invalidate();
+}
+
+void StretchView::setDuration(int ms)
+{
+    if (ms == m_durationMs)
+        return;
+    m_durationMs = ms;
+    invalidate();
+}
+
+void StretchView::setPosition(int ms, bool playing)
+{
+    m_positionMs = ms;
+    m_playing = playing;
+    m_sincePosition.start();
+    if (playing && !m_frameTimer.isActive())
+        m_frameTimer.start(frameIntervalMs());
+    else if (!playing)
+        m_frameTimer.stop();
+    advanceHead();
+}
+
+int StretchView::frameIntervalMs() const
+{
+    // One frame of the screen this view is on, or the time the head takes to cross a pixel where that is
+    // longer: drawing more often would only draw the same picture again.
+    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
+    const qreal frameMs = 1000 / rate;
+    const qreal pixelMs = plotRect().width() > 0 ? double(spanMs()) / (plotRect().width() * devicePixelRatioF()) : 0;
+    return qBound(4, int(std::floor(qMax(frameMs, pixelMs))), 50);
+}
+
+void StretchView::retime()
+{
+    // Setting the interval restarts the timer, so only a change is set.
+    if (const int interval = frameIntervalMs(); m_frameTimer.isActive() && interval != m_frameTimer.interval())
+        m_frameTimer.setInterval(interval);
+}
+
+int StretchView::headMs() const
+{
+    if (!m_playing || !m_sincePosition.isValid())
+        return m_positionMs;
+    // Between two reports the head runs on at playback speed; the next report corrects it.
+    const qint64 played = qint64(m_sincePosition.elapsed() * m_speed);
+    return int(qMin<qint64>(qint64(m_positionMs) + played, firstMs() + spanMs()));
+}
+
+QRectF StretchView::plotRect() const
+{
+    return QRectF(rect()).adjusted(1, 1, -1, -1);
+}
+
+int StretchView::msAt(qreal x) const
+{
+    const QRectF plot = plotRect();
+    if (plot.width() <= 0)
+        return int(qMax<qint64>(0, firstMs()));
+    return int(firstMs() + std::llround((x - plot.left()) * double(spanMs()) / plot.width()));
+}
+
+qreal StretchView::xAt(qint64 ms) const
+{
+    const QRectF plot = plotRect();
+    return plot.left() + double(ms - firstMs()) * plot.width() / double(spanMs());
+}
+
+QRect StretchView::headRect(int x) const
+{
+    return QRect(x - 1, 0, 3, height());
+}
+
+void StretchView::advanceHead()
+{
+    if (!isVisible())
+        return;
+    const int x = int(std::floor(xAt(headMs())));
+    if (x == m_headX)
+        return;
+    // Only the strips of the old and the new head are painted again.
+    if (m_headX >= 0)
+        update(headRect(m_headX));
+    update(headRect(x));
+    m_headX = x;
+}
+
+void StretchView::invalidate()
+{
+    m_backgroundValid = false;
+    update();
+    retime();
+}
+
+void StretchView::profileProgressed(int analysedMs)
+{
+    // Only a change within the shown range is drawn.
+    if (m_drawnAnalysedMs < firstMs() + spanMs() && analysedMs > firstMs())
+        invalidate();
+}
+
+void StretchView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    invalidate();
+}
+
+void StretchView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+        invalidate();
+}
+
+void StretchView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_durationMs <= 0) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    int ms = qMax(0, msAt(event->position().x()));
+    if (m_profile && m_profile->durationMs() > 0)
+        ms = qMin(ms, m_profile->durationMs());
+    emit loopStartClicked(ms);
+}
+
+void StretchView::renderBackground()
+{
+    const qreal ratio = devicePixelRatioF();
+    m_background = QPixmap((QSizeF(size()) * ratio).toSize());
+    m_background.setDevicePixelRatio(ratio);
+    const QPalette &colours = palette();
+    const QColor frame = colours.color(QPalette::Mid);
+    const QColor base = colours.color(QPalette::Base);
+    const QColor outside = colours.color(QPalette::Window);
+    const QColor highlight = colours.color(QPalette::Highlight);
+    const QColor ink = colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    // Levels in grey, the marks in the highlight colour, the play head in the text colour over both.
+    const QColor stretchBase = blend(base, highlight, 0.1);
+    const QColor stretchOutside = blend(outside, highlight, 0.1);
+    const QColor stretchInk = blend(ink, base, 0.45);
+    const QColor marginInk = blend(ink, base, 0.7);
+    const QColor mark = highlight;
+
+    m_backgroundValid = true;
+    QPainter painter(&m_background);
+    painter.fillRect(rect(), outside);
+    painter.setPen(frame);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRectF plot = plotRect();
+    if (plot.width() <= 0 || plot.height() <= 0)
+        return;
+    m_drawnAnalysedMs = m_profile ? m_profile->analysedMs() : 0;
+    if (m_durationMs <= 0)
+        return;
+
+    const LoudnessProfile *profile = m_profile;
+    const QList<qint16> empty;
+    const QList<qint16> &levels = profile ? profile->levels() : empty;
+    const bool complete = profile && profile->state() == LoudnessProfile::State::Complete;
+    const bool hasLevels = profile
+        && (profile->state() == LoudnessProfile::State::Complete
+            || profile->state() == LoudnessProfile::State::Analysing);
+    // Before the analysis finishes, the container's stated length marks the medium's end where known.
+    const qint64 endMs = complete ? profile->analysedMs()
+                                  : (profile && profile->durationMs() > 0 ? profile->durationMs() : LLONG_MAX);
+    const qint64 stretchEndMs = qint64(m_loopStartMs) + m_durationMs;
+    const qreal middle = plot.center().y();
+    const qreal halfHeight = plot.height() / 2 - 1;
+    const QBrush notAnalysed(blend(base, ink, 0.3), Qt::BDiagPattern);
+
+    // One column per device pixel: the loudest step within it.
+    const int columns = int(std::ceil(plot.width() * ratio));
+    for (int column = 0; column < columns; ++column) {
+        const qreal left = plot.left() + column / ratio;
+        const qreal width = 1 / ratio;
+        const qint64 fromMs = msAt(left);
+        const qint64 toMs = qMax(fromMs + 1, qint64(msAt(left + width)));
+        const bool inStretch = fromMs < stretchEndMs && toMs > m_loopStartMs;
+        const QRectF strip(left, plot.top(), width, plot.height());
+        Column kind = Column::Level;
+        if (toMs <= 0 || fromMs >= endMs)
+            kind = Column::OutsideMedium;
+        else if (!hasLevels)
+            kind = Column::NoProfile;
+        else if (toMs > qint64(levels.size()) * LoudnessProfile::stepMs)
+            kind = Column::NotAnalysed;
+        if (kind == Column::OutsideMedium) {
+            painter.fillRect(strip, outside);
+            continue;
+        }
+        if (kind == Column::NoProfile) {
+            painter.fillRect(strip, inStretch ? stretchOutside : outside);
+            continue;
+        }
+        painter.fillRect(strip, inStretch ? stretchBase : base);
+        if (kind == Column::NotAnalysed) {
+            painter.fillRect(strip, notAnalysed);
+            continue;
+        }
+        const qsizetype first = qMax<qint64>(0, fromMs) / LoudnessProfile::stepMs;
+        const qsizetype last = qMax<qsizetype>(first + 1, (toMs + LoudnessProfile::stepMs - 1) / LoudnessProfile::stepMs);
+        qint16 loudest = std::numeric_limits<qint16>::min();
+        for (qsizetype step = first; step < last && step < levels.size(); ++step)
+            loudest = qMax(loudest, levels[step]);
+        const double share = std::clamp((loudest / 10.0 - quietestDb) / -quietestDb, 0.0, 1.0);
+        if (share <= 0)
+            continue;
+        const qreal reach = qMax(0.5, share * halfHeight);
+        painter.fillRect(QRectF(left, middle - reach, width, 2 * reach), inStretch ? stretchInk : marginInk);
+    }
+
+    // Loop start and end.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const qint64 ms : {qint64(m_loopStartMs), stretchEndMs}) {
+        const qreal x = std::floor(xAt(ms));
+        painter.fillRect(QRectF(x - 1, plot.top(), 2, plot.height()), mark);
+        // A small flag at the top tells the marks from the levels.
+        const qreal flag = qMin<qreal>(5, plot.height() / 6);
+        const QPointF tip = ms == m_loopStartMs ? QPointF(x + 1 + flag, plot.top()) : QPointF(x - 1 - flag, plot.top());
+        const QPointF points[] = {QPointF(x, plot.top()), tip, QPointF(x, plot.top() + flag)};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark);
+        painter.drawPolygon(points, 3);
+    }
+}
+
+void StretchView::paintEvent(QPaintEvent *event)
+{
+    if (!m_backgroundValid || m_background.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+        renderBackground();
+    QPainter painter(this);
+    painter.drawPixmap(event->rect(), m_background,
+                       QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
+                              QSizeF(event->rect().size()) * devicePixelRatioF()));
+    if (m_durationMs <= 0)
+        return;
+    const QRectF plot = plotRect();
+    const qreal x = std::floor(xAt(headMs()));
+    m_headX = int(x);
+    if (x >= plot.left() && x < plot.right())
+        painter.fillRect(QRectF(x, plot.top(), 1, plot.height()), palette().color(QPalette::WindowText));
+}

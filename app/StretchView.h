@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class LoudnessProfile;
+
+// Draws the loudness of the repeated stretch with a second before and after it: loop start and end marked,
+// pauses as gaps, the part not yet analysed hatched, and a play head that moves at the screen's rate while
+// playing. A click asks for the loop start there. It reads no engine: the window feeds it what the models say.
+class StretchView : public QWidget {
+    Q_OBJECT
+public:
+    // Shown before the loop start and after its end.
+    static constexpr int marginMs = 1000;
+    // Levels at or below this are drawn as nothing: a pause shows as a gap.
+    static constexpr double quietestDb = -60;
+
+    explicit StretchView(QWidget *parent = nullptr);
+
+    // The profile may be null or be deleted meanwhile; the view then shows no levels.
+    void setProfile(const LoudnessProfile *profile);
+    void setLoopStart(int ms);
+    void setDuration(int ms);
+    // The play head's position as last known; while playing it moves on by the wall clock until told again.
+    void setPosition(int ms, bool playing);
+    // How fast the recording plays (1 = normal), for the head between two reports.
+    void setSpeed(double speed) { m_speed = speed; }
+
+    QSize sizeHint() const override { return {340, 80}; }
+    QSize minimumSizeHint() const override { return {60, 24}; }
+
+    // The media position shown at a point of the widget, and the point where a position is shown.
+    int msAt(qreal x) const;
+    qreal xAt(qint64 ms) const;
+
+signals:
+    // The user clicked at this media position (ms, not negative).
+    void loopStartClicked(int ms);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QRectF plotRect() const;
+    qint64 firstMs() const { return qint64(m_loopStartMs) - marginMs; }
+    qint64 spanMs() const { return qint64(qMax(0, m_durationMs)) + 2 * marginMs; }
+    int headMs() const;
+    QRect headRect(int x) const;
+    void invalidate();
+    void profileProgressed(int analysedMs);
+    void renderBackground();
+    void advanceHead();
+    int frameIntervalMs() const;
+    void retime();
+
+    QPointer<const LoudnessProfile> m_profile;
+    int m_loopStartMs = 0;
+    int m_durationMs = 0;
+    int m_positionMs = 0;
+    bool m_playing = false;
+    double m_speed = 1;
+    QElapsedTimer m_sincePosition;
+    QTimer m_frameTimer;
+    QPixmap m_background; // everything but the play head
+    bool m_backgroundValid = false;
+    int m_drawnAnalysedMs = 0; // how far the profile was analysed when the background was drawn
+    int m_headX = -1;          // where the play head was last drawn
+};

@@ -1,0 +1,115 @@
+#include "playback/PauseFinder.h"
+
+#include "playback/LoudnessProfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace PauseFinder {
+
+namespace {
+
+constexpr int stepMs = LoudnessProfile::stepMs;
+
+qsizetype stepAt(qint64 ms, qsizetype count)
+{
+    return qsizetype(std::clamp<qint64>(ms >= 0 ? ms / stepMs : 0, 0, count));
+}
+
+qint16 tenths(double db)
+{
+    return qint16(std::lround(std::clamp(db * 10, -32768.0, 32767.0)));
+}
+
+} // namespace
+
+std::optional<double> speechLevel(std::span<const qint16> levels, int fromMs, int toMs)
+{
+    const qsizetype count = qsizetype(levels.size());
+    const qsizetype first = stepAt(fromMs, count);
+    // A step counts when the range covers any of it.
+    const qsizetype last = stepAt(qint64(toMs) + stepMs - 1, count);
+    if (first >= last)
+        return std::nullopt;
+    std::vector<qint16> sorted(levels.begin() + first, levels.begin() + last);
+    const auto quantile = sorted.begin() + qsizetype(std::floor(speechQuantile * double(sorted.size() - 1)));
+    std::nth_element(sorted.begin(), quantile, sorted.end());
+    return *quantile / 10.0;
+}
+
+QList<Pause> pauses(std::span<const qint16> levels, double thresholdDb, int minMs, int fromMs, int toMs)
+{
+    const qsizetype count = qsizetype(levels.size());
+    const qint16 threshold = tenths(thresholdDb);
+    const auto quiet = [&](qsizetype step) { return levels[size_t(step)] <= threshold; };
+    qsizetype step = stepAt(fromMs, count);
+    const qsizetype end = stepAt(qint64(toMs) + stepMs - 1, count);
+    // A pause that began before the range counts with its full length.
+    while (step > 0 && step < count && quiet(step) && quiet(step - 1))
+        --step;
+
+    QList<Pause> found;
+    while (step < end) {
+        if (!quiet(step)) {
+            ++step;
+            continue;
+        }
+        const qsizetype first = step;
+        while (step < count && quiet(step))
+            ++step;
+        const Pause pause{int(first * stepMs), int(step * stepMs)};
+        if (pause.endMs - pause.startMs >= minMs)
+            found.append(pause);
+    }
+    return found;
+}
+
+std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, int candidateMs, int stretchStartMs,
+                                int stretchDurationMs)
+{
+    const qint64 analysedMs = qint64(levels.size()) * stepMs;
+    const qint64 stretchEndMs = qint64(stretchStartMs) + qMax(0, stretchDurationMs);
+    const qint64 reachEndMs = qint64(candidateMs) + reachMs;
+    if (!complete && (stretchEndMs > analysedMs || reachEndMs > analysedMs))
+        return std::nullopt;
+    const std::optional<double> speech = speechLevel(levels, stretchStartMs, int(stretchEndMs));
+    if (!speech)
+        return std::nullopt;
+
+    const QList<Pause> near = pauses(levels, *speech - depthDb, minPauseMs, qMax(0, candidateMs - reachMs),
+                                     int(qMin<qint64>(reachEndMs, INT_MAX)));
+    std::optional<int> best;
+    qint64 bestDistance = 0;
+    for (const Pause &pause : near) {
+        // Where the extent of a pause that runs on into the part not yet analysed is unknown, so is its middle.
+        if (!complete && pause.endMs >= analysedMs)
+            return std::nullopt;
+        int target = pause.middleMs();
+        if (std::abs(qint64(target) - candidateMs) > reachMs) {
+            // A long silence around the candidate: it already begins in a pause.
+            if (pause.startMs <= candidateMs && candidateMs < pause.endMs)
+                target = candidateMs;
+            else
+                continue;
+        }
+        const qint64 distance = std::abs(qint64(target) - candidateMs);
+        if (!best || distance < bestDistance) {
+            best = target;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,
+                                int stretchDurationMs)
+{
+    const QList<qint16> &levels = profile.levels();
+    return alignedStart(std::span<const qint16>(levels.constData(), size_t(levels.size())),
+                        profile.state() == LoudnessProfile::State::Complete, candidateMs, stretchStartMs,
+                        stretchDurationMs);
+}
+
+} // namespace PauseFinder

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+#include <climits>
+#include <optional>
+#include <span>
+
+class LoudnessProfile;
+
+// Finds the speaker's pauses in a loudness profile, so that a repeated stretch can begin in one instead of
+// mid-word. Levels are those of LoudnessProfile: tenths of a dB, one per 10 ms from the start.
+namespace PauseFinder {
+
+// A pause lasts at least this long ...
+constexpr int minPauseMs = 150;
+// ... at least this far below the speech level of the stretch ...
+constexpr double depthDb = 20;
+// ... and its middle lies at most this far from where the stretch would begin.
+constexpr int reachMs = 1000;
+// The speech level is the level that this share of the stretch's 10 ms steps stays below: high enough to be
+// the voice, not the loudest click.
+constexpr double speechQuantile = 0.9;
+
+struct Pause {
+    int startMs = 0;
+    int endMs = 0;
+    int middleMs() const { return (startMs + endMs) / 2; }
+    bool operator==(const Pause &) const = default;
+};
+
+// The speech level (dB) of the levels within [fromMs, toMs); nothing when none lie there.
+std::optional<double> speechLevel(std::span<const qint16> levels, int fromMs, int toMs);
+
+// Every run of at least minMs whose levels all lie at or below thresholdDb, among those that overlap
+// [fromMs, toMs), with its full extent (also beyond the range).
+QList<Pause> pauses(std::span<const qint16> levels, double thresholdDb, int minMs = minPauseMs, int fromMs = 0,
+                    int toMs = INT_MAX);
+
+// Where a stretch that would begin at candidateMs begins instead: the middle of the pause nearest to
+// candidateMs among those whose middle lies within reachMs, at least depthDb below the speech level of the
+// stretch [stretchStartMs, stretchStartMs + stretchDurationMs). Nothing when there is no such pause, or when
+// `complete` is false and the profile does not yet reach that far; the caller then keeps candidateMs.
+std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, int candidateMs, int stretchStartMs,
+                                int stretchDurationMs);
+std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,
+                                int stretchDurationMs);
+
+} // namespace PauseFinder

@@ -1,0 +1,65 @@
+#include "support/TonePattern.h"
+
+#include <QtEndian>
+
+#include <cmath>
+
+namespace TonePattern {
+
+QList<int> parts()
+{
+    return {1000, 400, 2000, 250, 800, 600, 500};
+}
+
+int totalMs()
+{
+    int total = 0;
+    for (int ms : parts())
+        total += ms;
+    return total;
+}
+
+QList<Span> silences()
+{
+    QList<Span> result;
+    int ms = 0;
+    const QList<int> all = parts();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (i % 2 == 1)
+            result.append({ms, ms + all[i]});
+        ms += all[i];
+    }
+    return result;
+}
+
+QByteArray wav()
+{
+    const auto le32 = [](quint32 value) {
+        QByteArray bytes(4, 0);
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    const auto le16 = [](quint16 value) {
+        QByteArray bytes(2, 0);
+        qToLittleEndian(value, bytes.data());
+        return bytes;
+    };
+    QByteArray samples;
+    qint64 index = 0;
+    const QList<int> all = parts();
+    for (qsizetype part = 0; part < all.size(); ++part) {
+        const qint64 count = qint64(all[part]) * sampleRate / 1000;
+        for (qint64 i = 0; i < count; ++i, ++index) {
+            const double value =
+                part % 2 == 0 ? amplitude * std::sin(2 * M_PI * 440 * double(index) / sampleRate) : 0;
+            char bytes[2];
+            qToLittleEndian(qint16(std::lround(value * 32767)), bytes);
+            samples.append(bytes, 2);
+        }
+    }
+    const quint32 dataBytes = quint32(samples.size());
+    return "RIFF" + le32(36 + dataBytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(sampleRate)
+        + le32(sampleRate * 2) + le16(2) + le16(16) + "data" + le32(dataBytes) + samples;
+}
+
+} // namespace TonePattern

@@ -1,0 +1,122 @@
+// Pauses in a loudness profile, and where a stretch begins when it is aligned to them: tables of levels
+// made by hand, 10 ms per step.
+
+#include "playback/PauseFinder.h"
+
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+constexpr qint16 speech = -200; // -20 dB, in tenths
+constexpr qint16 silence = -600;
+
+struct Span {
+    int fromMs;
+    int toMs;
+    qint16 level = silence;
+};
+
+// `totalMs` of speech with the given spans set to their level.
+QList<qint16> levels(int totalMs, const QList<Span> &spans)
+{
+    QList<qint16> result(totalMs / 10, speech);
+    for (const Span &span : spans) {
+        for (int ms = span.fromMs; ms < span.toMs; ms += 10)
+            result[ms / 10] = span.level;
+    }
+    return result;
+}
+
+std::span<const qint16> view(const QList<qint16> &levels)
+{
+    return {levels.constData(), size_t(levels.size())};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class PauseFinderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void alignment_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("candidate");
+        QTest::addColumn<std::optional<int>>("expected");
+        const std::optional<int> unchanged;
+
+        // The stretch is always [candidate, candidate + 6 s); the profile 20 s of speech unless said.
+        QTest::addRow("pause within reach: its middle") << levels(20000, {{9400, 9700}}) << true << 10000
+                                                        << std::optional(9550);
+        QTest::addRow("pause after the candidate") << levels(20000, {{10600, 10800}}) << true << 10000
+                                                   << std::optional(10700);
+        QTest::addRow("two pauses: the nearer") << levels(20000, {{9100, 9400}, {10300, 10500}}) << true << 10000
+                                                << std::optional(10400);
+        QTest::addRow("two pauses: the nearer before") << levels(20000, {{9600, 9800}, {10500, 11000}}) << true
+                                                       << 10000 << std::optional(9700);
+        QTest::addRow("no pause") << levels(20000, {}) << true << 10000 << unchanged;
+        QTest::addRow("pause too short") << levels(20000, {{9700, 9840}}) << true << 10000 << unchanged;
+        QTest::addRow("pause just long enough") << levels(20000, {{9700, 9850}}) << true << 10000
+                                                << std::optional(9775);
+        QTest::addRow("pause not deep enough") << levels(20000, {{9700, 9900, qint16(speech - 190)}}) << true
+                                               << 10000 << unchanged;
+        QTest::addRow("pause's middle out of reach") << levels(20000, {{8700, 8980}, {11050, 11400}}) << true
+                                                     << 10000 << unchanged;
+        QTest::addRow("candidate in a long silence") << levels(20000, {{7000, 13000}}) << true << 10000
+                                                     << std::optional(10000);
+        QTest::addRow("profile not ready that far") << levels(10500, {{9400, 9700}}) << false << 10000
+                                                    << unchanged;
+        QTest::addRow("profile not ready for the stretch") << levels(12000, {{9400, 9700}}) << false << 10000
+                                                           << unchanged;
+        QTest::addRow("profile analysed far enough") << levels(17000, {{9400, 9700}}) << false << 10000
+                                                     << std::optional(9550);
+        QTest::addRow("no profile yet") << QList<qint16>() << false << 10000 << unchanged;
+        QTest::addRow("near the start: the leading silence") << levels(20000, {{0, 400}}) << true << 300
+                                                             << std::optional(200);
+        QTest::addRow("at 0 with a pause after it") << levels(20000, {{500, 800}}) << true << 0
+                                                    << std::optional(650);
+        QTest::addRow("near the end: the trailing silence") << levels(20000, {{19500, 20000}}) << true << 19200
+                                                            << std::optional(19750);
+        QTest::addRow("near the end, not yet analysed") << levels(20000, {{19500, 20000}}) << false << 19200
+                                                        << unchanged;
+    }
+
+    void alignment()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(bool, complete);
+        QFETCH(int, candidate);
+        QFETCH(std::optional<int>, expected);
+        const std::optional<int> aligned = PauseFinder::alignedStart(view(profile), complete, candidate, candidate, 6000);
+        QCOMPARE(aligned.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*aligned, *expected);
+    }
+
+    void speechLevelIgnoresPausesAndClicks()
+    {
+        // 80 % speech, 15 % pause and a few loud clicks: the level is the speech's.
+        QList<qint16> profile = levels(10000, {{1000, 2500}});
+        for (int i = 0; i < 5; ++i)
+            profile[300 + i * 100] = 0;
+        const std::optional<double> level = PauseFinder::speechLevel(view(profile), 0, 10000);
+        QVERIFY(level);
+        QCOMPARE(*level, speech / 10.0);
+        QVERIFY(!PauseFinder::speechLevel(view(profile), 10000, 12000));
+    }
+
+    void pausesHaveTheirFullExtent()
+    {
+        const QList<qint16> profile = levels(10000, {{1000, 3000}, {5000, 5100}, {6000, 6200}});
+        const QList<PauseFinder::Pause> found = PauseFinder::pauses(view(profile), -40, 150, 2500, 7000);
+        const QList<PauseFinder::Pause> expected{{1000, 3000}, {6000, 6200}};
+        QCOMPARE(found, expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(PauseFinderTest)
+#include "test_pause_finder.moc"

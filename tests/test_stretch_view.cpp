@@ -1,0 +1,191 @@
+// The stretch view offscreen, drawing the profile of a tone broken by silences: the gaps show where the
+// silences are, a click asks for the loop start there, the play head runs on between reports.
+
+#include "app/StretchView.h"
+#include "playback/LoudnessProfile.h"
+#include "support/Recordings.h"
+#include "support/TonePattern.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// How many pixels of the column at x, over the plot's height, have the colour.
+int pixelsOf(const QImage &image, int x, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 2; y < image.height() - 2; ++y)
+        count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+bool dark(const QColor &colour)
+{
+    return colour.lightnessF() < 0.75;
+}
+
+// Pixels of the column at the plot's middle line that are drawn dark, i.e. levels.
+bool levelDrawn(const QImage &image, int x)
+{
+    return dark(image.pixelColor(x, image.height() / 2));
+}
+
+} // namespace
+
+class StretchViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_recordings.write("pattern.wav", TonePattern::wav());
+        QVERIFY(!path.isEmpty());
+        m_profile.analyse(path);
+        QSignalSpy finished(&m_profile, &LoudnessProfile::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_profile.state(), LoudnessProfile::State::Complete);
+    }
+
+    void gapsShowWhereTheSilencesAre()
+    {
+        // The stretch 1–4 s: the view shows 0–5 s, with the silences 1.0–1.4 s and 3.4–3.65 s.
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        const QImage image = view.grab().toImage();
+        QCOMPARE(image.size(), QSize(340, 80));
+
+        for (const TonePattern::Span &silence : TonePattern::silences()) {
+            if (silence.endMs > 5000)
+                continue;
+            const int inside = int(view.xAt((silence.startMs + silence.endMs) / 2));
+            QVERIFY2(!levelDrawn(image, inside), qPrintable(QString::number(silence.startMs)));
+            QVERIFY(levelDrawn(image, int(view.xAt(silence.startMs - 150))));
+            QVERIFY(levelDrawn(image, int(view.xAt(silence.endMs + 150))));
+        }
+        // Loop start and end are marked in the highlight colour.
+        const QColor mark = view.palette().color(QPalette::Highlight);
+        QVERIFY(pixelsOf(image, int(view.xAt(1000)) - 1, mark) > 60);
+        QVERIFY(pixelsOf(image, int(view.xAt(4000)) - 1, mark) > 60);
+    }
+
+    void notAnalysedPartIsHatchedThenFillsIn()
+    {
+        LoudnessProfile profile;
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        profile.analyse(m_recordings.path("pattern.wav"));
+        const QImage hatched = view.grab().toImage();
+        // Hatching: dark and light pixels alternate along a column, where the tone is not drawn yet.
+        const int x = int(view.xAt(2000));
+        int changes = 0;
+        for (int y = 3; y < hatched.height() - 3; ++y)
+            changes += dark(hatched.pixelColor(x, y)) != dark(hatched.pixelColor(x, y - 1)) ? 1 : 0;
+        QVERIFY2(changes >= 6, qPrintable(QString::number(changes)));
+
+        QSignalSpy finished(&profile, &LoudnessProfile::finished);
+        QVERIFY(finished.wait(20000));
+        const QImage analysed = view.grab().toImage();
+        QVERIFY(levelDrawn(analysed, x));
+        QVERIFY(!levelDrawn(analysed, int(view.xAt(1200))));
+    }
+
+    // Silence is drawn on the base colour; a recording with no profile must not look silent.
+    void noProfileLooksUnlikeSilence()
+    {
+        LoudnessProfile unavailable;
+        unavailable.analyse(m_recordings.write("text.wav", "kein Klang"));
+        QSignalSpy finished(&unavailable, &LoudnessProfile::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(unavailable.state(), LoudnessProfile::State::Unavailable);
+
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        view.setProfile(&m_profile);
+        const QImage withProfile = view.grab().toImage();
+        view.setProfile(&unavailable);
+        const QImage without = view.grab().toImage();
+        const QPoint inSilence(int(view.xAt(1200)), 6);
+        QVERIFY(withProfile.pixelColor(inSilence) != without.pixelColor(inSilence));
+        const QPoint beforeTheStretch(int(view.xAt(500)), 40);
+        QCOMPARE(without.pixelColor(beforeTheStretch), view.palette().color(QPalette::Window));
+    }
+
+    void clickAsksForTheLoopStartThere_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addRow("inside the stretch") << 2500;
+        QTest::addRow("in the second before") << 300;
+        QTest::addRow("in the second after") << 4600;
+    }
+
+    void clickAsksForTheLoopStartThere()
+    {
+        QFETCH(int, ms);
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        QSignalSpy clicked(&view, &StretchView::loopStartClicked);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(qRound(view.xAt(ms)), 40));
+        QCOMPARE(clicked.size(), 1);
+        // One pixel is about 15 ms here.
+        QVERIFY2(qAbs(clicked.first().at(0).toInt() - ms) <= 15, qPrintable(clicked.first().at(0).toString()));
+    }
+
+    void clickBeforeTheMediumStartsAtZero()
+    {
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(500);
+        view.setDuration(3000);
+        QSignalSpy clicked(&view, &StretchView::loopStartClicked);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(qRound(view.xAt(-300)), 40));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().at(0).toInt(), 0);
+    }
+
+    void playHeadRunsOnBetweenReports()
+    {
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QColor head = view.palette().color(QPalette::WindowText);
+        const auto headX = [&] {
+            const QImage image = view.grab().toImage();
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, 4) == head)
+                    return x;
+            }
+            return -1;
+        };
+        view.setPosition(1500, false);
+        const int standing = headX();
+        QCOMPARE(standing, int(view.xAt(1500)));
+        view.setPosition(1500, true);
+        QTRY_VERIFY_WITH_TIMEOUT(headX() > standing + 3, 3000);
+        view.setPosition(1500, false);
+        QCOMPARE(headX(), standing);
+    }
+
+private:
+    Recordings m_recordings;
+    LoudnessProfile m_profile;
+};
+
+QTEST_MAIN(StretchViewTest)
+#include "test_stretch_view.moc"
