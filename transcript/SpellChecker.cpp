@@ -246,20 +246,24 @@ bool SpellChecker::lookUp(QStringView word)
     return correct;
 }
 
+std::optional<std::string> SpellChecker::inDictionaryEncoding(QStringView word)
+{
+    if (m_utf8)
+        return word.toUtf8().toStdString();
+    m_encoder.resetState();
+    const QByteArray bytes = m_encoder(word);
+    if (m_encoder.hasError())
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
 bool SpellChecker::askDictionary(QStringView word)
 {
     if (m_accepted.contains(word.toString()))
         return true;
-    QByteArray bytes;
-    if (m_utf8) {
-        bytes = word.toUtf8();
-    } else {
-        m_encoder.resetState();
-        bytes = m_encoder(word);
-        if (m_encoder.hasError())
-            return true; // a character the dictionary cannot hold: nothing to judge by
-    }
-    return m_hunspell->spell(bytes.toStdString());
+    const std::optional<std::string> bytes = inDictionaryEncoding(word);
+    // A character the dictionary cannot hold: nothing to judge by.
+    return !bytes || m_hunspell->spell(*bytes);
 }
 
 QStringList SpellChecker::suggestions(QStringView word, int limit)
@@ -267,16 +271,10 @@ QStringList SpellChecker::suggestions(QStringView word, int limit)
     QStringList result;
     if (!m_hunspell || limit <= 0)
         return result;
-    QByteArray bytes;
-    if (m_utf8) {
-        bytes = word.toUtf8();
-    } else {
-        m_encoder.resetState();
-        bytes = m_encoder(word);
-        if (m_encoder.hasError())
-            return result;
-    }
-    for (const std::string &suggestion : m_hunspell->suggest(bytes.toStdString())) {
+    const std::optional<std::string> bytes = inDictionaryEncoding(word);
+    if (!bytes)
+        return result;
+    for (const std::string &suggestion : m_hunspell->suggest(*bytes)) {
         const QByteArray raw = QByteArray::fromStdString(suggestion);
         QString text;
         if (m_utf8) {

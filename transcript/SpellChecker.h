@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 
 class Hunspell;
 
@@ -65,6 +66,8 @@ signals:
 private:
     bool lookUp(QStringView word);
     bool askDictionary(QStringView word);
+    // The word as the dictionary's encoding writes it; nothing when it holds a character that encoding lacks.
+    std::optional<std::string> inDictionaryEncoding(QStringView word);
     void accept(const QString &word);
     void readPersonalList();
 
