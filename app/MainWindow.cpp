@@ -144,6 +144,11 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The models go first, while the widgets that show what they report still exist: closing the medium
+    // reports a last change of state.
+    delete m_loop;
+    delete m_follower;
+    delete m_player;
 }
 
 void MainWindow::createControls()
