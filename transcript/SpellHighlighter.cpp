@@ -81,7 +81,13 @@ SpellHighlighter::SpellHighlighter(SpellChecker &checker, QTextDocument *documen
     connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::afterChange);
 }
 
-SpellHighlighter::~SpellHighlighter() = default;
+SpellHighlighter::~SpellHighlighter()
+{
+    // The base class takes itself off the document, which reports that as a change; by then this part
+    // of the object is gone, so its slots must not hear it.
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
 
 void SpellHighlighter::setChecking(bool on)
 {
