@@ -38,7 +38,13 @@ public:
         connect(engine, &MpvEngine::videoRendererEnding, this, &VideoView::freeRenderer, Qt::DirectConnection);
     }
 
-    ~VideoView() override { freeRenderer(); }
+    ~VideoView() override
+    {
+        freeRenderer();
+        // The base class destroys the context next, which announces it; this part is gone by then.
+        if (QOpenGLContext *own = context())
+            disconnect(own, nullptr, this, nullptr);
+    }
 
     bool hasRenderer() const { return m_engine && m_engine->hasVideoRenderer(); }
     int framesDrawn() const { return m_framesDrawn; }
