@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "transcript/TranscriptFile.h"
+
 namespace {
 
 const QString usage = QStringLiteral("Aufruf: hearback [AUFNAHME] [TRANSKRIPT.txt]");
@@ -70,7 +72,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             }
             return failure(QStringLiteral("unbekannte Option „%1“.").arg(argument));
         }
-        const bool isTranscript = argument.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive);
+        const bool isTranscript = isTranscriptFileName(argument);
         std::optional<QString> &slot = isTranscript ? result.transcript : result.recording;
         if (slot) {
             return failure(isTranscript ? QStringLiteral("nur ein Transkript (.txt) möglich, „%1“ ist zu viel.").arg(argument)

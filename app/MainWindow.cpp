@@ -38,6 +38,7 @@
 #include "transcript/RecoveryStore.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
+#include "transcript/TranscriptFile.h"
 
 namespace {
 constexpr QSize kClientSize(801, 566);
@@ -447,11 +448,6 @@ void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
         FailureDisplay::run([this, &recording] { openRecordingFile(*recording); });
     if (transcript)
         FailureDisplay::run([this, &transcript] { loadTranscriptFile(*transcript); });
-}
-
-bool MainWindow::isTranscriptFileName(const QString &path)
-{
-    return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

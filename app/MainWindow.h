@@ -43,7 +43,6 @@ public:
     void loadTranscriptFile(const QString &path);
     // Opens the first recording and loads the first transcript (*.txt) among the dropped files.
     void openDroppedFiles(const QList<QUrl> &urls);
-    static bool isTranscriptFileName(const QString &path);
     void loadTranscript();
     // Whether the text was written; false when the user cancelled.
     bool saveTranscript();

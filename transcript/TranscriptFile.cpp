@@ -635,3 +635,8 @@ void setTranscriptSaveStepObserver(TranscriptSaveStepObserver observer)
 {
     stepObserver = observer;
 }
+
+bool isTranscriptFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+}

@@ -51,3 +51,7 @@ void writeTranscript(const QString &path, const QTextDocument &document,
 // ("temporary created", "written", "linked", ... see TranscriptFile.cpp). Null by default.
 using TranscriptSaveStepObserver = void (*)(const char *step);
 void setTranscriptSaveStepObserver(TranscriptSaveStepObserver observer);
+
+// Whether a file name is a transcript's (".txt", in any case) rather than a recording's, where a file
+// arrives without a dialog to say which: on the command line, by drag and drop.
+bool isTranscriptFileName(const QString &path);
