@@ -540,12 +540,7 @@ void MainWindow::offerRecoveredText()
         if (m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover))) {
             // The text comes back as unsaved text, with this program's copy of it; other copies wait
             // for the next start.
-            const QString text = m_recovery->takeOver(leftover);
-            QTextCursor cursor(m_transcript->document());
-            cursor.beginEditBlock();
-            cursor.select(QTextCursor::Document);
-            cursor.insertText(text);
-            cursor.endEditBlock();
+            replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
             return;
         }
         if (m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion()))

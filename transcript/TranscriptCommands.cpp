@@ -6,8 +6,15 @@
 #include "transcript/TranscriptFile.h"
 
 namespace {
-// Replaces the whole text as one step of the undo history.
+// Replaces the whole text with one that counts as saved.
 void replaceAll(QTextDocument &document, const QString &text)
+{
+    replaceTranscriptText(document, text);
+    document.setModified(false);
+}
+} // namespace
+
+void replaceTranscriptText(QTextDocument &document, const QString &text)
 {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -17,9 +24,7 @@ void replaceAll(QTextDocument &document, const QString &text)
     else
         cursor.insertText(text);
     cursor.endEditBlock();
-    document.setModified(false);
 }
-} // namespace
 
 void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path)
 {

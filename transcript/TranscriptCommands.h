@@ -16,6 +16,9 @@ class QTextDocument;
 // Failures are thrown as Failure with the message for the user.
 using PathChooser = std::function<std::optional<QString>()>;
 
+// Replaces the whole text as one step of the undo history; the text then counts as changed.
+void replaceTranscriptText(QTextDocument &document, const QString &text);
+
 // Replaces the whole text with the file's. The file is read first: one that fails leaves the text and the
 // encoding as they were.
 void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path);
