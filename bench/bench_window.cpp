@@ -354,17 +354,22 @@ void analysisRows(MainWindow &form, const QString &threeHours, const Row &row)
     const auto analysing = [&] { return profile(form).state() == LoudnessProfile::State::Analysing; };
     std::vector<double> analysis, handler, gaps, keys;
     for (int run = 0; run < 6; ++run) {
-        openMedium(form, threeHours);
+        qint64 finished = 0;
+        const QMetaObject::Connection timed =
+            QObject::connect(&profile(form), &LoudnessProfile::finished, [&finished] { finished = nowNs(); });
         const qint64 opened = nowNs();
+        openMedium(form, threeHours);
         const LoopFigures loop = loopWhileTyping(form, 120, analysing);
         if (!spinUntil([&] { return !analysing(); }, 300000))
             std::fprintf(stderr, "the loudness analysis did not finish\n");
-        analysis.push_back(msSince(opened) / 1000);
+        QObject::disconnect(timed);
+        if (finished)
+            analysis.push_back((finished - opened) / 1e9);
         handler.insert(handler.end(), loop.handler.begin(), loop.handler.end());
         gaps.insert(gaps.end(), loop.gaps.begin(), loop.gaps.end());
         keys.insert(keys.end(), loop.keys.begin(), loop.keys.end());
     }
-    row(QStringLiteral("Loudness analysis of the 3 h MP3 while looping and typing (open to profile complete)"),
+    row(QStringLiteral("Loudness analysis of the 3 h MP3 while looping and typing (\"Öffnen\" to the profile complete)"),
         summarize(analysis), "s", 1);
     row(QStringLiteral("Loop restart on the GUI thread while the 3 h MP3 is analysed, Dauer 1 s"), summarize(handler),
         "ms", 2);
