@@ -3,14 +3,20 @@
 // Usage: bench_window RECORDINGS_FOLDER          (runs every measurement, prints Markdown tables)
 //        bench_window typing                      (only typing into a long transcript, with and without
 //                                                  spell checking; needs no recordings)
+//        bench_window analysis RECORDINGS_FOLDER  (only the rows of the loudness analysis and the stretch view)
+//        bench_window video RECORDINGS_FOLDER     (the video window beside the main window; needs a display
+//                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
 //        bench_window startup-child               (internal: prints when its window was first painted)
-//        bench_window memory-child FILE           (internal: prints its memory with FILE open)
+//        bench_window memory-child FILE           (internal: prints its memory with FILE open and analysed)
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/MainWindow.h"
 #include "app/ReportingSlider.h"
 #include "app/SpellMenu.h"
+#include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
+#include "app/VideoWindow.h"
+#include "playback/LoudnessProfile.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
 #include "playback/RepetitionLoop.h"
@@ -23,6 +29,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -33,16 +42,27 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace {
 
-// The engine as the program builds it; audio goes to mpv's null output, which keeps real time.
-std::unique_ptr<MainWindow> makeWindow()
+// The engine as the program builds it; audio goes to mpv's null output, which keeps real time. Without
+// a video window the pictures go nowhere.
+// BENCH_MPV_OPTIONS=name=value,... adds other mpv settings to compare with the program's.
+std::unique_ptr<MainWindow> makeWindow(MpvEngine **engine = nullptr)
 {
-    auto form = std::make_unique<MainWindow>(std::make_unique<MpvEngine>(
-        nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    MpvEngine::Options options = engine ? MpvEngine::Options{{"ao", "null"}}
+                                        : MpvEngine::Options{{"ao", "null"}, {"vo", "null"}};
+    for (const QByteArray &option : qgetenv("BENCH_MPV_OPTIONS").split(',')) {
+        if (const qsizetype equals = option.indexOf('='); equals > 0)
+            options.append({option.left(equals), option.mid(equals + 1)});
+    }
+    auto mpv = std::make_unique<MpvEngine>(nullptr, options);
+    if (engine)
+        *engine = mpv.get();
+    auto form = std::make_unique<MainWindow>(std::move(mpv));
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         std::fprintf(stderr, "the window was not exposed\n");
@@ -54,6 +74,11 @@ template <typename T>
 T *part(const MainWindow &form, const char *name)
 {
     return form.findChild<T *>(QString::fromLatin1(name));
+}
+
+LoudnessProfile &profile(const MainWindow &form)
+{
+    return *part<LoudnessProfile>(form, "loudnessProfile");
 }
 
 Player &player(const MainWindow &form)
@@ -159,6 +184,30 @@ void spin(int ms)
     loop.exec();
 }
 
+// Runs the event loop until done() holds, at most timeoutMs; returns whether it holds.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const qint64 start = nowNs();
+    while (!done() && msSince(start) < timeoutMs)
+        spin(10);
+    return done();
+}
+
+// CPU of the whole process (GUI thread, mpv's and the analysis' threads) over ms of the event loop, in %
+// of one core.
+double cpuPercentOver(int ms)
+{
+    const double cpuStart = cpuSeconds();
+    const qint64 start = nowNs();
+    spin(ms);
+    return 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
+}
+
+Summary single(double value)
+{
+    return Summary{1, value, value, value, value};
+}
+
 QString number(double value, int decimals = 1)
 {
     return QString::number(value, 'f', decimals);
@@ -212,6 +261,9 @@ int memoryChild(int argc, char *argv[])
     FailureDisplay::setPresenter([](const QString &, const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     auto form = makeWindow();
     openMedium(*form, QString::fromLocal8Bit(argv[2]));
+    // The loudness profile of the whole file is part of what the window holds.
+    if (!spinUntil([&] { return profile(*form).state() != LoudnessProfile::State::Analysing; }, 300000))
+        std::fprintf(stderr, "the loudness analysis did not finish\n");
     player(*form).play();
     // A jump to the end reads the whole file once, which gives the position index every frame; then the
     // middle is played for 10 s.
@@ -219,7 +271,8 @@ int memoryChild(int argc, char *argv[])
     player(*form).seek(player(*form).length() / 2);
     player(*form).play();
     spin(10000);
-    std::printf("%lld %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
+    std::printf("%lld %lld %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"),
+                profile(*form).state() == LoudnessProfile::State::Complete ? profile(*form).memoryBytes() / 1024 : -1);
     return 0;
 }
 
@@ -230,9 +283,11 @@ struct LoopFigures {
     Summary loopGapMs;   // longest event-loop gap in the second around each restart
     Summary keyMs;       // key press to paint, while looping
     int restarts = 0;
+    std::vector<double> handler, gaps, keys; // the figures themselves, to join several runs
 };
 
-LoopFigures loopWhileTyping(MainWindow &form, int seconds)
+// At most `seconds`, and only as long as goOn() holds when given.
+LoopFigures loopWhileTyping(MainWindow &form, int seconds, const std::function<bool()> &goOn = {})
 {
     LoopFigures result;
     RepetitionLoop &loop = *part<RepetitionLoop>(form, "repetitionLoop");
@@ -254,7 +309,7 @@ LoopFigures loopWhileTyping(MainWindow &form, int seconds)
     QObject::connect(&keys, &QTimer::timeout, &typist, &Typist::type);
     player(form).play();
     keys.start();
-    for (int s = 0; s < seconds; ++s) {
+    for (int s = 0; s < seconds && (!goOn || goOn()); ++s) {
         spin(1000);
         gaps.push_back(watch.takeLongest());
     }
@@ -262,10 +317,179 @@ LoopFigures loopWhileTyping(MainWindow &form, int seconds)
     QObject::disconnect(timed);
     QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&loop] { FailureDisplay::run([&loop] { loop.restart(); }); });
     result.restarts = int(handler.size());
+    result.handler = handler;
+    result.gaps = gaps;
+    result.keys = typist.latencies;
     result.handlerMs = summarize(handler);
     result.loopGapMs = summarize(gaps);
     result.keyMs = summarize(typist.latencies);
     return result;
+}
+
+// --- memory, the loudness analysis and the stretch view --------------------------------------------------
+
+template <typename Row>
+void memoryRows(const QString &threeHours, const Row &row)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"memory-child", threeHours});
+    child.waitForFinished(360000);
+    const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
+    if (kb.size() != 3)
+        return;
+    row(QStringLiteral("Memory (RSS) with the 3 h MP3 open and analysed, after a jump to its end and 10 s of playing"),
+        single(kb[0].toDouble() / 1024), "MB", 1);
+    row(QStringLiteral("Memory peak (VmHWM) in that process"), single(kb[1].toDouble() / 1024), "MB", 1);
+    if (kb[2].toLongLong() >= 0)
+        row(QStringLiteral("  of which the loudness profile of the 3 h MP3"), single(kb[2].toDouble() / 1024), "MB", 2);
+    else
+        std::fprintf(stderr, "the 3 h MP3 has no complete loudness profile\n");
+}
+
+template <typename Row>
+void analysisRows(MainWindow &form, const QString &threeHours, const Row &row)
+{
+    // Opening starts the analysis; the loop restarts every second and keys are posted meanwhile. The
+    // analysis takes seconds, so it is done several times.
+    const auto analysing = [&] { return profile(form).state() == LoudnessProfile::State::Analysing; };
+    std::vector<double> analysis, handler, gaps, keys;
+    for (int run = 0; run < 6; ++run) {
+        qint64 finished = 0;
+        const QMetaObject::Connection timed =
+            QObject::connect(&profile(form), &LoudnessProfile::finished, [&finished] { finished = nowNs(); });
+        const qint64 opened = nowNs();
+        openMedium(form, threeHours);
+        const LoopFigures loop = loopWhileTyping(form, 120, analysing);
+        if (!spinUntil([&] { return !analysing(); }, 300000))
+            std::fprintf(stderr, "the loudness analysis did not finish\n");
+        QObject::disconnect(timed);
+        if (finished)
+            analysis.push_back((finished - opened) / 1e9);
+        handler.insert(handler.end(), loop.handler.begin(), loop.handler.end());
+        gaps.insert(gaps.end(), loop.gaps.begin(), loop.gaps.end());
+        keys.insert(keys.end(), loop.keys.begin(), loop.keys.end());
+    }
+    row(QStringLiteral("Loudness analysis of the 3 h MP3 while looping and typing (\"Öffnen\" to the profile complete)"),
+        summarize(analysis), "s", 1);
+    row(QStringLiteral("Loop restart on the GUI thread while the 3 h MP3 is analysed, Dauer 1 s"), summarize(handler),
+        "ms", 2);
+    row(QStringLiteral("Longest event-loop gap per second meanwhile (looping and typing)"), summarize(gaps), "ms", 2);
+    row(QStringLiteral("Key press to paint meanwhile (posted events, every 50 ms)"), summarize(keys), "ms", 2);
+
+    // The view's share: the default loop with the profile complete, 20 s with the view shown and 20 s
+    // with it hidden, in turns.
+    auto *view = part<StretchView>(form, "stretchView");
+    part<ReportingSlider>(form, "durationSlider")->setValue(6);
+    player(form).seek(1800 * 1000);
+    player(form).play();
+    spin(1000);
+    std::vector<double> shown, hidden;
+    for (int turn = 0; turn < 3; ++turn) {
+        view->setVisible(true);
+        spin(500);
+        shown.push_back(cpuPercentOver(20000));
+        view->setVisible(false);
+        spin(500);
+        hidden.push_back(cpuPercentOver(20000));
+    }
+    view->setVisible(true);
+    player(form).pause();
+    const Summary withView = summarize(shown), withoutView = summarize(hidden);
+    row(QStringLiteral("CPU while the loop runs, 3 h MP3 analysed, stretch view shown (20 s each, Dauer 6 s)"), withView,
+        "% of one core", 2);
+    row(QStringLiteral("The same with the stretch view hidden"), withoutView, "% of one core", 2);
+    std::vector<double> differences;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differences.push_back(shown[i] - hidden[i]);
+    row(QStringLiteral("  the view's share (shown − hidden, per turn)"), summarize(differences), "% of one core", 2);
+}
+
+// --- the video window -----------------------------------------------------------------------------------
+
+// A 720p H.264 MP4 with the bench's sound, made once in the recordings folder.
+QString videoRecording(const QDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("video-720p.mp4"));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = folder.filePath(QStringLiteral("video-720p.partial.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(BENCH_FFMPEG),
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25",
+                  "-i", folder.filePath(QStringLiteral("hour.wav")), "-t", "120", "-map", "0:v", "-map", "1:a",
+                  "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
+                  "-movflags", "+faststart", partial});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
+        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+QString openGlRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return QStringLiteral("no OpenGL");
+    return QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+}
+
+template <typename Row>
+void videoRows(const QDir &folder, const Row &row)
+{
+    const QString video = videoRecording(folder);
+    const QString audio = folder.filePath(QStringLiteral("hour-vbr.mp3"));
+    if (video.isEmpty())
+        return;
+    std::fprintf(stderr, "OpenGL renderer: %s\n", qPrintable(openGlRenderer()));
+    MpvEngine *engine = nullptr;
+    auto form = makeWindow(&engine);
+    VideoWindow videoWindow(engine, form.get()); // after the window, as the program makes it
+
+    // Restarts every second with the picture showing.
+    openMedium(*form, video);
+    if (!spinUntil([&] { return videoWindow.isVisible() && videoWindow.framesDrawn() > 0; }, 10000))
+        std::fprintf(stderr, "the video window shows no picture\n");
+    spinUntil([&] { return profile(*form).state() != LoudnessProfile::State::Analysing; }, 120000);
+    const LoopFigures loop = loopWhileTyping(*form, 30);
+    player(*form).pause();
+    row(QStringLiteral("Loop restart on the GUI thread, 720p MP4 with the video showing, Dauer 1 s"), loop.handlerMs,
+        "ms", 2);
+    row(QStringLiteral("Longest event-loop gap per second meanwhile (looping and typing)"), loop.loopGapMs, "ms", 2);
+    row(QStringLiteral("Key press to paint meanwhile (posted events, every 50 ms)"), loop.keyMs, "ms", 2);
+
+    // The same default loop (Dauer 6 s at the start), sound alone and with the picture, in turns.
+    std::vector<double> audioCpu, videoCpu, framesPerSecond;
+    for (int turn = 0; turn < 2; ++turn) {
+        openMedium(*form, audio);
+        spinUntil([&] { return profile(*form).state() != LoudnessProfile::State::Analysing; }, 120000);
+        part<ReportingSlider>(*form, "durationSlider")->setValue(6);
+        player(*form).play();
+        spin(1000);
+        if (videoWindow.isVisible())
+            std::fprintf(stderr, "the video window shows for sound alone\n");
+        audioCpu.push_back(cpuPercentOver(60000));
+
+        openMedium(*form, video);
+        spinUntil([&] { return profile(*form).state() != LoudnessProfile::State::Analysing; }, 120000);
+        part<ReportingSlider>(*form, "durationSlider")->setValue(6);
+        player(*form).play();
+        if (!spinUntil([&] { return videoWindow.isVisible() && videoWindow.framesDrawn() > 0; }, 10000))
+            std::fprintf(stderr, "the video window shows no picture\n");
+        spin(1000);
+        const int framesBefore = videoWindow.framesDrawn();
+        const qint64 start = nowNs();
+        videoCpu.push_back(cpuPercentOver(60000));
+        framesPerSecond.push_back((videoWindow.framesDrawn() - framesBefore) / (msSince(start) / 1000));
+    }
+    row(QStringLiteral("CPU while the loop runs for 60 s, MP3 sound alone (video window hidden; Dauer 6 s)"),
+        summarize(audioCpu), "% of one core", 2);
+    row(QStringLiteral("CPU while the loop runs for 60 s, 720p H.264 MP4 with the video window showing"),
+        summarize(videoCpu), "% of one core", 2);
+    row(QStringLiteral("  frames drawn into the video window meanwhile"), summarize(framesPerSecond), "per s", 1);
+
 }
 
 // --- transcript ---------------------------------------------------------------------------------------------
@@ -462,6 +686,36 @@ int runTyping()
     return 0;
 }
 
+const auto tableRow = [](const QString &what, const Summary &s, const QString &unit, int decimals = 1) {
+    printRow({what, QString::number(s.count), number(s.median, decimals), number(s.p95, decimals),
+              number(s.max, decimals), unit});
+};
+
+void showMessagesOnStderr()
+{
+    FailureDisplay::setPresenter(
+        [](const QString &, const QString &text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
+}
+
+int runAnalysis(const QString &folderPath)
+{
+    showMessagesOnStderr();
+    const QString threeHours = QDir(folderPath).filePath(QStringLiteral("three-hours-vbr.mp3"));
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    memoryRows(threeHours, tableRow);
+    auto form = makeWindow();
+    analysisRows(*form, threeHours, tableRow);
+    return 0;
+}
+
+int runVideo(const QString &folderPath)
+{
+    showMessagesOnStderr();
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    videoRows(QDir(folderPath), tableRow);
+    return 0;
+}
+
 int runAll(const QString &folderPath)
 {
     const QDir folder(folderPath);
@@ -491,18 +745,7 @@ int runAll(const QString &folderPath)
             summarize(opens), "ms");
     }
 
-    {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"memory-child", threeHours});
-        child.waitForFinished(60000);
-        const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
-        if (kb.size() == 2) {
-            const Summary rss{1, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, kb[0].toDouble() / 1024, 0};
-            const Summary peak{1, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, kb[1].toDouble() / 1024, 0};
-            row(QStringLiteral("Memory (RSS) with the 3 h MP3 open, after a jump to its end and 10 s of playing"), rss, "MB");
-            row(QStringLiteral("Memory peak (VmHWM) in that process"), peak, "MB");
-        }
-    }
+    memoryRows(threeHours, row);
 
     openMedium(*form, hour);
     {
@@ -537,6 +780,8 @@ int runAll(const QString &folderPath)
         }
         loop.setTempoPercent(100);
     }
+
+    analysisRows(*form, threeHours, row);
 
     {
         const FreshMemory memory = fillFreshMemory();
@@ -596,13 +841,17 @@ int main(int argc, char *argv[])
         return startupChild(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing\n");
+    if (argc != 2 && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0))) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER\n");
         return 2;
     }
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (qstrcmp(argv[1], "typing") == 0)
         return runTyping();
+    if (qstrcmp(argv[1], "analysis") == 0 && argc == 3)
+        return runAnalysis(QString::fromLocal8Bit(argv[2]));
+    if (qstrcmp(argv[1], "video") == 0 && argc == 3)
+        return runVideo(QString::fromLocal8Bit(argv[2]));
     return runAll(QString::fromLocal8Bit(argv[1]));
 }
