@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -490,6 +491,7 @@ bool MpvEngine::unload()
     m_entryId = 0;
     m_pausedByUser = false;
     m_heldPosition.reset();
+    m_seekUnconfirmed = false;
     m_fileName.clear();
     m_hasVideo = false;
     emitIfChanged();
@@ -536,7 +538,13 @@ void MpvEngine::seek(int ms)
     m_seek = SeekProgress{};
     if (command({"seek", QByteArray::number(ms / 1000.0, 'f', 3), "absolute+exact"}) >= 0) {
         m_heldPosition = ms;
-        waitForEvents([this] { return m_seek->restarted || !m_open; }, seekTimeoutMs);
+        // With a picture shown, mpv reports the restart only once this thread has drawn the first new
+        // frame, which it cannot while it waits here: the window would stand still for mpv's 200 ms
+        // timeout at every loop restart. mpv carries out the seek and a following play in order anyway.
+        if (hasVideo() && hasVideoRenderer())
+            m_seekUnconfirmed = true;
+        else
+            waitForEvents([this] { return m_seek->restarted || !m_open; }, seekTimeoutMs);
     }
     m_seek.reset();
     emitIfChanged();
@@ -547,9 +555,10 @@ void MpvEngine::play()
     requireOpen();
     m_pausedByUser = false;
     m_heldPosition.reset();
+    const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
     // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
     // there), it pauses again at once (keep-open), so nothing plays and nothing rewinds either.
-    if (!flag("eof-reached"))
+    if (seekUnconfirmed || !flag("eof-reached"))
         setPause(false);
     emitIfChanged();
 }

@@ -136,6 +136,9 @@ private:
     qint64 m_startedId = 0; // the entry mpv started last, so that FILE_LOADED can be attributed
     bool m_pausedByUser = false;
     std::optional<int> m_heldPosition; // reported instead of time-pos from a paused seek until play()
+    // A seek sent without waiting for mpv to stand there (a picture is shown): its end-of-file state is
+    // still that of the old position, so play() does not ask it.
+    bool m_seekUnconfirmed = false;
     QString m_fileName;
     bool m_hasVideo = false;
 
