@@ -551,13 +551,24 @@ QString wordsText(int wordCount)
     return text;
 }
 
-// Key press to painted text, synchronously: the press goes through the window's key preview.
-Summary keyAtEnd(MainWindow &form, const QString &text, int presses)
+// Puts the text into the text area, the cursor at its end, painted; with settleSpelling its spelling is
+// checked first, so that the presses that follow meet no check of the whole text.
+void startTypingAtEnd(MainWindow &form, const QString &text, bool settleSpelling)
 {
     transcript(form).setPlainText(text);
+    if (settleSpelling) {
+        if (auto *existing = transcript(form).findChild<SpellMenu *>())
+            existing->highlighter().settle();
+    }
     transcript(form).setFocus();
     transcript(form).moveCursor(QTextCursor::End);
     transcript(form).viewport()->repaint();
+}
+
+// Key press to painted text, synchronously: the press goes through the window's key preview.
+Summary keyAtEnd(MainWindow &form, const QString &text, int presses)
+{
+    startTypingAtEnd(form, text, false);
     std::vector<double> times;
     for (int i = 0; i < presses; ++i) {
         const qint64 start = nowNs();
@@ -601,12 +612,7 @@ QString germanText(int wordCount, int paragraphWords)
 Summary typeAtEnd(MainWindow &form, const QString &text, int presses)
 {
     static const char sentence[] = "und dann haben wir ueber die Nachbarshcaft gesprochen. ";
-    transcript(form).setPlainText(text);
-    if (auto *existing = transcript(form).findChild<SpellMenu *>())
-        existing->highlighter().settle();
-    transcript(form).setFocus();
-    transcript(form).moveCursor(QTextCursor::End);
-    transcript(form).viewport()->repaint();
+    startTypingAtEnd(form, text, true);
     std::vector<double> times;
     for (int i = 0; i < presses; ++i) {
         const qint64 start = nowNs();
