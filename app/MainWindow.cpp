@@ -444,6 +444,11 @@ void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
         if (!slot)
             slot = path;
     }
+    openFiles(recording, transcript);
+}
+
+void MainWindow::openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
+{
     if (recording)
         FailureDisplay::run([this, &recording] { openRecordingFile(*recording); });
     if (transcript)

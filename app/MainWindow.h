@@ -6,6 +6,7 @@
 #include "app/WindowGrowth.h"
 #include "transcript/TranscriptCodec.h"
 #include <memory>
+#include <optional>
 
 class FileChooser;
 class InfoWindow;
@@ -43,6 +44,9 @@ public:
     void loadTranscriptFile(const QString &path);
     // Opens the first recording and loads the first transcript (*.txt) among the dropped files.
     void openDroppedFiles(const QList<QUrl> &urls);
+    // Opens the recording, then loads the transcript, each where given; a failure of either shows its
+    // message and the other goes on.
+    void openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript);
     void loadTranscript();
     // Whether the text was written; false when the user cancelled.
     bool saveTranscript();

@@ -63,13 +63,7 @@ int main(int argc, char *argv[])
     FailureDisplay::run([&] { window.offerRecoveredText(); });
     // Once the window is up, as if chosen from the menu: a failure shows its message, the window stays.
     QMetaObject::invokeMethod(
-        &window,
-        [&window, &commandLine] {
-            if (commandLine.recording)
-                FailureDisplay::run([&] { window.openRecordingFile(*commandLine.recording); });
-            if (commandLine.transcript)
-                FailureDisplay::run([&] { window.loadTranscriptFile(*commandLine.transcript); });
-        },
+        &window, [&window, &commandLine] { window.openFiles(commandLine.recording, commandLine.transcript); },
         Qt::QueuedConnection);
     return app.exec();
 }
