@@ -6,11 +6,14 @@
 #include <csignal>
 
 #include "app/RecoveryPrompt.h"
+#include "app/SpellMenu.h"
 #include "app/TerminationSignals.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/Harness.h"
 #include "transcript/RecoveryStore.h"
+#include "transcript/SpellChecker.h"
+#include "transcript/SpellHighlighter.h"
 
 using Answer = UnsavedTextQuestion::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -23,6 +26,7 @@ private slots:
     void close_data();
     void close();
     void undoneEditsCountAsSaved();
+    void loadedTextKeepsNoCopy();
     void leftoverTextIsOffered_data();
     void leftoverTextIsOffered();
     void terminationSignalKeepsTheText();
@@ -121,6 +125,29 @@ void UnsavedTextTest::undoneEditsCountAsSaved()
     QVERIFY(h.transcript()->toPlainText().isEmpty());
     QVERIFY(h.window->close());
     QCOMPARE(m_questions, 0);
+}
+
+// Underlining a typo changes how the text looks, not the text: a loaded transcript still counts as saved,
+// and an end by signal leaves no copy of it behind.
+void UnsavedTextTest::loadedTextKeepsNoCopy()
+{
+    Harness &h = *m_h;
+    auto *spelling = h.transcript()->findChild<SpellMenu *>();
+    if (!spelling || !spelling->checker().isAvailable())
+        QSKIP("no German dictionary (hunspell-de-de), so nothing is underlined");
+    const QString path = m_dir.filePath(QStringLiteral("abschrift.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("I: Ein Hsaus am See.\r\nB: Ja.");
+    file.close();
+    h.answer("transcriptOpenChooser", path);
+    h.window->loadTranscript();
+    spelling->highlighter().settle();
+    QCoreApplication::processEvents();
+
+    QVERIFY(!h.transcript()->document()->isModified());
+    h.window->keepUnsavedText();
+    QVERIFY(!QFile::exists(h.find<RecoveryStore>("recoveryStore")->copyPath()));
 }
 
 void UnsavedTextTest::leftoverTextIsOffered_data()

@@ -446,8 +446,14 @@ void RecoveryStore::watch(QTextDocument *document)
         disconnect(m_document, nullptr, this, nullptr);
     m_document = document;
     m_text.clear();
-    if (document)
-        connect(document, &QTextDocument::contentsChanged, this, &RecoveryStore::noteChange);
+    // A document reports a change also when only its look changes (a highlighter underlining a word);
+    // what it holds differs from what was saved only while it counts as modified.
+    if (document) {
+        connect(document, &QTextDocument::contentsChanged, this, [this] {
+            if (m_document && m_document->isModified())
+                noteChange();
+        });
+    }
 }
 
 void RecoveryStore::textChanged(const QString &text)

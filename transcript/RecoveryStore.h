@@ -43,10 +43,10 @@ public:
     // the program counts as ending with unsaved text. Releases the lock.
     ~RecoveryStore() override;
 
-    // Follows a document: each contentsChanged() counts as a change, and the text taken for the copy
-    // is the document's raw text with its paragraph separators as '\n' (no-break spaces and line
-    // separators kept), which setPlainText() turns back into the same document. Replaces an earlier
-    // document or text.
+    // Follows a document: each contentsChanged() of a modified document counts as a change (an unmodified
+    // one holds what was loaded or saved), and the text taken for the copy is the document's raw text with
+    // its paragraph separators as '\n' (no-break spaces and line separators kept), which setPlainText()
+    // turns back into the same document. Replaces an earlier document or text.
     void watch(QTextDocument *document);
     // A change to this text (instead of watch()). Cheap: QString shares its data.
     void textChanged(const QString &text);
