@@ -10,18 +10,16 @@
 
 class FileChooser;
 class InfoWindow;
-class LoudnessProfile;
 class MediaEngine;
 class PanelStatusBar;
-class Player;
-class PositionFollower;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
+class Recording;
 class RecoveryPrompt;
 class RecoveryStore;
-class RepetitionLoop;
 class ReportingSlider;
 class StretchView;
 class TranscriptEdit;
@@ -29,13 +27,15 @@ class TransportBar;
 class UnsavedTextQuestion;
 
 // The one working window: the transcript area, the position slider, the step buttons, the transport, the
-// repetition controls and the status bar, each at its fixed place. It owns the player and the two models
-// that drive it, shows what they report, and routes every event to them through the failure display.
+// repetition controls and the status bar, each at its fixed place. It owns the recording being worked on,
+// shows what it reports, and routes every event to it through the failure display.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    Recording &recording() const { return *m_recording; }
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
@@ -69,9 +69,19 @@ protected:
 
 private:
     void createControls();
+    void createIntervalControls();
+    void createDecoration();
+    void anchorControls();
+    void setTabOrder();
     void createMenu();
+    void createTextMenu();
     void createPlaybackMenu();
-    void connectModels();
+    // Adds a command to a menu; it runs through the failure display.
+    template <typename Handler>
+    QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
+    void connectControls();
+    void connectRecording();
+    void connectTranscript();
     void placeStatusBar();
     void placePositionCaption();
     // Lets the text area and the position slider grow with the window (off at start).
@@ -80,6 +90,9 @@ private:
     void applyGrowth();
     // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
     void previewStepKeys(int key, Qt::KeyboardModifiers modifiers);
+    // The displays of a medium that has just been opened: the slider's range, then everything at 0.
+    void showLength(int ms);
+    void showOpenedRecording();
     void showLoopStart(int ms);
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
@@ -89,10 +102,7 @@ private:
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
     bool mayDiscardTranscript();
 
-    Player *m_player;
-    PositionFollower *m_follower;
-    RepetitionLoop *m_loop;
-    LoudnessProfile *m_profile;
+    Recording *m_recording;
 
     QWidget *m_client;
     TranscriptEdit *m_transcript;
@@ -100,7 +110,9 @@ private:
     QPushButton *m_stepBackButton;
     QPushButton *m_stepForwardButton;
     QLabel *m_positionCaption;
+    QList<QWidget *> m_keyHints;
     TransportBar *m_transport;
+    QLabel *m_intervalHeading;
     QCheckBox *m_loopCheck;
     QLabel *m_durationCaption;
     ReportingSlider *m_durationSlider;
@@ -109,6 +121,8 @@ private:
     QLabel *m_tempoCaption;
     StretchView *m_stretchView;
     QTimer *m_viewPositionTimer;
+    QWidget *m_logo;
+    QLabel *m_credit;
     PanelStatusBar *m_statusPanels;
 
     FileChooser *m_recordingChooser;
