@@ -13,6 +13,16 @@
 #include "support/TwoVoices.h"
 #include "support/WavFile.h"
 
+namespace {
+
+int median(QList<int> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
 class TurnChangesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -43,22 +53,27 @@ void TurnChangesTest::markLandsWhereTheTurnChanged()
     QVERIFY(finished.wait(60000));
     QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
 
-    // The goal: half of the marks within this distance of the real change.
-    constexpr int goalMs = 300;
+    // The key's mark against the real change: the middle of the silence between the two voices, where the
+    // mark, a pause's middle, belongs. How far it lies from where the new voice begins is told as well.
+    constexpr int goalMs = 300; // for half of the marks
     std::mt19937 random(seed);
-    QList<int> errors;
+    QList<int> errors, fromVoice;
     QStringList misses;
-    for (int changeMs : conversation.turnStartsMs) {
-        const int pressedMs = changeMs + std::uniform_int_distribution<int>(500, 1500)(random);
+    for (const TwoVoices::TurnChange &change : conversation.turnChanges) {
+        const int pressedMs = change.voiceFromMs + std::uniform_int_distribution<int>(500, 1500)(random);
         const int markMs = PauseFinder::turnChangeBefore(profile, pressedMs).value_or(pressedMs);
-        errors.append(qAbs(markMs - changeMs));
+        errors.append(qAbs(markMs - change.middleMs()));
+        fromVoice.append(qAbs(markMs - change.voiceFromMs));
         if (errors.last() > goalMs)
-            misses << QStringLiteral("%1 ms: key at %2, mark at %3").arg(changeMs).arg(pressedMs).arg(markMs);
+            misses << QStringLiteral("silence %1–%2 ms: key at %3, mark at %4")
+                          .arg(change.silentFromMs)
+                          .arg(change.voiceFromMs)
+                          .arg(pressedMs)
+                          .arg(markMs);
     }
-    std::sort(errors.begin(), errors.end());
-    const int medianMs = errors.at(errors.size() / 2);
-    qInfo("%lld turn changes: median error %d ms, %lld beyond %d ms", qlonglong(errors.size()), medianMs,
-          qlonglong(misses.size()), goalMs);
+    const int medianMs = median(errors);
+    qInfo("%lld turn changes: median error %d ms (%d ms from the new voice), %lld beyond %d ms",
+          qlonglong(errors.size()), medianMs, median(fromVoice), qlonglong(misses.size()), goalMs);
     QVERIFY2(medianMs <= goalMs, qPrintable(misses.join(QStringLiteral("; "))));
 }
 

@@ -84,8 +84,9 @@ Conversation generate(quint32 seed, int turns)
     writer.silence(800);
     for (int turn = 0; turn < turns; ++turn) {
         if (turn > 0) {
+            const int silentFromMs = writer.ms();
             writer.silence(writer.uniform(100, 1000)); // the gap between the turns
-            conversation.turnStartsMs.append(writer.ms());
+            conversation.turnChanges.append({silentFromMs, writer.ms()});
         }
         const int phrases = int(writer.uniform(1, 4));
         for (int i = 0; i < phrases; ++i) {

@@ -11,10 +11,16 @@ namespace TwoVoices {
 
 constexpr int sampleRate = 16000; // 16-bit mono
 
+// The silence between two turns, in ms: from the end of the one voice to the beginning of the other.
+struct TurnChange {
+    int silentFromMs = 0;
+    int voiceFromMs = 0;
+    int middleMs() const { return (silentFromMs + voiceFromMs) / 2; }
+};
+
 struct Conversation {
     QList<qint16> samples;
-    // Where the voice of each turn after the first begins, in ms.
-    QList<int> turnStartsMs;
+    QList<TurnChange> turnChanges;
 };
 
 Conversation generate(quint32 seed, int turns);
