@@ -50,8 +50,8 @@ private slots:
     void changeSpeaker();
     void closeParagraphWithMark_data();
     void closeParagraphWithMark();
-    void enterClosesTheParagraphInOneStep_data();
-    void enterClosesTheParagraphInOneStep();
+    void breakParagraphWithMark_data();
+    void breakParagraphWithMark();
 };
 
 void SpeakerTurnsTest::changeSpeaker_data()
@@ -155,29 +155,33 @@ void SpeakerTurnsTest::closeParagraphWithMark()
     QCOMPARE(fixture.shown(), after);
 }
 
-// Enter with "Zeitmarke bei jedem Absatz" on closes the paragraph and breaks it as one step; with the option
-// off it only breaks it.
-void SpeakerTurnsTest::enterClosesTheParagraphInOneStep_data()
+// Enter with "Zeitmarke bei jedem Absatz": the mark where the paragraph had words, and the break, as one step.
+void SpeakerTurnsTest::breakParagraphWithMark_data()
 {
-    QTest::addColumn<bool>("markEachParagraph");
+    QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::addRow("on") << true << "I: Gut. " + mark + "\n|";
-    QTest::addRow("off") << false << "I: Gut.\n|";
+    QTest::addRow("at the end") << "I: Gut.|" << "I: Gut. " + mark + "\n|";
+    QTest::addRow("in the middle: only the break") << "I: Gut.| Danke." << "I: Gut.\n| Danke.";
+    QTest::addRow("empty paragraph: only the break") << "I: a\n\n|" << "I: a\n\n\n|";
+    QTest::addRow("selection replaced") << "I: Gut. [so weit]" << "I: Gut. " + mark + "\n|";
 }
 
-void SpeakerTurnsTest::enterClosesTheParagraphInOneStep()
+void SpeakerTurnsTest::breakParagraphWithMark()
 {
-    QFETCH(bool, markEachParagraph);
+    QFETCH(QString, before);
     QFETCH(QString, after);
-    Fixture fixture("I: Gut.|");
-    fixture.caret.beginEditBlock();
-    if (markEachParagraph)
-        ::closeParagraphWithMark(fixture.caret, 12300);
-    fixture.caret.insertBlock();
-    fixture.caret.endEditBlock();
+    // "[" and "]" around a selection, the caret at its end.
+    const qsizetype selectionStart = before.indexOf(QLatin1Char('['));
+    const QString withCaret = QString(before).remove(QLatin1Char('[')).replace(QLatin1Char(']'), caretSign);
+    Fixture fixture(selectionStart < 0 ? before : withCaret);
+    if (selectionStart >= 0)
+        fixture.caret.setPosition(int(selectionStart), QTextCursor::KeepAnchor);
+    const QString original = fixture.document.toPlainText();
+
+    ::breakParagraphWithMark(fixture.caret, 12300);
     QCOMPARE(fixture.shown(), after);
     fixture.document.undo();
-    QCOMPARE(fixture.document.toPlainText(), QStringLiteral("I: Gut."));
+    QCOMPARE(fixture.document.toPlainText(), original);
     QVERIFY(!fixture.document.isUndoAvailable());
 }
 

@@ -153,3 +153,13 @@ bool closeParagraphWithMark(QTextCursor &caret, int markMs)
     caret.endEditBlock();
     return true;
 }
+
+void breakParagraphWithMark(QTextCursor &caret, int markMs)
+{
+    caret.beginEditBlock();
+    if (caret.hasSelection())
+        caret.removeSelectedText();
+    closeParagraphWithMark(caret, markMs);
+    caret.insertBlock();
+    caret.endEditBlock();
+}

@@ -27,3 +27,6 @@ void changeSpeaker(QTextCursor &caret, const SpeakerList &speakers, std::optiona
 // is broken there; nothing in a paragraph without text, or one that ends with a mark already. Whether it
 // added the mark.
 bool closeParagraphWithMark(QTextCursor &caret, int markMs);
+// Enter with a mark at every paragraph: the selection goes, the paragraph is closed with the mark as above and
+// broken at the caret, all in one step.
+void breakParagraphWithMark(QTextCursor &caret, int markMs);
