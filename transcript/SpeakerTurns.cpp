@@ -25,6 +25,23 @@ bool endsWithMark(QStringView text)
     return last && last->start + last->length == trimmed.size();
 }
 
+QString textBeforeCaret(const QTextCursor &caret)
+{
+    return caret.block().text().left(caret.positionInBlock());
+}
+
+// Puts the mark at the caret, after a space unless whitespace is there already; nothing right after a mark.
+// Whether it put it.
+bool markAtCaret(QTextCursor &caret, int markMs)
+{
+    const QString head = textBeforeCaret(caret);
+    if (endsWithMark(head))
+        return false;
+    const bool spaced = !head.isEmpty() && head.back().isSpace();
+    caret.insertText((spaced ? QString() : QStringLiteral(" ")) + formatTimeMark(markMs));
+    return true;
+}
+
 bool isBlank(const QTextBlock &block)
 {
     return block.text().trimmed().isEmpty();
@@ -106,11 +123,8 @@ void relabel(QTextCursor &caret, const SpeakerList &speakers, std::optional<int>
 // The caret follows what the speaker said: the turn ends there and the next begins.
 void endTurn(QTextCursor &caret, const QString &label, std::optional<int> markMs)
 {
-    const QString head = caret.block().text().left(caret.positionInBlock());
-    if (markMs && !endsWithMark(head)) {
-        const bool spaced = head.back().isSpace();
-        caret.insertText((spaced ? QString() : QStringLiteral(" ")) + formatTimeMark(*markMs));
-    }
+    if (markMs)
+        markAtCaret(caret, *markMs);
     caret.setPosition(afterFollowingSpace(caret), QTextCursor::KeepAnchor);
     caret.removeSelectedText();
     caret.insertBlock();
@@ -133,7 +147,7 @@ void changeSpeaker(QTextCursor &caret, const SpeakerList &speakers, std::optiona
     caret.beginEditBlock();
     if (caret.hasSelection())
         caret.removeSelectedText();
-    if (hasWords(caret.block().text().left(caret.positionInBlock())))
+    if (hasWords(textBeforeCaret(caret)))
         endTurn(caret, speakerIndex ? speakers.label(*speakerIndex) : nextSpeaker(caret, speakers), markMs);
     else
         relabel(caret, speakers, speakerIndex);
@@ -144,14 +158,10 @@ bool closeParagraphWithMark(QTextCursor &caret, int markMs)
 {
     if (caret.hasSelection())
         return false;
-    const QString text = caret.block().text();
-    const QString head = text.left(caret.positionInBlock());
-    if (!text.mid(head.size()).trimmed().isEmpty() || !hasWords(head) || endsWithMark(head))
+    const QString head = textBeforeCaret(caret);
+    if (!caret.block().text().mid(head.size()).trimmed().isEmpty() || !hasWords(head))
         return false;
-    caret.beginEditBlock();
-    caret.insertText((head.back().isSpace() ? QString() : QStringLiteral(" ")) + formatTimeMark(markMs));
-    caret.endEditBlock();
-    return true;
+    return markAtCaret(caret, markMs);
 }
 
 void breakParagraphWithMark(QTextCursor &caret, int markMs)
