@@ -1,13 +1,23 @@
 #include "transcript/SpeakerTurns.h"
 
+#include <QAbstractUndoItem>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "transcript/TimeMarks.h"
 
 #include <limits>
 
 namespace {
+
+// Typing goes on right after the label, and the document would join it to the change's undo step (it merges
+// adjacent insertions); a step that does nothing, as the change's last, keeps the two apart.
+class UndoBoundary : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
 
 // Whether the text holds more than a label: what a speaker said.
 bool hasWords(QStringView text)
@@ -151,6 +161,7 @@ void changeSpeaker(QTextCursor &caret, const SpeakerList &speakers, std::optiona
         endTurn(caret, speakerIndex ? speakers.label(*speakerIndex) : nextSpeaker(caret, speakers), markMs);
     else
         relabel(caret, speakers, speakerIndex);
+    caret.document()->appendUndoItem(new UndoBoundary);
     caret.endEditBlock();
 }
 
