@@ -115,17 +115,14 @@ std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complet
         return std::nullopt;
 
     const QList<Pause> found = pauses(levels, *speech - depthDb, minPauseMs, windowStartMs, atMs);
-    for (auto pause = found.crbegin(); pause != found.crend(); ++pause) {
-        if (pause->middleMs() < windowStartMs)
-            break;
-        if (pause->middleMs() >= atMs)
-            return std::nullopt; // pressed in a pause: the caller's position lies in it already
-        // A pause that runs on into the part not yet analysed has no known middle.
-        if (!complete && pause->endMs >= analysedMs)
-            return std::nullopt;
-        return pause->middleMs();
-    }
-    return std::nullopt;
+    if (found.isEmpty())
+        return std::nullopt;
+    const Pause &last = found.last();
+    // Pressed in a pause, the caller's position lies in it already; and a pause that runs on into the part not
+    // yet analysed has no known middle.
+    if (last.middleMs() < windowStartMs || last.middleMs() >= atMs || (!complete && last.endMs >= analysedMs))
+        return std::nullopt;
+    return last.middleMs();
 }
 
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs)

@@ -47,8 +47,8 @@ std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, i
 std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,
                                 int stretchDurationMs);
 
-// The speech level a turn change is judged against is that of this much of the recording on either side of
-// the moment the key was pressed: the end of the last turn and the beginning of the new one.
+// A turn change is judged against the speech level of its window with this much of the recording before it
+// and after the key: the last turn and the new one, both voices.
 constexpr int turnContextMs = 4000;
 
 // Where the turn that was heard beginning shortly before atMs really began: the middle of the last pause
