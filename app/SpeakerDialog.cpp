@@ -13,9 +13,9 @@
 SpeakerDialog::SpeakerDialog(const SpeakerList &current, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Sprecher"));
-    auto *explanation = new QLabel(QStringLiteral("Jeder Absatz beginnt mit dem Kürzel seines Sprechers, das mit "
-                                                  "einem Doppelpunkt endet, etwa \"I:\" oder \"B1:\". Leere "
-                                                  "Zeilen bleiben unbenutzt."),
+    auto *explanation = new QLabel(QStringLiteral("Jeder Sprecherbeitrag beginnt mit dem Kürzel seines Sprechers, "
+                                                  "das mit einem Doppelpunkt endet, etwa \"I:\" oder \"B1:\". "
+                                                  "Leere Zeilen bleiben unbenutzt."),
                                    this);
     explanation->setWordWrap(true);
 
@@ -23,6 +23,7 @@ SpeakerDialog::SpeakerDialog(const SpeakerList &current, QWidget *parent) : QDia
     for (int index = 0; index < SpeakerList::maxCount; ++index) {
         auto *row = new QLineEdit(current.labels().value(index), this);
         row->setObjectName(QStringLiteral("speakerLabel%1").arg(index + 1));
+        row->setMinimumWidth(row->fontMetrics().averageCharWidth() * 24); // "Frau K.:" and longer names
         form->addRow(QStringLiteral("Sprecher %1 (Strg+%1):").arg(index + 1), row);
         m_rows.append(row);
     }
