@@ -36,17 +36,24 @@ private:
 void TurnChangesTest::markLandsWhereTheTurnChanged_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("format");
     for (quint32 seed : {1u, 2u, 3u})
-        QTest::addRow("interview %u", seed) << seed;
+        QTest::addRow("interview %u", seed) << seed << "wav";
+    // Lossy encoders smear the silences between the voices.
+    QTest::addRow("interview 1 as MP3") << 1u << "mp3";
+    QTest::addRow("interview 2 as M4A") << 2u << "m4a";
 }
 
 void TurnChangesTest::markLandsWhereTheTurnChanged()
 {
     QFETCH(quint32, seed);
+    QFETCH(QString, format);
     const TwoVoices::Conversation conversation = TwoVoices::generate(seed, 40);
-    const QString path = m_recordings.write(QStringLiteral("interview%1.wav").arg(seed),
-                                            monoWav(conversation.samples, TwoVoices::sampleRate));
-    QVERIFY(!path.isEmpty());
+    QString path = m_recordings.write(QStringLiteral("interview%1.wav").arg(seed),
+                                      monoWav(conversation.samples, TwoVoices::sampleRate));
+    if (format != QLatin1String("wav"))
+        path = m_recordings.encode(path, format);
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
     LoudnessProfile profile;
     QSignalSpy finished(&profile, &LoudnessProfile::finished);
     profile.analyse(path);

@@ -101,17 +101,24 @@ QString Recordings::generate(const QString &format, double seconds)
     if (format == QLatin1String("wav"))
         return write(name, wav(sampleCount));
 
+    const QString source = generate(QStringLiteral("wav"), seconds);
+    return source.isEmpty() ? QString() : encode(source, format);
+}
+
+QString Recordings::encode(const QString &source, const QString &format)
+{
     const QStringList encoder = encoderArguments(format);
     if (encoder.isEmpty()) {
         m_error = QStringLiteral("no encoder for format %1").arg(format);
         return {};
     }
-    const QString source = generate(QStringLiteral("wav"), seconds);
-    if (source.isEmpty() || !runFfmpeg(QStringList{"-i", source} + encoder + QStringList{path(name)})) {
-        QFile::remove(path(name)); // no half-written file for the next call to find
+    const QFileInfo wavFile(source);
+    const QString target = wavFile.path() + QLatin1Char('/') + wavFile.completeBaseName() + QLatin1Char('.') + format;
+    if (!runFfmpeg(QStringList{"-i", source} + encoder + QStringList{target})) {
+        QFile::remove(target); // no half-written file for the next call to find
         return {};
     }
-    return path(name);
+    return target;
 }
 
 QString Recordings::picture(const QString &name)
