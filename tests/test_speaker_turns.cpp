@@ -106,6 +106,8 @@ void SpeakerTurnsTest::changeSpeaker_data()
     QTest::addRow("again on a new turn: the other speaker")
         << "I: Frage? #00:00:05-0#\n\nB: |" << two << nextOne << 12300 << "I: Frage? #00:00:05-0#\n\nI: |";
     QTest::addRow("again, three speakers") << "I: a\n\nB1: |" << three << nextOne << 12300 << "I: a\n\nB2: |";
+    QTest::addRow("on a label typed by hand with nothing said: a listed one")
+        << "I: Frage?\n\nFrau K.: |" << two << nextOne << 12300 << "I: Frage?\n\nB: |";
     QTest::addRow("Strg+N on a new turn") << "I: Frage?\n\nB: |" << two << 0 << 12300 << "I: Frage?\n\nI: |";
     QTest::addRow("new turn with words after the caret") << "I: a\n\nB: |Ja." << two << 0 << 12300
                                                          << "I: a\n\nI: |Ja.";
