@@ -30,7 +30,9 @@
 #include "app/info/InfoWindow.h"
 #include "playback/MediaEngine.h"
 #include "playback/Recording.h"
+#include "app/SpeakerDialog.h"
 #include "transcript/RecoveryStore.h"
+#include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
 #include "transcript/TranscriptFile.h"
@@ -479,6 +481,47 @@ void MainWindow::jumpToTimeMarkBeforeCursor()
 {
     if (const std::optional<TimeMark> mark = timeMarkBefore(m_transcript->textCursor()))
         m_recording->loop().jumpTo(mark->ms);
+}
+
+void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
+{
+    if (speakerIndex && *speakerIndex >= m_speakers.count())
+        return;
+    QTextCursor caret = m_transcript->textCursor();
+    ::changeSpeaker(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
+    m_transcript->setTextCursor(caret);
+    m_transcript->ensureCursorVisible();
+}
+
+void MainWindow::editSpeakers()
+{
+    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers))
+        setSpeakers(*edited);
+}
+
+void MainWindow::setSpeakers(const SpeakerList &speakers)
+{
+    m_speakers = speakers;
+    for (int i = 0; i < m_speakerActions.size(); ++i) {
+        m_speakerActions[i]->setVisible(i < speakers.count());
+        if (i < speakers.count())
+            m_speakerActions[i]->setText(QStringLiteral("Sprecher %1: %2").arg(i + 1).arg(speakers.label(i)));
+    }
+}
+
+void MainWindow::setMarkingEveryParagraph(bool marking)
+{
+    m_markEveryParagraphAction->setChecked(marking);
+    if (!marking) {
+        m_transcript->setParagraphMark({});
+        return;
+    }
+    // A line break is no turn: the play position itself, without looking for a pause.
+    m_transcript->setParagraphMark([this]() -> std::optional<int> {
+        if (!m_recording->player().isOpen())
+            return std::nullopt;
+        return m_recording->player().position();
+    });
 }
 
 bool MainWindow::mayDiscardTranscript()

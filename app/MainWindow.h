@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/WindowGrowth.h"
+#include "transcript/Speakers.h"
 #include "transcript/TranscriptCodec.h"
 #include <memory>
 #include <optional>
@@ -56,6 +57,14 @@ public:
     void insertTimeMark();
     // Makes the nearest time mark before the cursor the loop start and plays from there.
     void jumpToTimeMarkBeforeCursor();
+    // Closes the paragraph at the cursor with the mark of the turn's end and starts the next speaker's
+    // turn, or that of the speaker with the given index (from 0).
+    void changeSpeaker(std::optional<int> speakerIndex = std::nullopt);
+    void editSpeakers();
+    const SpeakerList &speakers() const { return m_speakers; }
+    void setSpeakers(const SpeakerList &speakers);
+    // Enter at the end of a paragraph closes it with a time mark first (off at first start).
+    void setMarkingEveryParagraph(bool marking);
     // Offers the text that a program ended without saving left behind, once the window is shown.
     void offerRecoveredText();
     // Writes the recovery copy of unsaved text now, for an end that cannot ask.
@@ -75,6 +84,7 @@ private:
     void setTabOrder();
     void createMenu();
     void createTextMenu();
+    void createSpeakerCommands(QMenu *menu);
     void createPlaybackMenu();
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
@@ -141,6 +151,9 @@ private:
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;
     bool m_growingWithWindow = false;
+    SpeakerList m_speakers;
+    QList<QAction *> m_speakerActions;
+    QAction *m_markEveryParagraphAction = nullptr;
     // What the transcript is saved as: what it was loaded as, else Windows-1252.
     TranscriptEncoding m_transcriptEncoding = TranscriptEncoding::Windows1252;
 };

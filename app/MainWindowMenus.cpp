@@ -55,6 +55,30 @@ void MainWindow::createTextMenu()
     QAction *grow = named(menu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), "growWithWindowAction");
     grow->setCheckable(true);
     connect(grow, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
+    menu->addSeparator();
+    createSpeakerCommands(menu);
+}
+
+void MainWindow::createSpeakerCommands(QMenu *menu)
+{
+    // F2 and Strg+1 … Strg+9 type nothing in the text area.
+    addCommand(menu, QStringLiteral("Sprecher…"), "editSpeakersAction", QKeySequence(), [this] { editSpeakers(); });
+    addCommand(menu, QStringLiteral("Sprecherwechsel"), "changeSpeakerAction", QKeySequence(Qt::Key_F2),
+               [this] { changeSpeaker(); });
+    QMenu *turns = named(menu->addMenu(QStringLiteral("Sprecher wählen")), "speakerTurnMenu");
+    for (int i = 0; i < SpeakerList::maxCount; ++i) {
+        const QByteArray name = "speakerAction" + QByteArray::number(i + 1);
+        m_speakerActions.append(addCommand(turns, QString(), name.constData(),
+                                           QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { changeSpeaker(i); }));
+    }
+    // Shortcuts of a closed submenu still work while typing.
+    for (QAction *action : m_speakerActions)
+        addAction(action);
+    setSpeakers(m_speakers);
+    m_markEveryParagraphAction =
+        named(menu->addAction(QStringLiteral("Zeitmarke bei jedem Absatz")), "markEveryParagraphAction");
+    m_markEveryParagraphAction->setCheckable(true);
+    connect(m_markEveryParagraphAction, &QAction::toggled, this, &MainWindow::setMarkingEveryParagraph);
 }
 
 void MainWindow::createPlaybackMenu()

@@ -619,6 +619,10 @@ void MpvEngine::setSpeed(double factor)
     // mpv keeps the pitch with its time stretch (audio-pitch-correction, on by default), also for a
     // medium opened later.
     mpv_set_property(m_mpv.get(), "speed", MPV_FORMAT_DOUBLE, &factor);
+    // What mpv and the sound server have queued (a third of a second) would still play at the old tempo.
+    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on.
+    if (mode() == Mode::Playing)
+        command({"seek", QByteArray::number(number("time-pos"), 'f', 3), "absolute+exact"});
 }
 
 QString MpvEngine::audioOutput() const

@@ -48,3 +48,11 @@ void Recording::setAligningToPauses(bool aligning)
         return PauseFinder::alignedStart(m_profile, candidateMs, candidateMs, m_loop.durationSeconds() * 1000);
     });
 }
+
+std::optional<int> Recording::turnEndMark() const
+{
+    if (!m_player.isOpen())
+        return std::nullopt;
+    const int position = m_player.position();
+    return PauseFinder::turnChangeBefore(m_profile, position).value_or(position);
+}

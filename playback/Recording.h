@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "playback/LoudnessProfile.h"
 #include "playback/Player.h"
@@ -38,6 +39,11 @@ public:
     void open(const QString &path);
     // The open medium's absolute path, empty when none is open.
     QString path() const { return m_player.isOpen() ? m_path : QString(); }
+
+    // Where the turn that a transcriber ends now really ended: the play position, moved back into the
+    // last speech pause just before it where the profile shows one (the key comes after the new voice
+    // has begun). Nothing when no medium is open.
+    std::optional<int> turnEndMark() const;
 
     // Steps begin in a speaker's pause nearby, where the profile shows one (off at first).
     void setAligningToPauses(bool aligning);
