@@ -24,6 +24,7 @@
 #include "app/ReportingSlider.h"
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
@@ -136,12 +137,6 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
                                                               "Alle Dateien (*.*)|*"),
                                                QString(), this),
                                QStringLiteral("recordingChooser"))),
-      m_transcriptOpenChooser(named(new FileChooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"),
-                                                    QString(), this),
-                                    QStringLiteral("transcriptOpenChooser"))),
-      m_transcriptSaveChooser(named(new FileChooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"),
-                                                    QStringLiteral("txt"), this),
-                                    QStringLiteral("transcriptSaveChooser"))),
       m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion"))),
       m_recoveryPrompt(named(new RecoveryPrompt(this), QStringLiteral("recoveryPrompt"))),
       m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
@@ -155,6 +150,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     setCentralWidget(m_client);
 
     createControls();
+    m_session = named(new TranscriptSession(*m_transcript->document(), this), QStringLiteral("transcriptSession"));
     createMenu();
     connectControls();
     connectRecording();
@@ -401,13 +397,12 @@ void MainWindow::showOpenedRecording()
 
 void MainWindow::loadTranscript()
 {
-    if (const std::optional<QString> path = m_transcriptOpenChooser->choose(this))
-        loadTranscriptFile(*path);
+    m_session->load();
 }
 
 void MainWindow::loadTranscriptFile(const QString &path)
 {
-    ::loadTranscript(*m_transcript->document(), m_transcriptEncoding, QFileInfo(path).absoluteFilePath());
+    m_session->loadFile(path);
 }
 
 void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
@@ -446,13 +441,12 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::saveTranscript()
 {
-    return ::saveTranscript(*m_transcript->document(), m_transcriptEncoding,
-                            [this] { return m_transcriptSaveChooser->choose(this); });
+    return m_session->save();
 }
 
 void MainWindow::clearTranscript()
 {
-    ::clearTranscript(*m_transcript->document(), m_transcriptEncoding);
+    m_session->clear();
 }
 
 void MainWindow::showInfo()

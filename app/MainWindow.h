@@ -5,7 +5,6 @@
 
 #include "app/WindowGrowth.h"
 #include "transcript/Speakers.h"
-#include "transcript/TranscriptCodec.h"
 #include <memory>
 #include <optional>
 
@@ -24,6 +23,7 @@ class RecoveryStore;
 class ReportingSlider;
 class StretchView;
 class TranscriptEdit;
+class TranscriptSession;
 class TransportBar;
 class UnsavedTextQuestion;
 
@@ -136,8 +136,7 @@ private:
     PanelStatusBar *m_statusPanels;
 
     FileChooser *m_recordingChooser;
-    FileChooser *m_transcriptOpenChooser;
-    FileChooser *m_transcriptSaveChooser;
+    TranscriptSession *m_session;
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;
     RecoveryStore *m_recovery;
@@ -154,6 +153,4 @@ private:
     SpeakerList m_speakers;
     QList<QAction *> m_speakerActions;
     QAction *m_markEveryParagraphAction = nullptr;
-    // What the transcript is saved as: what it was loaded as, else Windows-1252.
-    TranscriptEncoding m_transcriptEncoding = TranscriptEncoding::Windows1252;
 };
