@@ -19,6 +19,7 @@
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
+#include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
@@ -70,6 +71,8 @@ constexpr QRect credit(701, 496, 83, 16);
 // In the free room of the window: the tempo beside the overlap, the stretch's sound right of the interval.
 constexpr QPoint tempoCaption(283, 464);
 constexpr QRect stretchView(356, 440, 334, 80);
+// Notices that need no answer, in the free line above the status bar.
+constexpr QRect noticeLine(16, 528, 761, 17);
 } // namespace Place
 
 enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
@@ -213,6 +216,8 @@ void MainWindow::createControls()
                                                {50, Qt::AlignRight, QStringLiteral("© HB")}},
                                               c),
                            QStringLiteral("statusPanels"));
+    m_notices = named(new NoticeLine(c), QStringLiteral("noticeLine"));
+    m_notices->setGeometry(Place::noticeLine);
     anchorControls();
     setTabOrder();
 }
@@ -269,6 +274,7 @@ void MainWindow::anchorControls()
     for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, m_logo, m_credit} + m_keyHints)
         m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
     m_growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
+    m_growth.add(m_notices, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *below : QList<QWidget *>{m_transport, m_intervalHeading, m_loopCheck, m_durationCaption,
                                            m_durationSlider, m_overlapCaption, m_overlapSlider, m_tempoCaption})
         m_growth.add(below, Anchor::FollowBottom);
@@ -345,6 +351,14 @@ void MainWindow::connectTranscript()
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
     // saved, cleared, or changed back) needs none.
     m_recovery->watch(m_transcript->document());
+    // Typing on in the belief that the text is kept would lose it at the next crash: say so until copies
+    // work again.
+    const QString recoveryTopic = QStringLiteral("recovery");
+    connect(m_recovery, &RecoveryStore::failed, m_notices, [this, recoveryTopic](const QString &message) {
+        m_notices->post(recoveryTopic, QStringLiteral("Ungespeicherter Text ist nicht gesichert: ") + message);
+    });
+    connect(m_recovery, &RecoveryStore::copyWritten, m_notices, [this, recoveryTopic] { m_notices->clear(recoveryTopic); });
+    connect(m_recovery, &RecoveryStore::copyRemoved, m_notices, [this, recoveryTopic] { m_notices->clear(recoveryTopic); });
     connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
         if (!modified)
             m_recovery->markClean();
@@ -552,16 +566,30 @@ void MainWindow::keepUnsavedText()
     m_recovery->writeNow();
 }
 
+void MainWindow::endWithoutAsking()
+{
+    m_ending = true;
+    keepUnsavedText();
+    QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks; ends open questions too
+}
+
 void MainWindow::offerRecoveredText()
 {
     for (const RecoveryStore::Leftover &leftover : RecoveryStore::leftovers(m_recovery->folder())) {
-        if (m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover))) {
+        // A signal that ended the question is no answer.
+        const bool restore = m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover));
+        if (m_ending)
+            return;
+        if (restore) {
             // The text comes back as unsaved text, with this program's copy of it; other copies wait
             // for the next start.
             replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
             return;
         }
-        if (m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion()))
+        const bool discard = m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion());
+        if (m_ending)
+            return;
+        if (discard)
             RecoveryStore::discard(leftover);
         else
             m_recoveryPrompt->note(this, RecoveryStore::keptText(leftover));

@@ -11,6 +11,7 @@
 class FileChooser;
 class InfoWindow;
 class MediaEngine;
+class NoticeLine;
 class PanelStatusBar;
 class QAction;
 class QCheckBox;
@@ -69,6 +70,10 @@ public:
     void offerRecoveredText();
     // Writes the recovery copy of unsaved text now, for an end that cannot ask.
     void keepUnsavedText();
+    // Ended from outside (a signal): keeps unsaved text and ends the program without asking, also while a
+    // question is open. Whether it has happened.
+    void endWithoutAsking();
+    bool isEnding() const { return m_ending; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -134,6 +139,7 @@ private:
     QWidget *m_logo;
     QLabel *m_credit;
     PanelStatusBar *m_statusPanels;
+    NoticeLine *m_notices;
 
     FileChooser *m_recordingChooser;
     TranscriptSession *m_session;
@@ -150,6 +156,7 @@ private:
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;
     bool m_growingWithWindow = false;
+    bool m_ending = false;
     SpeakerList m_speakers;
     QList<QAction *> m_speakerActions;
     QAction *m_markEveryParagraphAction = nullptr;

@@ -51,14 +51,14 @@ int main(int argc, char *argv[])
     MainWindow window(std::move(engine));
     // Ended from outside (kill, the terminal closing, Ctrl+C): keep unsaved text, then end without asking.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
-        window.keepUnsavedText();
-        QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks
-    });
+    QObject::connect(&termination, &TerminationSignals::received, &window, &MainWindow::endWithoutAsking);
     window.show();
     // Declared after the main window, which owns the engine: the video's renderer goes before the engine.
     VideoWindow videoWindow(window.recording().videoFrameSource(), &window);
     FailureDisplay::run([&] { window.offerRecoveredText(); });
+    // A signal during the question ends the program before its loop would start afresh.
+    if (window.isEnding())
+        return 0;
     // Once the window is up, as if chosen from the menu: a failure shows its message, the window stays.
     QMetaObject::invokeMethod(
         &window, [&window, &commandLine] { window.openFiles(commandLine.recording, commandLine.transcript); },

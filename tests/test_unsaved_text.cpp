@@ -30,6 +30,7 @@ private slots:
     void leftoverTextIsOffered_data();
     void leftoverTextIsOffered();
     void terminationSignalKeepsTheText();
+    void programEndsCleanlyOnTerminationSignal_data();
     void programEndsCleanlyOnTerminationSignal();
 
 private:
@@ -219,9 +220,25 @@ void UnsavedTextTest::terminationSignalKeepsTheText()
     QCOMPARE(copy.readAll(), QByteArray("Nicht gespeichert"));
 }
 
+void UnsavedTextTest::programEndsCleanlyOnTerminationSignal_data()
+{
+    QTest::addColumn<bool>("leftover");
+    QTest::addRow("typing") << false;
+    // The question about a copy left behind is open when the signal comes: it ends the program too.
+    QTest::addRow("asked about a leftover") << true;
+}
+
 void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
 {
+    QFETCH(bool, leftover);
     QTemporaryDir state;
+    QString leftoverPath;
+    if (leftover) {
+        RecoveryStore earlier(state.filePath(QStringLiteral("hearback")));
+        earlier.textChanged(QStringLiteral("gerettet"));
+        QVERIFY(earlier.writeNow());
+        leftoverPath = earlier.copyPath();
+    }
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
@@ -245,6 +262,8 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    if (leftover)
+        QVERIFY(QFile::exists(leftoverPath)); // still offered at the next start
 }
 
 QTEST_MAIN(UnsavedTextTest)

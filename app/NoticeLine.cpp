@@ -1,0 +1,41 @@
+#include "app/NoticeLine.h"
+
+NoticeLine::NoticeLine(QWidget *parent) : QLabel(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setTextFormat(Qt::PlainText);
+    QPalette warning = palette();
+    warning.setColor(QPalette::WindowText, QColor(0xa0, 0x00, 0x00));
+    setPalette(warning);
+    hide();
+}
+
+void NoticeLine::post(const QString &topic, const QString &text)
+{
+    m_order.removeAll(topic);
+    m_order.append(topic);
+    m_notices.insert(topic, text);
+    showNewest();
+}
+
+void NoticeLine::clear(const QString &topic)
+{
+    if (!m_notices.remove(topic))
+        return;
+    m_order.removeAll(topic);
+    showNewest();
+}
+
+void NoticeLine::showNewest()
+{
+    if (m_order.isEmpty()) {
+        hide();
+        setText(QString());
+        return;
+    }
+    const QString newest = m_notices.value(m_order.last());
+    setText(newest);
+    setToolTip(newest);
+    show();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLabel>
+#include <QMap>
+
+// A line of notices in the free room above the status bar, for what the user must know but need not answer:
+// the recovery copy cannot be written, the transcript's file changed on disk, there is no sound output.
+// Never a modal box and never the focus. Each notice has a topic; a newer one of the same topic replaces it,
+// and clearing the topic takes it away. The newest notice shows; the line is hidden when none is left.
+class NoticeLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit NoticeLine(QWidget *parent = nullptr);
+
+    void post(const QString &topic, const QString &text);
+    void clear(const QString &topic);
+    QString notice(const QString &topic) const { return m_notices.value(topic); }
+
+private:
+    void showNewest();
+
+    QMap<QString, QString> m_notices;
+    QStringList m_order; // topics, oldest first
+};
