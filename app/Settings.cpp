@@ -48,7 +48,8 @@ std::optional<QString> unusableBecause(const QString &path)
     if (bytes.contains('\0'))
         return QStringLiteral("beschädigt");
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
+    // Decoding happens where the result becomes a string.
+    const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return QStringLiteral("beschädigt");
     return std::nullopt;

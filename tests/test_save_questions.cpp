@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(SaveTarget::Kind)
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class SettingsTest : public QObject {
@@ -94,7 +95,7 @@ private slots:
         Settings settings(m_path);
         settings.setTempoPercent(110);
         settings.sync();
-        QCOMPARE(QFile::permissions(m_path), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(modeOf(m_path), 0600);
         QCOMPARE(Settings(m_path).tempoPercent(), 110);
     }
 
@@ -103,7 +104,8 @@ private slots:
         Settings settings(m_path);
         settings.setTempoPercent(110);
         settings.sync();
-        QCOMPARE(QFile::permissions(m_path), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(modeOf(m_path), 0600);
+        QCOMPARE(modeOf(QFileInfo(m_path).absolutePath()), 0700);
     }
 
     void unusableFileIsIgnoredWithOneWarning_data()
@@ -175,6 +177,12 @@ private slots:
     }
 
 private:
+    static int modeOf(const QString &path)
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    }
+
     QByteArray fileText() const
     {
         QFile file(m_path);

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr qint64 twelveMinutesThirty = (12 * 60 + 30) * 1000;
+constexpr qint64 twoHours = 2 * 3600 * 1000;
 }
 
 class TimeInputTest : public QObject {
@@ -44,7 +45,7 @@ private slots:
         QTest::addRow("fraction after m:ss") << "1:05,5" << qint64(65500);
         QTest::addRow("fraction beyond ms") << "1.23456" << qint64(1234);
         QTest::addRow("spaces around") << "  2:00 \t" << qint64(120000);
-        QTest::addRow("the very end") << "0:12:30" << twelveMinutesThirty;
+        QTest::addRow("the very end") << "2:00:00" << twoHours;
         QTest::addRow("zero") << "0" << qint64(0);
     }
 
@@ -52,7 +53,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qint64, ms);
-        QCOMPARE(parseTimeInput(text, twelveMinutesThirty), ms);
+        QCOMPARE(parseTimeInput(text, twoHours), ms);
     }
 
     void refuses_data()
@@ -72,6 +73,7 @@ private slots:
         QTest::addRow("negative m:ss") << " -0:05" << "vor dem Anfang";
         QTest::addRow("beyond the end") << "0:12:30,1" << "hinter dem Ende der Aufnahme; sie ist 0:12:30 lang";
         QTest::addRow("far beyond") << "2:00:00" << "sie ist 0:12:30 lang";
+        QTest::addRow("just beyond, in seconds") << "750.001" << "hinter dem Ende";
     }
 
     void refuses()
