@@ -19,6 +19,18 @@ private slots:
         m_path = m_dir->filePath(QStringLiteral("hearback/hearback.conf"));
     }
 
+    void fileIsInTheUsersConfigFolder()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+        const QString path = Settings::defaultPath();
+        if (saved.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(path, m_path);
+    }
+
     void firstStartHasTheDefaults()
     {
         const Settings settings(m_path);
