@@ -95,7 +95,7 @@ void Settings::warnOnce(const QString &message)
     if (m_warned)
         return;
     m_warned = true;
-    qWarning("%s", qUtf8Printable(message));
+    qWarning("Hearback: %s", qUtf8Printable(message));
 }
 
 void Settings::store(const QString &key, const QVariant &value)

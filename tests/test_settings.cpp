@@ -147,7 +147,7 @@ private slots:
         } else {
             QVERIFY(QDir().mkpath(m_path));
         }
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Einstellungen")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen")));
         {
             Settings settings(m_path);
             QCOMPARE(settings.tempoPercent(), 100);
