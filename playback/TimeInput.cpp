@@ -17,9 +17,11 @@ namespace {
 
 [[noreturn]] void refuse(const QString &text)
 {
-    throw Failure(QStringLiteral("„%1“ ist keine Zeitangabe. Erwartet wird Stunden:Minuten:Sekunden "
-                                 "(0:12:30), Minuten:Sekunden (12:30) oder Sekunden (750)")
-                      .arg(text));
+    const QString expected = QStringLiteral("Erwartet wird Stunden:Minuten:Sekunden (0:12:30), Minuten:Sekunden "
+                                            "(12:30) oder Sekunden (750)");
+    if (text.isEmpty())
+        throw Failure(QStringLiteral("Keine Zeit angegeben. ") + expected);
+    throw Failure(QStringLiteral("„%1“ ist keine Zeitangabe. ").arg(text) + expected);
 }
 
 } // namespace

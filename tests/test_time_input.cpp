@@ -61,7 +61,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const QString notATime = QStringLiteral("keine Zeitangabe");
-        QTest::addRow("empty") << "" << notATime;
+        QTest::addRow("empty") << "  " << "Keine Zeit angegeben";
         QTest::addRow("letters") << "zwölf" << notATime;
         QTest::addRow("unit") << "12 s" << notATime;
         QTest::addRow("seconds of 60") << "1:60" << notATime;
