@@ -7,8 +7,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// Checks file access as another user for as long as it lives (this thread only; the file system's
+// user id, nothing else).
+class FileAccessAs {
+public:
+    explicit FileAccessAs(uid_t user) : m_previous(uid_t(::setfsuid(user))) {}
+    FileAccessAs(const FileAccessAs &) = delete;
+    FileAccessAs &operator=(const FileAccessAs &) = delete;
+    ~FileAccessAs() { ::setfsuid(m_previous); }
+
+private:
+    uid_t m_previous;
+};
+
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -132,6 +152,7 @@ private slots:
     void unusableFileIsIgnoredWithOneWarning()
     {
         QFETCH(QString, damage);
+        std::optional<FileAccessAs> otherUser;
         if (damage == QLatin1String("garbage")) {
             QByteArray bytes("[playback]\ntempoPercent=70\n");
             for (int i = 0; i < 512; ++i)
@@ -140,10 +161,16 @@ private slots:
         } else if (damage == QLatin1String("latin1")) {
             writeFile("[playback]\ntempoPercent=70\n[transcript]\nspeakers=M\xfc\x6c\x6c\x65r\n");
         } else if (damage == QLatin1String("unreadable")) {
-            if (::geteuid() == 0)
-                QSKIP("root reads files without read permission");
             writeFile("[playback]\ntempoPercent=70\n");
             QFile::setPermissions(m_path, QFile::WriteOwner);
+            if (::geteuid() == 0) {
+                // Root reads any file: the file is read as another user, who may use the folders.
+                const QFile::Permissions everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+                for (const QString &folder : {m_dir->path(), QFileInfo(m_path).absolutePath()})
+                    QVERIFY(QFile::setPermissions(folder, everybody));
+                otherUser.emplace(nobody);
+            }
         } else {
             QVERIFY(QDir().mkpath(m_path));
         }
@@ -157,6 +184,7 @@ private slots:
             QCOMPARE(settings.tempoPercent(), 80);
             settings.sync();
         }
+        otherUser.reset();
         QVERIFY(QFileInfo(m_path).isDir() == (damage == QLatin1String("folder")));
     }
 
