@@ -26,6 +26,30 @@ QStringList FileChooser::nameFilters() const
     return filters;
 }
 
+void FileChooser::propose(const QString &folder, const QString &fileName)
+{
+    m_proposedFolder = folder;
+    m_proposedFileName = fileName;
+}
+
+void FileChooser::prepare(QFileDialog &dialog) const
+{
+    QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    if (m_kind == Kind::Save)
+        options |= QFileDialog::DontConfirmOverwrite; // the window asks itself, saying what the file is
+    dialog.setOptions(options);
+    dialog.setNameFilters(nameFilters());
+    // The chosen file does not have to exist: a missing one fails where it is opened.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (!m_defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(m_defaultSuffix);
+    if (!m_proposedFolder.isEmpty())
+        dialog.setDirectory(m_proposedFolder);
+    if (!m_proposedFileName.isEmpty())
+        dialog.selectFile(m_proposedFileName);
+}
+
 std::optional<QString> FileChooser::choose(QWidget *parent) const
 {
     std::optional<QString> chosen;
@@ -33,16 +57,7 @@ std::optional<QString> FileChooser::choose(QWidget *parent) const
         chosen = answer();
     } else {
         QFileDialog dialog(parent);
-        QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-        if (m_kind == Kind::Save)
-            options |= QFileDialog::DontConfirmOverwrite; // an existing file is replaced without a question
-        dialog.setOptions(options);
-        dialog.setNameFilters(nameFilters());
-        // The chosen file does not have to exist: a missing one fails where it is opened.
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        if (!m_defaultSuffix.isEmpty())
-            dialog.setDefaultSuffix(m_defaultSuffix);
+        prepare(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

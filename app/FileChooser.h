@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // An open or save dialog configured with a filter list in the "Description|*.a;*.b|..." form.
@@ -20,6 +21,13 @@ public:
 
     std::optional<QString> choose(QWidget *parent) const;
 
+    // Where the dialog opens from now on: a folder, and a file name to preselect there (may be empty).
+    void propose(const QString &folder, const QString &fileName = QString());
+    QString proposedFolder() const { return m_proposedFolder; }
+    QString proposedFileName() const { return m_proposedFileName; }
+    // Sets up a dialog as choose() shows it; tests look at one without showing it.
+    void prepare(QFileDialog &dialog) const;
+
     // The Qt name filters for the filter list, in its order.
     QStringList nameFilters() const;
 
@@ -30,4 +38,6 @@ private:
     Kind m_kind;
     QString m_filter;
     QString m_defaultSuffix;
+    QString m_proposedFolder;
+    QString m_proposedFileName;
 };

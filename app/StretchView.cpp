@@ -1,6 +1,7 @@
 #include "app/StretchView.h"
 
 #include "playback/LoudnessProfile.h"
+#include "playback/TimeInput.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,49 @@ QColor blend(const QColor &base, const QColor &over, qreal share)
                             float(base.greenF() * (1 - share) + over.greenF() * share),
                             float(base.blueF() * (1 - share) + over.blueF() * share));
 }
+
+// What the profile offers for drawing, as it is at the moment.
+class LevelSource {
+public:
+    explicit LevelSource(const LoudnessProfile *profile)
+        : m_levels(profile ? profile->levels() : QList<qint16>()),
+          m_hasLevels(profile
+                      && (profile->state() == LoudnessProfile::State::Complete
+                          || profile->state() == LoudnessProfile::State::Analysing))
+    {
+        // Before the analysis finishes, the container's stated length marks the medium's end where known.
+        const bool complete = profile && profile->state() == LoudnessProfile::State::Complete;
+        m_endMs = complete ? profile->analysedMs()
+                           : (profile && profile->durationMs() > 0 ? profile->durationMs() : LLONG_MAX);
+    }
+
+    Column columnKind(qint64 fromMs, qint64 toMs) const
+    {
+        if (toMs <= 0 || fromMs >= m_endMs)
+            return Column::OutsideMedium;
+        if (!m_hasLevels)
+            return Column::NoProfile;
+        if (toMs > qint64(m_levels.size()) * LoudnessProfile::stepMs)
+            return Column::NotAnalysed;
+        return Column::Level;
+    }
+
+    // How far the loudest step of the range reaches, from 0 (quietestDb or below) to 1 (0 dB).
+    double loudnessShare(qint64 fromMs, qint64 toMs) const
+    {
+        const qsizetype first = qMax<qint64>(0, fromMs) / LoudnessProfile::stepMs;
+        const qsizetype last = qMax<qsizetype>(first + 1, (toMs + LoudnessProfile::stepMs - 1) / LoudnessProfile::stepMs);
+        qint16 loudest = std::numeric_limits<qint16>::min();
+        for (qsizetype step = first; step < last && step < m_levels.size(); ++step)
+            loudest = qMax(loudest, m_levels[step]);
+        return std::clamp((loudest / 10.0 - StretchView::quietestDb) / -StretchView::quietestDb, 0.0, 1.0);
+    }
+
+private:
+    QList<qint16> m_levels; // shared with the profile, not copied
+    bool m_hasLevels;
+    qint64 m_endMs;
+};
 
 } // namespace
 
@@ -59,6 +103,7 @@ void StretchView::setLoopStart(int ms)
     if (ms == m_loopStartMs)
         return;
     m_loopStartMs = ms;
+    describePosition();
     invalidate();
 }
 
@@ -70,9 +115,19 @@ void StretchView::setDuration(int ms)
     invalidate();
 }
 
+void StretchView::setLength(int ms)
+{
+    if (ms == m_lengthMs)
+        return;
+    m_lengthMs = ms;
+    describePosition();
+    update();
+}
+
 void StretchView::setPosition(int ms, bool playing)
 {
     m_positionMs = ms;
+    describePosition();
     m_playing = playing;
     m_sincePosition.start();
     if (playing && !m_frameTimer.isActive())
@@ -136,6 +191,10 @@ void StretchView::advanceHead()
 {
     if (!isVisible())
         return;
+    if (const qint64 second = headMs() / 1000; second != m_captionSecond) {
+        m_captionSecond = second;
+        update(captionStrip());
+    }
     const int x = int(std::floor(xAt(headMs())));
     if (x == m_headX)
         return;
@@ -185,28 +244,38 @@ void StretchView::mousePressEvent(QMouseEvent *event)
     emit loopStartClicked(ms);
 }
 
+StretchView::Colours StretchView::colours() const
+{
+    const QPalette &palette = this->palette();
+    const QColor base = palette.color(QPalette::Base);
+    const QColor outside = palette.color(QPalette::Window);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor ink = palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+    // Levels in grey, the marks in the highlight colour, the play head in the text colour over both.
+    Colours colours;
+    colours.frame = palette.color(QPalette::Mid);
+    colours.base = base;
+    colours.outside = outside;
+    colours.stretchBase = blend(base, highlight, 0.1);
+    colours.stretchOutside = blend(outside, highlight, 0.1);
+    colours.stretchInk = blend(ink, base, 0.45);
+    colours.marginInk = blend(ink, base, 0.7);
+    colours.mark = highlight;
+    colours.notAnalysed = QBrush(blend(base, ink, 0.3), Qt::BDiagPattern);
+    return colours;
+}
+
 void StretchView::renderBackground()
 {
     const qreal ratio = devicePixelRatioF();
     m_background = QPixmap((QSizeF(size()) * ratio).toSize());
     m_background.setDevicePixelRatio(ratio);
-    const QPalette &colours = palette();
-    const QColor frame = colours.color(QPalette::Mid);
-    const QColor base = colours.color(QPalette::Base);
-    const QColor outside = colours.color(QPalette::Window);
-    const QColor highlight = colours.color(QPalette::Highlight);
-    const QColor ink = colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
-    // Levels in grey, the marks in the highlight colour, the play head in the text colour over both.
-    const QColor stretchBase = blend(base, highlight, 0.1);
-    const QColor stretchOutside = blend(outside, highlight, 0.1);
-    const QColor stretchInk = blend(ink, base, 0.45);
-    const QColor marginInk = blend(ink, base, 0.7);
-    const QColor mark = highlight;
+    const Colours colours = this->colours();
 
     m_backgroundValid = true;
     QPainter painter(&m_background);
-    painter.fillRect(rect(), outside);
-    painter.setPen(frame);
+    painter.fillRect(rect(), colours.outside);
+    painter.setPen(colours.frame);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF plot = plotRect();
     if (plot.width() <= 0 || plot.height() <= 0)
@@ -214,21 +283,18 @@ void StretchView::renderBackground()
     m_drawnAnalysedMs = m_profile ? m_profile->analysedMs() : 0;
     if (m_durationMs <= 0)
         return;
+    drawLevels(painter, colours);
+    drawMarks(painter, colours.mark);
+}
 
-    const LoudnessProfile *profile = m_profile;
-    const QList<qint16> empty;
-    const QList<qint16> &levels = profile ? profile->levels() : empty;
-    const bool complete = profile && profile->state() == LoudnessProfile::State::Complete;
-    const bool hasLevels = profile
-        && (profile->state() == LoudnessProfile::State::Complete
-            || profile->state() == LoudnessProfile::State::Analysing);
-    // Before the analysis finishes, the container's stated length marks the medium's end where known.
-    const qint64 endMs = complete ? profile->analysedMs()
-                                  : (profile && profile->durationMs() > 0 ? profile->durationMs() : LLONG_MAX);
+void StretchView::drawLevels(QPainter &painter, const Colours &colours) const
+{
+    const LevelSource source(m_profile);
+    const qreal ratio = devicePixelRatioF();
+    const QRectF plot = plotRect();
     const qint64 stretchEndMs = qint64(m_loopStartMs) + m_durationMs;
     const qreal middle = plot.center().y();
     const qreal halfHeight = plot.height() / 2 - 1;
-    const QBrush notAnalysed(blend(base, ink, 0.3), Qt::BDiagPattern);
 
     // One column per device pixel: the loudest step within it.
     const int columns = int(std::ceil(plot.width() * ratio));
@@ -239,41 +305,33 @@ void StretchView::renderBackground()
         const qint64 toMs = qMax(fromMs + 1, qint64(msAt(left + width)));
         const bool inStretch = fromMs < stretchEndMs && toMs > m_loopStartMs;
         const QRectF strip(left, plot.top(), width, plot.height());
-        Column kind = Column::Level;
-        if (toMs <= 0 || fromMs >= endMs)
-            kind = Column::OutsideMedium;
-        else if (!hasLevels)
-            kind = Column::NoProfile;
-        else if (toMs > qint64(levels.size()) * LoudnessProfile::stepMs)
-            kind = Column::NotAnalysed;
+        const Column kind = source.columnKind(fromMs, toMs);
         if (kind == Column::OutsideMedium) {
-            painter.fillRect(strip, outside);
+            painter.fillRect(strip, colours.outside);
             continue;
         }
         if (kind == Column::NoProfile) {
-            painter.fillRect(strip, inStretch ? stretchOutside : outside);
+            painter.fillRect(strip, inStretch ? colours.stretchOutside : colours.outside);
             continue;
         }
-        painter.fillRect(strip, inStretch ? stretchBase : base);
+        painter.fillRect(strip, inStretch ? colours.stretchBase : colours.base);
         if (kind == Column::NotAnalysed) {
-            painter.fillRect(strip, notAnalysed);
+            painter.fillRect(strip, colours.notAnalysed);
             continue;
         }
-        const qsizetype first = qMax<qint64>(0, fromMs) / LoudnessProfile::stepMs;
-        const qsizetype last = qMax<qsizetype>(first + 1, (toMs + LoudnessProfile::stepMs - 1) / LoudnessProfile::stepMs);
-        qint16 loudest = std::numeric_limits<qint16>::min();
-        for (qsizetype step = first; step < last && step < levels.size(); ++step)
-            loudest = qMax(loudest, levels[step]);
-        const double share = std::clamp((loudest / 10.0 - quietestDb) / -quietestDb, 0.0, 1.0);
+        const double share = source.loudnessShare(fromMs, toMs);
         if (share <= 0)
             continue;
         const qreal reach = qMax(0.5, share * halfHeight);
-        painter.fillRect(QRectF(left, middle - reach, width, 2 * reach), inStretch ? stretchInk : marginInk);
+        painter.fillRect(QRectF(left, middle - reach, width, 2 * reach), inStretch ? colours.stretchInk : colours.marginInk);
     }
+}
 
-    // Loop start and end.
+void StretchView::drawMarks(QPainter &painter, const QColor &mark) const
+{
+    const QRectF plot = plotRect();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const qint64 ms : {qint64(m_loopStartMs), stretchEndMs}) {
+    for (const qint64 ms : {qint64(m_loopStartMs), qint64(m_loopStartMs) + m_durationMs}) {
         const qreal x = std::floor(xAt(ms));
         painter.fillRect(QRectF(x - 1, plot.top(), 2, plot.height()), mark);
         // A small flag at the top tells the marks from the levels.
@@ -294,6 +352,7 @@ void StretchView::paintEvent(QPaintEvent *event)
     painter.drawPixmap(event->rect(), m_background,
                        QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
                               QSizeF(event->rect().size()) * devicePixelRatioF()));
+    drawCaptions(painter);
     if (m_durationMs <= 0)
         return;
     const QRectF plot = plotRect();
@@ -301,4 +360,68 @@ void StretchView::paintEvent(QPaintEvent *event)
     m_headX = int(x);
     if (x >= plot.left() && x < plot.right())
         painter.fillRect(QRectF(x, plot.top(), 1, plot.height()), palette().color(QPalette::WindowText));
+}
+
+void StretchView::describePosition()
+{
+    if (m_lengthMs <= 0) {
+        setAccessibleDescription(QString());
+        return;
+    }
+    setAccessibleDescription(QStringLiteral("Abschnitt ab %1, Wiedergabe bei %2 von %3")
+                                 .arg(formatClockTime(m_loopStartMs), formatClockTime(m_positionMs),
+                                      formatClockTime(m_lengthMs)));
+}
+
+QFont StretchView::captionFont() const
+{
+    QFont small = font();
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(qMax(7.0, small.pointSizeF() * 0.85));
+    return small;
+}
+
+QRect StretchView::captionStrip() const
+{
+    const int height = QFontMetrics(captionFont()).height() + 4;
+    return QRect(0, this->height() - height, width(), height);
+}
+
+QList<StretchView::Caption> StretchView::captions() const
+{
+    if (m_lengthMs <= 0 || m_durationMs <= 0)
+        return {};
+    const QFontMetrics metrics(captionFont());
+    const auto boxFor = [&](const QString &text) { return QSize(metrics.horizontalAdvance(text) + 6, metrics.height()); };
+    const int bottom = height() - 3;
+    // Where the play head is, in the bottom right corner; the loop start beside its mark, where it has room.
+    Caption position;
+    position.text = formatClockTime(headMs()) + QStringLiteral(" / ") + formatClockTime(m_lengthMs);
+    position.box = QRect(QPoint(), boxFor(position.text));
+    position.box.moveBottomRight(QPoint(width() - 3, bottom));
+    Caption loopStart;
+    loopStart.text = formatClockTime(m_loopStartMs);
+    loopStart.box = QRect(QPoint(), boxFor(loopStart.text));
+    loopStart.box.moveBottomLeft(QPoint(int(std::floor(xAt(m_loopStartMs))) + 2, bottom));
+    if (loopStart.box.right() + 4 < position.box.left())
+        return {loopStart, position};
+    return {position};
+}
+
+void StretchView::drawCaptions(QPainter &painter) const
+{
+    const QList<Caption> shown = captions();
+    if (shown.isEmpty())
+        return;
+    // On a veil of the window's colour, so that the levels beneath do not blur the digits.
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(210);
+    painter.save();
+    painter.setFont(captionFont());
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (const Caption &caption : shown) {
+        painter.fillRect(caption.box, veil);
+        painter.drawText(caption.box, Qt::AlignCenter, caption.text);
+    }
+    painter.restore();
 }

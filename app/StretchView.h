@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QBrush>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 class LoudnessProfile;
+class QPainter;
 
 // Draws the loudness of the repeated stretch with a second before and after it: loop start and end marked,
 // pauses as gaps, the part not yet analysed hatched, and a play head that moves at the screen's rate while
@@ -27,6 +32,9 @@ public:
     void setDuration(int ms);
     // The play head's position as last known; while playing it moves on by the wall clock until told again.
     void setPosition(int ms, bool playing);
+    // The recording's length; with it (not 0) the view tells where the stretch and the play head are in
+    // the recording, as h:mm:ss in a small caption and in its accessible description.
+    void setLength(int ms);
     // How fast the recording plays (1 = normal), for the head between two reports.
     void setSpeed(double speed) { m_speed = speed; }
 
@@ -55,8 +63,25 @@ private:
     QRect headRect(int x) const;
     void invalidate();
     void profileProgressed(int analysedMs);
+    // The colours of everything but the play head, from the palette.
+    struct Colours {
+        QColor frame, base, outside, stretchBase, stretchOutside, stretchInk, marginInk, mark;
+        QBrush notAnalysed;
+    };
+    Colours colours() const;
     void renderBackground();
+    void drawLevels(QPainter &painter, const Colours &colours) const;
+    void drawMarks(QPainter &painter, const QColor &mark) const;
     void advanceHead();
+    struct Caption {
+        QRect box;
+        QString text;
+    };
+    QFont captionFont() const;
+    QList<Caption> captions() const;
+    QRect captionStrip() const;
+    void drawCaptions(QPainter &painter) const;
+    void describePosition();
     int frameIntervalMs() const;
     void retime();
 
@@ -64,6 +89,8 @@ private:
     int m_loopStartMs = 0;
     int m_durationMs = 0;
     int m_positionMs = 0;
+    int m_lengthMs = 0;
+    qint64 m_captionSecond = -1; // the play head's second as the caption shows it
     bool m_playing = false;
     double m_speed = 1;
     QElapsedTimer m_sincePosition;

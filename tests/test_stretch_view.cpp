@@ -182,6 +182,51 @@ private slots:
         QCOMPARE(headX(), standing);
     }
 
+    void tellsWhereTheStretchAndThePlayHeadAre()
+    {
+        StretchView view;
+        view.setLoopStart(64000);
+        view.setDuration(3000);
+        view.setPosition(66900, false);
+        QVERIFY(view.accessibleDescription().isEmpty()); // no recording yet
+        view.setLength(750000);
+        QCOMPARE(view.accessibleDescription(), QStringLiteral("Abschnitt ab 0:01:04, Wiedergabe bei 0:01:06 von 0:12:30"));
+        view.setPosition(3723000, false);
+        view.setLoopStart(3720000);
+        QCOMPARE(view.accessibleDescription(), QStringLiteral("Abschnitt ab 1:02:00, Wiedergabe bei 1:02:03 von 0:12:30"));
+        view.setLength(0);
+        QVERIFY(view.accessibleDescription().isEmpty());
+    }
+
+    // The caption takes the bottom edge's corner and the room beside the loop start mark; the rest of the
+    // picture stays as it was.
+    void captionLeavesTheLevelsAndMarksAlone()
+    {
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        view.setPosition(1500, false);
+        const QImage without = view.grab().toImage();
+        view.setLength(12 * 60 * 1000);
+        const QImage with = view.grab().toImage();
+        const int captionTop = with.height() - QFontMetrics(view.font()).height() - 4;
+        bool bottomRightChanged = false;
+        for (int y = 0; y < with.height(); ++y) {
+            for (int x = 0; x < with.width(); ++x) {
+                if (y < captionTop)
+                    QCOMPARE(with.pixelColor(x, y), without.pixelColor(x, y));
+                else if (x > with.width() - 60 && with.pixelColor(x, y) != without.pixelColor(x, y))
+                    bottomRightChanged = true;
+            }
+        }
+        QVERIFY(bottomRightChanged);
+        // The marks keep their whole height outside the captions.
+        const QColor mark = view.palette().color(QPalette::Highlight);
+        QVERIFY(pixelsOf(with, int(view.xAt(1000)) - 1, mark) > 60);
+    }
+
 private:
     Recordings m_recordings;
     LoudnessProfile m_profile;

@@ -1,0 +1,245 @@
+// The settings file: first-start defaults, what is kept from one start to the next, the file's
+// permissions, and files that cannot be used.
+
+#include "app/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// Checks file access as another user for as long as it lives (this thread only; the file system's
+// user id, nothing else).
+class FileAccessAs {
+public:
+    explicit FileAccessAs(uid_t user) : m_previous(uid_t(::setfsuid(user))) {}
+    FileAccessAs(const FileAccessAs &) = delete;
+    FileAccessAs &operator=(const FileAccessAs &) = delete;
+    ~FileAccessAs() { ::setfsuid(m_previous); }
+
+private:
+    uid_t m_previous;
+};
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_dir.emplace();
+        m_path = m_dir->filePath(QStringLiteral("hearback/hearback.conf"));
+    }
+
+    void fileIsInTheUsersConfigFolder()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+        const QString path = Settings::defaultPath();
+        if (saved.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(path, m_path);
+    }
+
+    void firstStartHasTheDefaults()
+    {
+        const Settings settings(m_path);
+        QCOMPARE(settings.tempoPercent(), 100);
+        QCOMPARE(settings.isOn(Settings::Option::AlignToPauses), false);
+        QCOMPARE(settings.isOn(Settings::Option::FollowPlayback), false);
+        QCOMPARE(settings.isOn(Settings::Option::GrowWithWindow), false);
+        QCOMPARE(settings.isOn(Settings::Option::MarkEveryParagraph), false);
+        QCOMPARE(settings.isOn(Settings::Option::SpellChecking), true);
+        QCOMPARE(settings.resumeBackSeconds(), 0);
+        QVERIFY(settings.speakers().isEmpty());
+        QVERIFY(!settings.grownWindowSize().isValid());
+        QVERIFY(settings.lastFolder(QStringLiteral("recordingChooser")).isEmpty());
+        QVERIFY(settings.recentFiles().isEmpty());
+        QVERIFY(!settings.loopStart(QStringLiteral("/home/a/interview.mp3")));
+        QVERIFY(!QFile::exists(m_path)); // nothing is written before something changes
+    }
+
+    void valuesAreKeptForTheNextStart()
+    {
+        const QList<RecentFile> recent{{QStringLiteral("/a/b.txt"), RecentFile::Kind::Transcript},
+                                       {QStringLiteral("/a/b.mp3"), RecentFile::Kind::Recording}};
+        {
+            Settings settings(m_path);
+            settings.setTempoPercent(75);
+            settings.setOn(Settings::Option::FollowPlayback, true);
+            settings.setOn(Settings::Option::SpellChecking, false);
+            settings.setResumeBackSeconds(3);
+            settings.setSpeakers({QStringLiteral("I"), QStringLiteral("B1"), QStringLiteral("Ağrı")});
+            settings.setGrownWindowSize(QSize(1200, 900));
+            settings.setLastFolder(QStringLiteral("transcriptSaveChooser"), QStringLiteral("/home/a/Texte"));
+            settings.setRecentFiles(recent);
+            settings.setLoopStart(QStringLiteral("/home/a/Łódź [1]/interview=1.mp3"), 754000);
+        } // written when it goes, before its timer ran
+        QVERIFY(fileText().contains("tempoPercent=75"));
+        const Settings settings(m_path);
+        QCOMPARE(settings.tempoPercent(), 75);
+        QCOMPARE(settings.isOn(Settings::Option::FollowPlayback), true);
+        QCOMPARE(settings.isOn(Settings::Option::SpellChecking), false);
+        QCOMPARE(settings.isOn(Settings::Option::AlignToPauses), false);
+        QCOMPARE(settings.resumeBackSeconds(), 3);
+        QCOMPARE(settings.speakers(), QStringList({"I", "B1", "Ağrı"}));
+        QCOMPARE(settings.grownWindowSize(), QSize(1200, 900));
+        QCOMPARE(settings.lastFolder(QStringLiteral("transcriptSaveChooser")), QStringLiteral("/home/a/Texte"));
+        QCOMPARE(settings.recentFiles(), recent);
+        QCOMPARE(settings.loopStart(QStringLiteral("/home/a/Łódź [1]/interview=1.mp3")), 754000);
+    }
+
+    void valuesOutOfRangeCountAsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("tempo");
+        QTest::addColumn<int>("resumeBack");
+        QTest::addRow("in range") << QByteArray("[playback]\ntempoPercent=150\n[options]\nresumeBackSeconds=5\n") << 150 << 5;
+        QTest::addRow("too slow, negative") << QByteArray("[playback]\ntempoPercent=10\n[options]\nresumeBackSeconds=-4\n") << 100 << 0;
+        QTest::addRow("not numbers") << QByteArray("[playback]\ntempoPercent=schnell\n[options]\nresumeBackSeconds=x\n") << 100 << 0;
+    }
+
+    void valuesOutOfRangeCountAsDefaults()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, tempo);
+        QFETCH(int, resumeBack);
+        writeFile(ini);
+        const Settings settings(m_path);
+        QCOMPARE(settings.tempoPercent(), tempo);
+        QCOMPARE(settings.resumeBackSeconds(), resumeBack);
+    }
+
+    void fileIsTheUsersAlone()
+    {
+        writeFile("[playback]\ntempoPercent=90\n");
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        Settings settings(m_path);
+        settings.setTempoPercent(110);
+        settings.sync();
+        QCOMPARE(modeOf(m_path), 0600);
+        QCOMPARE(Settings(m_path).tempoPercent(), 110);
+    }
+
+    void newFileIsTheUsersAlone()
+    {
+        Settings settings(m_path);
+        settings.setTempoPercent(110);
+        settings.sync();
+        QCOMPARE(modeOf(m_path), 0600);
+        QCOMPARE(modeOf(QFileInfo(m_path).absolutePath()), 0700);
+    }
+
+    void unusableFileIsIgnoredWithOneWarning_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addRow("garbage bytes") << "garbage";
+        QTest::addRow("not valid UTF-8") << "latin1";
+        QTest::addRow("no read permission") << "unreadable";
+        QTest::addRow("a folder in its place") << "folder";
+    }
+
+    void unusableFileIsIgnoredWithOneWarning()
+    {
+        QFETCH(QString, damage);
+        std::optional<FileAccessAs> otherUser;
+        if (damage == QLatin1String("garbage")) {
+            QByteArray bytes("[playback]\ntempoPercent=70\n");
+            for (int i = 0; i < 512; ++i)
+                bytes.append(char((i * 37 + 11) % 256));
+            writeFile(bytes);
+        } else if (damage == QLatin1String("latin1")) {
+            writeFile("[playback]\ntempoPercent=70\n[transcript]\nspeakers=M\xfc\x6c\x6c\x65r\n");
+        } else if (damage == QLatin1String("unreadable")) {
+            writeFile("[playback]\ntempoPercent=70\n");
+            QFile::setPermissions(m_path, QFile::WriteOwner);
+            if (::geteuid() == 0) {
+                // Root reads any file: the file is read as another user, who may use the folders.
+                const QFile::Permissions everybody = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+                for (const QString &folder : {m_dir->path(), QFileInfo(m_path).absolutePath()})
+                    QVERIFY(QFile::setPermissions(folder, everybody));
+                otherUser.emplace(nobody);
+            }
+        } else {
+            QVERIFY(QDir().mkpath(m_path));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen")));
+        {
+            Settings settings(m_path);
+            QCOMPARE(settings.tempoPercent(), 100);
+            QVERIFY(settings.speakers().isEmpty());
+            // Using and writing it goes on without another warning; a second one would fail the test.
+            settings.setTempoPercent(80);
+            QCOMPARE(settings.tempoPercent(), 80);
+            settings.sync();
+        }
+        otherUser.reset();
+        QVERIFY(QFileInfo(m_path).isDir() == (damage == QLatin1String("folder")));
+    }
+
+    void mostRecentRecordingsKeepTheirLoopStart()
+    {
+        Settings settings(m_path);
+        const auto recording = [](int i) { return QStringLiteral("/aufnahmen/%1.mp3").arg(i); };
+        for (int i = 0; i < Settings::rememberedRecordings + 5; ++i)
+            settings.setLoopStart(recording(i), i * 1000);
+        // Used again, the first one becomes the most recent.
+        settings.setLoopStart(recording(5), 42);
+        settings.setLoopStart(recording(Settings::rememberedRecordings + 5), 7);
+        settings.sync();
+
+        const Settings again(m_path);
+        QCOMPARE(again.loopStart(recording(5)), 42);
+        QCOMPARE(again.loopStart(recording(Settings::rememberedRecordings + 5)), 7);
+        QCOMPARE(again.loopStart(recording(Settings::rememberedRecordings + 4)),
+                 (Settings::rememberedRecordings + 4) * 1000);
+        QVERIFY(!again.loopStart(recording(6)));
+        QVERIFY(!again.loopStart(recording(0)));
+    }
+
+    void changesAreWrittenAMomentLater()
+    {
+        Settings settings(m_path);
+        settings.setOn(Settings::Option::GrowWithWindow, true);
+        QVERIFY(!fileText().contains("growWithWindow"));
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("growWithWindow=true"), 5000);
+    }
+
+private:
+    static int modeOf(const QString &path)
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    }
+
+    QByteArray fileText() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    std::optional<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "test_settings.moc"
