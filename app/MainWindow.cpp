@@ -542,16 +542,20 @@ void MainWindow::keepUnsavedText()
 void MainWindow::offerRecoveredText()
 {
     for (const RecoveryStore::Leftover &leftover : RecoveryStore::leftovers(m_recovery->folder())) {
-        if (m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover))) {
+        if (leftover.tooLarge) {
+            m_recoveryPrompt->note(this, RecoveryPrompt::tooLargeText(leftover));
+            continue;
+        }
+        if (m_recoveryPrompt->ask(this, RecoveryPrompt::offerText(leftover))) {
             // The text comes back as unsaved text, with this program's copy of it; other copies wait
             // for the next start.
             replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
             return;
         }
-        if (m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion()))
+        if (m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion()))
             RecoveryStore::discard(leftover);
         else
-            m_recoveryPrompt->note(this, RecoveryStore::keptText(leftover));
+            m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
     }
 }
 

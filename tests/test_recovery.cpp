@@ -1,3 +1,4 @@
+#include "app/RecoveryPrompt.h"
 #include "core/Failure.h"
 #include "transcript/RecoveryStore.h"
 
@@ -138,7 +139,7 @@ void TestRecovery::copyFollowsTheText()
             cursor.select(QTextCursor::Document);
             cursor.insertText(version);
         } else {
-            store.textChanged(version);
+            store.setUnsavedText(version);
         }
         QVERIFY(store.isDirty());
         QVERIFY(written.wait(5000));
@@ -164,7 +165,7 @@ void TestRecovery::copyIsWrittenWhileTypingGoesOn()
     store.setDelay(300); // longer than the QTRY poll interval between the changes below
     QSignalSpy written(&store, &RecoveryStore::copyWritten);
     QString text;
-    QTRY_VERIFY_WITH_TIMEOUT((store.textChanged(text += QLatin1Char('a')), written.count() > 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((store.setUnsavedText(text += QLatin1Char('a')), written.count() > 0), 10000);
     QVERIFY(written.first().first().toULongLong() > 1);
 }
 
@@ -176,7 +177,7 @@ void TestRecovery::cleanTextRemovesTheCopy()
     QSignalSpy written(&store, &RecoveryStore::copyWritten);
     QSignalSpy removed(&store, &RecoveryStore::copyRemoved);
 
-    store.textChanged(QStringLiteral("ungespeichert"));
+    store.setUnsavedText(QStringLiteral("ungespeichert"));
     QVERIFY(written.wait(5000));
     QVERIFY(QFile::exists(store.copyPath()));
     store.markClean();
@@ -186,7 +187,7 @@ void TestRecovery::cleanTextRemovesTheCopy()
 
     // A change that is still waiting when the text becomes clean never reaches the disk.
     store.setDelay(50);
-    store.textChanged(QStringLiteral("gleich gespeichert"));
+    store.setUnsavedText(QStringLiteral("gleich gespeichert"));
     store.markClean();
     QVERIFY(removed.wait(5000));
     QTest::qWait(200); // longer than the delay: a write still pending would have happened
@@ -203,11 +204,11 @@ void TestRecovery::endWithUnsavedTextLeavesTheCopy()
     QString path;
     {
         RecoveryStore store(folder);
-        store.textChanged(QStringLiteral("erster Stand"));
+        store.setUnsavedText(QStringLiteral("erster Stand"));
         QVERIFY(store.writeNow()); // synchronous: on disk on return, no event loop needed
         QCOMPARE(readBytes(store.copyPath()), QByteArray("erster Stand"));
         QVERIFY(RecoveryStore::leftovers(folder).isEmpty()); // ours, while we run
-        store.textChanged(QStringLiteral("letzter Stand"));
+        store.setUnsavedText(QStringLiteral("letzter Stand"));
         path = store.copyPath();
     }
     const QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(folder);
@@ -259,7 +260,7 @@ void TestRecovery::twoProgramsKeepTwoCopies()
 {
     const QString folder = m_scratch.filePath(QStringLiteral("two"));
     RecoveryStore store(folder);
-    store.textChanged(QStringLiteral("unser Text"));
+    store.setUnsavedText(QStringLiteral("unser Text"));
     QVERIFY(store.writeNow());
 
     Child child(QStringLiteral("hold"), folder, QStringLiteral("Text des anderen"), m_scratch.path());
@@ -306,7 +307,7 @@ void TestRecovery::copyIsPrivate()
     }
     const mode_t previous = ::umask(mode_t(umask));
     RecoveryStore store(folder);
-    store.textChanged(QStringLiteral("persönlich"));
+    store.setUnsavedText(QStringLiteral("persönlich"));
     const bool written = store.writeNow();
     ::umask(previous);
     QVERIFY(written);
@@ -353,7 +354,7 @@ void TestRecovery::unwritableFolderWarnsOnce()
     QSignalSpy failed(&store, &RecoveryStore::failed);
     QString text(20000, QLatin1Char('x')); // more than the full disk holds
     for (int i = 0; i < 20; ++i) {
-        store.textChanged(text += QLatin1Char('y'));
+        store.setUnsavedText(text += QLatin1Char('y'));
         QTest::qWait(5);
     }
     QVERIFY(!store.writeNow());
@@ -371,11 +372,11 @@ void TestRecovery::textsOfTheQuestions()
 {
     const RecoveryStore::Leftover leftover{QStringLiteral("/home/anna/.local/state/hearback/hearback-42-x.txt"), 12345,
                                            QDateTime(QDate(2026, 12, 15), QTime(14, 3, 59))};
-    QCOMPARE(RecoveryStore::offerText(leftover),
+    QCOMPARE(RecoveryPrompt::offerText(leftover),
              QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
                             "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?"));
-    QCOMPARE(RecoveryStore::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
-    QCOMPARE(RecoveryStore::keptText(leftover),
+    QCOMPARE(RecoveryPrompt::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
+    QCOMPARE(RecoveryPrompt::keptText(leftover),
              QStringLiteral("Der gerettete Text bleibt erhalten unter: /home/anna/.local/state/hearback/hearback-42-x.txt"));
 }
 

@@ -170,7 +170,7 @@ void UnsavedTextTest::leftoverTextIsOffered()
     {
         // A program that ended with unsaved text.
         RecoveryStore earlier;
-        earlier.textChanged(text);
+        earlier.setUnsavedText(text);
         QVERIFY(earlier.writeNow());
         leftoverPath = earlier.copyPath();
     }
@@ -199,7 +199,7 @@ void UnsavedTextTest::leftoverTextIsOffered()
     } else {
         QVERIFY(h.transcript()->toPlainText().isEmpty());
         QCOMPARE(QFile::exists(leftoverPath), outcome == "kept");
-        QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryStore::keptText({leftoverPath, 27, {}})} : QStringList{});
+        QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryPrompt::keptText({leftoverPath, 27, {}})} : QStringList{});
     }
 }
 

@@ -1,15 +1,20 @@
 #include "transcript/SpellChecker.h"
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "transcript/TranscriptCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <hunspell.hxx>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +322,21 @@ void SpellChecker::ignore(const QString &word)
     emit wordAccepted(word);
 }
 
+namespace {
+
+// A line of the list as a word: UTF-8 where its bytes are exactly that, else Windows-1252, as older
+// lists and other editors wrote them.
+QString wordOfLine(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString word = utf8(line);
+    if (utf8.hasError())
+        word = decodeTranscript(line, TranscriptEncoding::Windows1252).text;
+    return word.trimmed();
+}
+
+} // namespace
+
 void SpellChecker::readPersonalList()
 {
     QFile file(m_personalListPath);
@@ -326,14 +346,23 @@ void SpellChecker::readPersonalList()
         m_personalListProblem = trimmedSystemText(file.errorString());
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QStringView line : QStringView(text).tokenize(u'\n')) {
-        const QString word = line.trimmed().toString();
-        if (!word.isEmpty() && !m_personalWords.contains(word)) {
-            m_personalWords.append(word);
-            accept(word);
-        }
+    const QByteArray bytes = file.readAll();
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        takePersonalWord(wordOfLine(QByteArrayView(bytes).sliced(start, end - start)));
+        start = end + 1;
     }
+}
+
+void SpellChecker::takePersonalWord(const QString &word)
+{
+    if (word.isEmpty() || m_personalWordSet.contains(word))
+        return;
+    m_personalWordSet.insert(word);
+    m_personalWords.append(word);
+    accept(word);
 }
 
 void SpellChecker::addToPersonalList(const QString &word)
@@ -343,46 +372,36 @@ void SpellChecker::addToPersonalList(const QString &word)
         return;
     accept(trimmed);
     emit wordAccepted(trimmed);
-    if (m_personalWords.contains(trimmed))
+    if (m_personalWordSet.contains(trimmed))
         return;
     const QString path = QFileInfo(m_personalListPath).absoluteFilePath();
     if (!m_personalListProblem.isEmpty()) {
         // Writing would lose the words that could not be read.
         throw Failure(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(path, m_personalListProblem));
     }
-    // Another window of the program may have added words since this one read the list: its words stay.
-    QStringList words;
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(current.readAll());
-        for (QStringView line : QStringView(text).tokenize(u'\n')) {
-            const QString other = line.trimmed().toString();
-            if (!other.isEmpty() && !words.contains(other))
-                words.append(other);
-        }
-    }
-    for (const QString &own : std::as_const(m_personalWords) + QStringList{trimmed}) {
-        if (!words.contains(own))
-            words.append(own);
-    }
+    appendToList(path, trimmed);
+    takePersonalWord(trimmed);
+}
 
+// Only the new word is written, at the end: every line already there, whatever its encoding, and the
+// words that another window of the program added meanwhile stay as they are.
+void SpellChecker::appendToList(const QString &path, const QString &word)
+{
     const auto cannotWrite = [&path](const QString &why) {
         return Failure(QStringLiteral("Datei \"") + path + QStringLiteral("\" kann nicht erstellt werden. ")
                        + trimmedSystemText(why));
     };
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw cannotWrite(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(QFileInfo(path).absolutePath()));
-    // Written beside the list and renamed over it: a failure leaves the old list whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(file.errorString());
-    file.write((words.join(u'\n') + u'\n').toUtf8());
-    if (!file.commit())
-        throw cannotWrite(file.errorString());
-    for (const QString &other : words) {
-        if (!m_personalWords.contains(other)) {
-            m_personalWords.append(other);
-            accept(other);
-        }
-    }
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!file.isOpen())
+        throw cannotWrite(systemErrorText(errno));
+    // A list whose last line lacks its line break gets one first, so that the word has a line of its own.
+    QByteArray line = word.toUtf8() + '\n';
+    char last = '\n';
+    const off_t end = ::lseek(file.get(), 0, SEEK_END);
+    if (end > 0 && ::pread(file.get(), &last, 1, end - 1) == 1 && last != '\n')
+        line.prepend('\n');
+    if (!writeAll(file.get(), line) || ::fsync(file.get()) != 0 || !file.close())
+        throw cannotWrite(systemErrorText(errno));
 }

@@ -70,6 +70,8 @@ private:
     std::optional<std::string> inDictionaryEncoding(QStringView word);
     void accept(const QString &word);
     void readPersonalList();
+    void takePersonalWord(const QString &word);
+    static void appendToList(const QString &path, const QString &word);
 
     std::unique_ptr<Hunspell> m_hunspell;
     QStringEncoder m_encoder;
@@ -78,6 +80,7 @@ private:
     QHash<QString, bool> m_known; // the answers so far: a transcript repeats its words
     QSet<QString> m_accepted;     // ignored for this run, hesitations and the personal list
     QString m_personalListPath;
-    QStringList m_personalWords;
+    QStringList m_personalWords; // in the order of the list
+    QSet<QString> m_personalWordSet;
     QString m_personalListProblem; // why the existing list could not be read; it is then never overwritten
 };

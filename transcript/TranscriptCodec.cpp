@@ -75,24 +75,27 @@ bool TranscriptDecoder::add(QByteArrayView bytes)
     return added;
 }
 
+void TranscriptDecoder::addCharacter(char16_t character, char16_t *&out)
+{
+    if (character == u'\n' && m_afterCR) {
+        m_afterCR = false; // the LF of a CR LF, written with the CR
+        return;
+    }
+    m_afterCR = character == u'\r';
+    if (character == u'\r' || character == u'\n') {
+        *out++ = u'\r';
+        *out++ = u'\n';
+    } else {
+        *out++ = character;
+    }
+}
+
 void TranscriptDecoder::addWindows1252(QByteArrayView bytes)
 {
     char16_t *const start = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
     char16_t *out = start;
-    for (const char character : bytes) {
-        const uchar byte = uchar(character);
-        if (byte == LF && m_afterCR) {
-            m_afterCR = false; // the LF of a CR LF, written with the CR
-            continue;
-        }
-        m_afterCR = byte == CR;
-        if (byte == CR || byte == LF) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else {
-            *out++ = fromWindows1252(byte);
-        }
-    }
+    for (const char byte : bytes)
+        addCharacter(fromWindows1252(uchar(byte)), out);
     m_length += out - start;
 }
 
@@ -103,76 +106,77 @@ bool TranscriptDecoder::addUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
         const uchar byte = uchar(bytes[i]);
-        if (m_stillNeeded == 0) {
-            if (byte < 0x80) {
-                if (byte == LF && m_afterCR) {
-                    m_afterCR = false;
-                    continue;
-                }
-                m_afterCR = byte == CR;
-                if (byte == CR || byte == LF) {
-                    *out++ = u'\r';
-                    *out++ = u'\n';
-                } else {
-                    *out++ = char16_t(byte);
-                }
-                continue;
-            }
-            // The first byte of a sequence decides its length and the range of the next byte, which
-            // rules out overlong forms, surrogates and code points above U+10FFFF.
-            m_lowest = 0x80;
-            m_highest = 0xBF;
-            if (byte >= 0xC2 && byte <= 0xDF) {
-                m_stillNeeded = 1;
-                m_codePoint = byte & 0x1F;
-            } else if (byte >= 0xE0 && byte <= 0xEF) {
-                m_stillNeeded = 2;
-                m_codePoint = byte & 0x0F;
-                if (byte == 0xE0)
-                    m_lowest = 0xA0;
-                else if (byte == 0xED)
-                    m_highest = 0x9F;
-            } else if (byte >= 0xF0 && byte <= 0xF4) {
-                m_stillNeeded = 3;
-                m_codePoint = byte & 0x07;
-                if (byte == 0xF0)
-                    m_lowest = 0x90;
-                else if (byte == 0xF4)
-                    m_highest = 0x8F;
-            } else {
-                m_length += out - start;
-                return notUtf8(bytes.sliced(i));
-            }
-            m_afterCR = false;
-            m_sequenceAtStart = m_bytesBefore + i == 0;
-            m_sequence[0] = char(byte);
-            m_sequenceLength = 1;
-            continue;
-        }
-        if (byte < m_lowest || byte > m_highest) {
+        bool valid = true;
+        if (m_stillNeeded > 0)
+            valid = continueSequence(byte, out);
+        else if (byte < 0x80)
+            addCharacter(char16_t(byte), out);
+        else
+            valid = beginSequence(byte, m_bytesBefore + i == 0);
+        if (!valid) {
             m_length += out - start;
             return notUtf8(bytes.sliced(i));
         }
-        m_lowest = 0x80;
-        m_highest = 0xBF;
-        m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
-        m_sequence[m_sequenceLength++] = char(byte);
-        if (--m_stillNeeded > 0)
-            continue;
-        m_sequenceLength = 0;
-        m_mode = Mode::Utf8;
-        if (m_sequenceAtStart && m_codePoint == 0xFEFF) {
-            m_withBom = true; // the byte-order mark, not part of the text
-            continue;
-        }
-        if (m_codePoint >= 0x10000) {
-            *out++ = QChar::highSurrogate(m_codePoint);
-            *out++ = QChar::lowSurrogate(m_codePoint);
-        } else {
-            *out++ = char16_t(m_codePoint);
-        }
     }
     m_length += out - start;
+    return true;
+}
+
+bool TranscriptDecoder::beginSequence(uchar byte, bool atStart)
+{
+    // The first byte of a sequence decides its length and the range of the next byte, which rules out
+    // overlong forms, surrogates and code points above U+10FFFF.
+    m_lowest = 0x80;
+    m_highest = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        m_stillNeeded = 1;
+        m_codePoint = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        m_stillNeeded = 2;
+        m_codePoint = byte & 0x0F;
+        if (byte == 0xE0)
+            m_lowest = 0xA0;
+        else if (byte == 0xED)
+            m_highest = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        m_stillNeeded = 3;
+        m_codePoint = byte & 0x07;
+        if (byte == 0xF0)
+            m_lowest = 0x90;
+        else if (byte == 0xF4)
+            m_highest = 0x8F;
+    } else {
+        return false;
+    }
+    m_afterCR = false;
+    m_sequenceAtStart = atStart;
+    m_sequence[0] = char(byte);
+    m_sequenceLength = 1;
+    return true;
+}
+
+bool TranscriptDecoder::continueSequence(uchar byte, char16_t *&out)
+{
+    if (byte < m_lowest || byte > m_highest)
+        return false;
+    m_lowest = 0x80;
+    m_highest = 0xBF;
+    m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
+    m_sequence[m_sequenceLength++] = char(byte);
+    if (--m_stillNeeded > 0)
+        return true;
+    m_sequenceLength = 0;
+    m_mode = Mode::Utf8;
+    if (m_sequenceAtStart && m_codePoint == 0xFEFF) {
+        m_withBom = true; // the byte-order mark, not part of the text
+        return true;
+    }
+    if (m_codePoint >= 0x10000) {
+        *out++ = QChar::highSurrogate(m_codePoint);
+        *out++ = QChar::lowSurrogate(m_codePoint);
+    } else {
+        *out++ = char16_t(m_codePoint);
+    }
     return true;
 }
 

@@ -51,8 +51,13 @@ public:
 
 private:
     enum class Mode { Detecting, Utf8, Windows1252, Failed };
+    // One character of a single byte; a CR, an LF or both together become CR LF.
+    void addCharacter(char16_t character, char16_t *&out);
     void addWindows1252(QByteArrayView bytes);
     bool addUtf8(QByteArrayView bytes);
+    // The first and the following bytes of a multi-byte sequence; false for a byte UTF-8 does not allow.
+    bool beginSequence(uchar byte, bool atStart);
+    bool continueSequence(uchar byte, char16_t *&out);
     // Met a byte that UTF-8 does not allow: goes on in Windows-1252 with the bytes of the begun
     // sequence and the rest, or fails when UTF-8 text came before.
     bool notUtf8(QByteArrayView rest);

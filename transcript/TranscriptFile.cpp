@@ -1,6 +1,7 @@
 #include "transcript/TranscriptFile.h"
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
 
@@ -107,63 +108,6 @@ void requireRegularFile(const struct stat &info, const std::function<Failure(int
         throw notRegular(path, info.st_mode);
 }
 
-// A file descriptor that is closed on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor() { close(); }
-
-    bool isOpen() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        close();
-        m_fd = fd;
-    }
-
-    // Returns false with errno set when closing reports an error, such as a write that failed late.
-    bool close()
-    {
-        if (m_fd < 0)
-            return true;
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Writes all bytes from the given offset on; returns false with errno set on failure, and with the
-// number of bytes that did get written.
-bool writeAll(int fd, const QByteArray &bytes, qsizetype *written = nullptr)
-{
-    const char *data = bytes.constData();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::pwrite(fd, data + done, size_t(qMin<qsizetype>(bytes.size() - done, SSIZE_MAX)),
-                                       off_t(done));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        done += count;
-    }
-    if (written)
-        *written = done;
-    return done == bytes.size();
-}
-
-QByteArray directoryOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 QByteArray fileNameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
@@ -173,14 +117,6 @@ QByteArray fileNameOf(const QByteArray &path)
 bool isOutOfRoom(int errorNumber)
 {
     return errorNumber == ENOSPC || errorNumber == EDQUOT;
-}
-
-// Durability of the rename; a failure here cannot be undone and the file is in place, so it is ignored.
-void syncDirectory(const QByteArray &directory)
-{
-    FileDescriptor dir(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen())
-        ::fsync(dir.get());
 }
 
 // The names of a file's extended attributes (ACLs among them, as system.posix_acl_access). Empty
@@ -290,103 +226,8 @@ QByteArray temporaryNameFor(const QByteArray &target)
     QByteArray name = fileNameOf(target);
     if (name.size() > 200) // room for the dot and the suffix within NAME_MAX
         name = name.left(180) + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16);
-    return directoryOf(target) + "/." + name + ".speichern~";
+    return folderOf(target) + "/." + name + ".speichern~";
 }
-
-// The new file, first without a name (O_TMPFILE), so that nothing is left behind if the program
-// ends before it is complete. Where the file system cannot do that, it gets the temporary name from
-// the start, and is removed on failure.
-class NewFile {
-public:
-    NewFile(const QByteArray &target) : m_target(target), m_temporaryName(temporaryNameFor(target)) {}
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
-    ~NewFile()
-    {
-        m_file.close();
-        if (m_named)
-            ::unlink(m_temporaryName.constData());
-    }
-
-    int fd() const { return m_file.get(); }
-
-    // False with errno set when no file can be created in the folder.
-    bool create()
-    {
-        // Mode 0666 lets the umask and default ACLs decide, as for any newly created file.
-        m_file.reset(::open(directoryOf(m_target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (m_file.isOpen())
-            return true;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            m_file.reset(::open(m_temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (m_file.isOpen()) {
-                m_named = true;
-                return true;
-            }
-            if (errno != EEXIST || !removeLeftover())
-                return false;
-        }
-        return false;
-    }
-
-    // Gives the complete, synced file the target's name. False with errno set on failure; the
-    // target is then as it was.
-    bool replaceTarget(bool targetExists)
-    {
-        if (!m_named) {
-            // A new file takes its name at once; an existing one goes by the temporary name, as no
-            // call replaces a name by an unnamed file.
-            if (!targetExists && link(m_target))
-                return finish();
-            if (!targetExists && errno != EEXIST)
-                return false;
-            if (!link(m_temporaryName)) {
-                if (errno != EEXIST || !removeLeftover() || !link(m_temporaryName))
-                    return false;
-            }
-            m_named = true;
-            stepDone("linked");
-        }
-        if (::rename(m_temporaryName.constData(), m_target.constData()) != 0)
-            return false;
-        m_named = false;
-        stepDone("renamed");
-        return finish();
-    }
-
-private:
-    bool link(const QByteArray &name)
-    {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.get());
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != ENOENT)
-            return false;
-        // Without /proc: the direct form, which needs a capability on older kernels.
-        return ::linkat(m_file.get(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0;
-    }
-
-    // What an interrupted save of the same file left.
-    bool removeLeftover()
-    {
-        return ::unlink(m_temporaryName.constData()) == 0 || errno == ENOENT;
-    }
-
-    bool finish()
-    {
-        m_file.close(); // synced before: nothing is lost on close
-        syncDirectory(directoryOf(m_target));
-        stepDone("folder synced");
-        return true;
-    }
-
-    QByteArray m_target;
-    QByteArray m_temporaryName;
-    FileDescriptor m_file;
-    bool m_named = false;
-};
 
 enum class Replaced { Done, WriteInPlaceInstead };
 
@@ -396,11 +237,12 @@ enum class Replaced { Done, WriteInPlaceInstead };
 Replaced replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes,
                          const QString &shownPath)
 {
-    NewFile file(target);
-    if (!file.create()) {
+    ReplacementFile file(AT_FDCWD, target, temporaryNameFor(target), stepDone);
+    // Mode 0666 lets the umask and default ACLs decide, as for any newly created file.
+    if (!file.create(0666)) {
         if (old && isOutOfRoom(errno))
             return Replaced::WriteInPlaceInstead; // no inode left
-        throw folderRefuses(shownPath, directoryOf(target), errno);
+        throw folderRefuses(shownPath, folderOf(target), errno);
     }
     stepDone("temporary created");
     if (old && !takeOverFrom(file.fd(), target, *old))
@@ -419,7 +261,7 @@ Replaced replaceByRename(const QByteArray &target, const struct stat *old, const
     }
     stepDone("synced");
     if (!file.replaceTarget(old != nullptr))
-        throw folderRefuses(shownPath, directoryOf(target), errno);
+        throw folderRefuses(shownPath, folderOf(target), errno);
     return Replaced::Done;
 }
 
@@ -499,7 +341,7 @@ void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
     if (path.isEmpty())
         throw cannotCreate(path, ENOENT);
     const QByteArray target = QFile::encodeName(fullPath(path));
-    const QByteArray folder = directoryOf(target);
+    const QByteArray folder = folderOf(target);
     const auto asCreate = [&](int errorNumber) { return cannotCreate(path, errorNumber); };
 
     struct stat entry;
