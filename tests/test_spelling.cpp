@@ -85,6 +85,8 @@ private slots:
     void ignoredWordsLastThisRunOnly();
     void personalListSurvivesARestart();
     void unwritablePersonalListFailsButAcceptsTheWord();
+    void addingAWordKeepsTheListAsItIs_data();
+    void addingAWordKeepsTheListAsItIs();
     void latin1Dictionary();
     void withoutDictionaryNothingIsWrong();
 
@@ -233,6 +235,49 @@ void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
         QVERIFY2(failure.message().contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(failure.message()));
     }
     QVERIFY(checker.isCorrect(u"Hsaus"));
+}
+
+void SpellingTest::addingAWordKeepsTheListAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::addRow("UTF-8") << QByteArray("Hsaus\n") << "Wörter" << QByteArray("Hsaus\nW\xC3\xB6rter\n")
+                           << QStringList{"Hsaus", "Wörter"};
+    QTest::addRow("a Windows-1252 line stays as it is")
+        << QByteArray("W\xF6rter\n") << "Hsaus" << QByteArray("W\xF6rter\nHsaus\n") << QStringList{"Wörter", "Hsaus"};
+    QTest::addRow("no line break at the end") << QByteArray("Hsaus") << "Hearbäck"
+                                              << QByteArray("Hsaus\nHearb\xC3\xA4" "ck\n")
+                                              << QStringList{"Hsaus", "Hearbäck"};
+    QTest::addRow("CR LF lines") << QByteArray("Hsaus\r\n") << "Wort" << QByteArray("Hsaus\r\nWort\n")
+                                 << QStringList{"Hsaus", "Wort"};
+    QTest::addRow("word already in the list") << QByteArray("Hsaus\n") << "Hsaus" << QByteArray("Hsaus\n")
+                                              << QStringList{"Hsaus"};
+    QTest::addRow("no list yet") << QByteArray() << "Hsaus" << QByteArray("Hsaus\n") << QStringList{"Hsaus"};
+}
+
+// Only the new word is written: lines in another encoding and the words of other windows stay.
+void SpellingTest::addingAWordKeepsTheListAsItIs()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, added);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, words);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("woerterbuch.txt"));
+    if (!before.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SpellChecker checker(QString(), path);
+    checker.addToPersonalList(added);
+    QCOMPARE(checker.personalWords(), words);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
 }
 
 void SpellingTest::latin1Dictionary()

@@ -116,6 +116,8 @@ private slots:
     void roundTripsEitherEncodingThroughTextArea_data();
     void roundTripsEitherEncodingThroughTextArea();
     void loadsTextOfFullCapacity();
+    void keepsUtf16_data();
+    void keepsUtf16();
     void refusesTextOverCapacity_data();
     void refusesTextOverCapacity();
     void reportsUnreadableFile_data();
@@ -292,6 +294,54 @@ void TestTranscriptFile::loadsTextOfFullCapacity()
     area.moveCursor(QTextCursor::End);
     QTest::keyClicks(&area, QStringLiteral("Ende"));
     QVERIFY(area.document()->toRawText().endsWith(QStringLiteral("xEnde")));
+}
+
+// Little-endian UTF-16 of Latin-1 text, two bytes a character.
+QByteArray utf16LittleEndian(const QByteArray &latin1)
+{
+    QByteArray bytes;
+    for (const char byte : latin1)
+        bytes.append(byte).append('\0');
+    return bytes;
+}
+
+void TestTranscriptFile::keepsUtf16_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text"); // empty: refused
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray little = "\xFF\xFE" + utf16LittleEndian("W\xF6rter\r\nEnde");
+    QTest::addRow("little-endian") << little << QStringLiteral("Wörter\r\nEnde") << little;
+    const QByteArray big("\xFE\xFF\0W\0\xF6\0\r\0\n\xD8\x3D\xDE\x00", 14);
+    QTest::addRow("big-endian, a pair") << big << QStringLiteral("Wö\r\n😀") << big;
+    QTest::addRow("LF becomes CR LF") << "\xFF\xFE" + utf16LittleEndian("a\nb") << QStringLiteral("a\r\nb")
+                                      << "\xFF\xFE" + utf16LittleEndian("a\r\nb");
+    QTest::addRow("without byte-order mark") << utf16LittleEndian("Interview mit Frau M\xFCller") << QString()
+                                             << QByteArray();
+    QTest::addRow("Windows-1252 with a NUL") << QByteArray("ab\0cd", 5) << QStringLiteral("ab%1cd").arg(QChar(0))
+                                             << QByteArray("ab\0cd", 5);
+}
+
+// A UTF-16 file comes back as it was; one without its mark is refused rather than shown as garbage.
+void TestTranscriptFile::keepsUtf16()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, saved);
+    const QString name = path("utf16.txt");
+    QVERIFY(writeBytes(name, file));
+    if (text.isEmpty()) {
+        const QString message = failureOf([&] { readTranscript(name); });
+        QVERIFY2(message.contains(name) && message.contains(QStringLiteral("UTF-16")), qPrintable(message));
+        return;
+    }
+    const DecodedTranscript decoded = readTranscript(name);
+    QCOMPARE(decoded.text, text);
+    QPlainTextEdit area;
+    area.setPlainText(decoded.text);
+    writeTranscript(name, *area.document(), decoded.encoding);
+    QCOMPARE(readBytes(name), saved);
 }
 
 void TestTranscriptFile::refusesTextOverCapacity_data()

@@ -407,6 +407,53 @@ bool decodeFile(int fd, TranscriptDecoder &decoder, const QString &path)
     }
 }
 
+// The first bytes of a file, which tell a UTF-16 one; the file is read from its start again after.
+QByteArray startOf(int fd, const QString &path)
+{
+    QByteArray start(1024, Qt::Uninitialized);
+    ssize_t count;
+    do
+        count = ::pread(fd, start.data(), size_t(start.size()), 0);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        throw cannotOpen(path, errno);
+    start.truncate(count);
+    return start;
+}
+
+// A UTF-16 file is small beside the capacity checks of the others: read whole, then decoded.
+DecodedTranscript readUtf16(int fd, qint64 size, TranscriptEncoding encoding, const QString &path)
+{
+    if (size > 2 * transcriptCapacity + 2)
+        throw overCapacity();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(fd, piece.data(), size_t(piece.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw cannotOpen(path, errno);
+        if (count == 0)
+            break;
+        bytes.append(piece.constData(), count);
+        if (bytes.size() > 2 * transcriptCapacity + 2)
+            throw overCapacity();
+    }
+    DecodedTranscript decoded = decodeTranscript(bytes, encoding);
+    if (decoded.text.size() > transcriptCapacity)
+        throw overCapacity();
+    return decoded;
+}
+
+Failure utf16WithoutMark(const QString &path)
+{
+    return Failure(QStringLiteral("Datei \"%1\" kann nicht geladen werden. Sie ist offenbar in UTF-16 ohne "
+                                  "Byte-Order-Mark gespeichert; bitte in UTF-8 oder mit Byte-Order-Mark speichern")
+                       .arg(fullPath(path)));
+}
+
 } // namespace
 
 DecodedTranscript readTranscript(const QString &path)
@@ -430,6 +477,11 @@ DecodedTranscript readTranscript(const QString &path)
     // character, so a larger file never fits.
     if (info.st_size > 3 * transcriptCapacity)
         throw overCapacity();
+    const QByteArray start = startOf(file.get(), path);
+    if (const std::optional<TranscriptEncoding> utf16 = utf16ByteOrderMark(start))
+        return readUtf16(file.get(), qint64(info.st_size), *utf16, path);
+    if (looksLikeUtf16(start))
+        throw utf16WithoutMark(path);
 
     // Read to the end rather than trusting the size, which is 0 for files under /proc, and decode
     // piece by piece: the file's bytes are never held in full beside the text.

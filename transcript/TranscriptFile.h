@@ -18,7 +18,8 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // reading, so that nothing waits for a writer.
 // Throws Failure: "Datei %s kann nicht geöffnet werden. %s" when the file cannot be opened or read,
 // "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
-// Memo-Kapazität" when its text exceeds transcriptCapacity.
+// Memo-Kapazität" when its text exceeds transcriptCapacity, "Datei "<path>" kann nicht geladen
+// werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark.
 DecodedTranscript readTranscript(const QString &path);
 
 // Saves a text (as the text area's document()->toRawText() gives it) as a transcript file in the
