@@ -16,6 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <sys/mount.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,14 @@ mode_t modeOf(const QString &path)
     struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
+}
+
+// In nanoseconds since the epoch.
+qint64 modificationTimeOf(const QString &path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 // What a symbolic link holds, as written; empty when the path is no link.
@@ -134,6 +145,8 @@ private slots:
     void savesThroughDanglingLink();
     void fileSizeLimitKeepsOldFile();
     void fullDiskKeepsOldFile();
+    void namesTheAttributeThatRefusesTheSave_data();
+    void namesTheAttributeThatRefusesTheSave();
     void unwritableFolderKeepsOldFile();
 
     void trimsSystemText_data();
@@ -517,12 +530,14 @@ void TestTranscriptFile::verifySaveFailsKeepingOldFile(const QString &folder, in
     const QString target = folder + "/text.txt";
     const QByteArray old = readBytes(target);
     const QStringList entriesBefore = entriesOf(folder);
+    const qint64 changedBefore = modificationTimeOf(target);
     const QString text = QString(200 * 1024, QChar(u'x'));
 
     QCOMPARE(failureOf([&] { writeTranscript(target, text); }), cannotCreateMessage(target, errorNumber));
 
     QCOMPARE(readBytes(target), old);
     QCOMPARE(entriesOf(folder), entriesBefore);
+    QCOMPARE(modificationTimeOf(target), changedBefore); // the refused save left no trace
 }
 
 // The write fails halfway: the file size limit is reached after some of the bytes are written.
@@ -551,6 +566,43 @@ void TestTranscriptFile::fullDiskKeepsOldFile()
     QVERIFY(writeBytes(path("platte/text.txt"), QByteArray(8 * 1024, 'a')));
 
     verifySaveFailsKeepingOldFile(path("platte"), ENOSPC);
+}
+
+void TestTranscriptFile::namesTheAttributeThatRefusesTheSave_data()
+{
+    QTest::addColumn<int>("attribute");
+    QTest::addColumn<QString>("why"); // empty: saved
+
+    QTest::addRow("none") << 0 << QString();
+    QTest::addRow("append-only") << int(FS_APPEND_FL)
+                                 << "Die Datei darf nur ergänzt, nicht überschrieben werden (Attribut „a“)";
+    QTest::addRow("immutable") << int(FS_IMMUTABLE_FL) << "Die Datei ist als unveränderlich markiert (Attribut „i“)";
+}
+
+void TestTranscriptFile::namesTheAttributeThatRefusesTheSave()
+{
+    QFETCH(int, attribute);
+    QFETCH(QString, why);
+    const QString target = path("text.txt");
+    const auto setAttributes = [&](int flags) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    };
+    if (attribute && !setAttributes(attribute))
+        QSKIP("this file system or user cannot set the attribute");
+    const auto clear = qScopeGuard([&] { setAttributes(0); });
+
+    const QString message = failureOf([&] { writeTranscript(target, u"neu"); });
+    if (why.isEmpty()) {
+        QCOMPARE(message, QStringLiteral("<no failure>"));
+        QCOMPARE(readBytes(target), QByteArray("neu"));
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(target, why));
+    QCOMPARE(readBytes(target), QByteArray("alt\r\n"));
+    QCOMPARE(entriesOf(m_folder->path()).size(), 5); // nothing left beside it
 }
 
 void TestTranscriptFile::unwritableFolderKeepsOldFile()

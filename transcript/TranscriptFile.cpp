@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -302,8 +304,11 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     if (bytes.size() > info.st_size
         && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && isOutOfRoom(errno)) {
         const int errorNumber = errno;
-        if (::ftruncate(file.get(), info.st_size) != 0) {
-            // Only gives back the blocks reserved beyond the end; the content is untouched either way.
+        // Gives back the blocks reserved beyond the end; the content is untouched either way. The
+        // truncation counts as a change of the file, so its time goes back to what it was.
+        if (::ftruncate(file.get(), info.st_size) == 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+            ::futimens(file.get(), times);
         }
         throw cannotCreate(shownPath, errorNumber);
     }
@@ -336,6 +341,21 @@ void refuseForeignLink(const struct stat &link, const QByteArray &folder, const 
         throw foreignLink(shownPath);
 }
 
+// A file marked append-only or immutable (chattr +a, +i) refuses every save, even by root and in a
+// writable folder: say so, rather than blame the folder or the rights.
+void refuseProtectedFile(const QByteArray &target, const QString &shownPath)
+{
+    FileDescriptor file(openWithoutWaiting(target, O_RDONLY));
+    int flags = 0;
+    if (!file.isOpen() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return; // no such attributes here: the save tells what is wrong
+    if (flags & FS_IMMUTABLE_FL)
+        throw cannotCreate(shownPath, QStringLiteral("Die Datei ist als unveränderlich markiert (Attribut „i“)"));
+    if (flags & FS_APPEND_FL)
+        throw cannotCreate(shownPath, QStringLiteral("Die Datei darf nur ergänzt, nicht überschrieben werden "
+                                                     "(Attribut „a“)"));
+}
+
 void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
@@ -358,6 +378,7 @@ void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
         struct stat linked;
         if (::stat(target.constData(), &linked) == 0) {
             requireRegularFile(linked, asCreate, path);
+            refuseProtectedFile(target, path);
             if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
                 throw cannotCreate(path, errno);
         } else if (errno != ENOENT) {
@@ -368,6 +389,7 @@ void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
     }
 
     requireRegularFile(entry, asCreate, path);
+    refuseProtectedFile(target, path);
     // A file the user may not write stays as it is, although its folder may allow replacing it.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         throw cannotCreate(path, errno);
