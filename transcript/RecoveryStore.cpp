@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "transcript/StateFolder.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QCoreApplication>
@@ -37,25 +38,6 @@ const QString temporarySuffix = QStringLiteral(".tmp");
 QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
-}
-
-// Creates every missing folder of an absolute path with 0700: the state folder holds personal data,
-// and a base folder that the program creates is the user's alone.
-bool makeFolders(const QString &folder)
-{
-    const QByteArray path = encoded(QDir::cleanPath(folder));
-    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? path : path.left(slash);
-        if (::mkdir(part.constData(), 0700) == 0) {
-            // A narrow umask could have left the owner without the right to write in it.
-            if (::chmod(part.constData(), 0700) != 0)
-                return false;
-        } else if (errno != EEXIST) {
-            return false;
-        }
-        if (slash < 0)
-            return true;
-    }
 }
 
 // Whether the program that owns a copy still runs: it holds an exclusive flock on its lock file. A
@@ -121,35 +103,6 @@ bool readToEnd(int fd, qint64 size, QByteArray *bytes)
 bool isTooLarge(const struct stat &info)
 {
     return qint64(info.st_size) > qint64(transcriptCapacity);
-}
-
-// The folder of the copies, if it can be trusted with them: the user's own and not a symbolic link,
-// which another user could have put in a shared state folder. A wider folder of the user's own is
-// narrowed to 0700 when asked to. Returns -1 with the reason otherwise.
-int openOwnFolder(const QString &folder, bool narrow, QString *why)
-{
-    const QByteArray path = encoded(folder);
-    FileDescriptor opened(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info;
-    if (!opened.isOpen()) {
-        const int errorNumber = errno;
-        const bool isLink = ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
-        *why = isLink ? QStringLiteral("Der Ordner ist ein symbolischer Verweis") : systemErrorText(errorNumber);
-        return -1;
-    }
-    if (::fstat(opened.get(), &info) != 0) {
-        *why = systemErrorText(errno);
-        return -1;
-    }
-    if (info.st_uid != ::geteuid()) {
-        *why = QStringLiteral("Der Ordner gehört einem anderen Benutzer");
-        return -1;
-    }
-    if (narrow && (info.st_mode & 07777) != 0700 && ::fchmod(opened.get(), 0700) != 0) {
-        *why = systemErrorText(errno);
-        return -1;
-    }
-    return opened.release();
 }
 
 // Claims a left copy for this program with a lock on the copy itself, so that a second program
@@ -318,12 +271,12 @@ private:
                 *error = cannotWrite(m_folder, ENOENT);
                 return false;
             }
-            if (!makeFolders(m_folder)) {
+            if (!makeStateFolders(m_folder)) {
                 *error = cannotWrite(m_folder, errno);
                 return false;
             }
             QString why;
-            m_folderFd.reset(openOwnFolder(m_folder, true, &why));
+            m_folderFd.reset(openOwnStateFolder(m_folder, true, &why));
             if (!m_folderFd.isOpen()) {
                 *error = cannotWrite(m_folder, why);
                 return false;
@@ -444,10 +397,7 @@ private:
 
 QString RecoveryStore::defaultFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/hearback"));
+    return stateFolder();
 }
 
 RecoveryStore::RecoveryStore(const QString &folder, QObject *parent)
@@ -587,7 +537,7 @@ QList<RecoveryStore::Leftover> RecoveryStore::leftovers(const QString &folder)
 {
     QList<Leftover> found;
     QString why;
-    FileDescriptor folderFd(openOwnFolder(folder, false, &why));
+    FileDescriptor folderFd(openOwnStateFolder(folder, false, &why));
     if (!folderFd.isOpen())
         return found;
     const QStringList names = QDir(folder).entryList({copyPrefix + QLatin1Char('*') + copySuffix}, QDir::Files);

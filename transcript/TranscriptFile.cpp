@@ -4,6 +4,7 @@
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
+#include "transcript/UnfinishedSave.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -314,10 +315,17 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     }
     stepDone("reserved");
 
+    // A write in place that is cut short leaves part old, part new: the old content waits meanwhile.
+    OldContentCopy oldContent(target, qint64(info.st_size));
+    if (oldContent.exists())
+        stepDone("old content kept");
     qsizetype written = 0;
     if (!writeAll(file.get(), bytes, &written)) {
         const int errorNumber = errno;
-        throw written > 0 ? damaged(shownPath, errorNumber) : cannotCreate(shownPath, errorNumber);
+        if (written > 0)
+            throw damaged(shownPath, errorNumber);
+        oldContent.remove();
+        throw cannotCreate(shownPath, errorNumber);
     }
     stepDone("written");
     if (::ftruncate(file.get(), off_t(bytes.size())) != 0)
@@ -326,6 +334,8 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     if (::fsync(file.get()) != 0 || !file.close())
         throw damaged(shownPath, errno);
     stepDone("synced");
+    oldContent.remove();
+    stepDone("old content removed");
 }
 
 // In a sticky folder that everybody may write, a link that belongs neither to the saver nor to the

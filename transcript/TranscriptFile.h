@@ -31,7 +31,9 @@ DecodedTranscript readTranscript(const QString &path);
 // it, which takes the old name only once every byte is on disk, so a failure or a kill at any
 // moment leaves the old file or the new one, and nothing else. Any other file is written in place,
 // as the trusted editors do, so that it keeps its owner, links and attributes: the room for the
-// text is reserved first, so a full disk or quota refuses the save with the file unchanged. A
+// text is reserved first, so a full disk or quota refuses the save with the file unchanged, and the
+// old content waits in the state folder until the new one is on disk (see UnfinishedSave.h). A file
+// marked append-only or immutable is refused with that reason. A
 // symbolic link is followed by the kernel and written through in place; one that belongs to
 // another user in a sticky folder that everybody may write is refused. Pipes, sockets and devices
 // are refused before they are opened for writing.
