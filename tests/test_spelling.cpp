@@ -91,6 +91,7 @@ private slots:
     void withoutDictionaryNothingIsWrong();
 
     void marksAppearAfterTheCheck();
+    void marksAppearOnceTheListIsLoaded();
     void wordBeingTypedIsMarkedWhenFinished();
     void correctionTakesTheMarkAwayAtOnce();
     void editsMoveTheMarksAfterThem();
@@ -335,6 +336,36 @@ void SpellingTest::marksAppearAfterTheCheck()
     QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"scheen"});
     QCOMPARE(underlined(document.findBlockByNumber(2)), QStringList{});
     QCOMPARE(highlighter.misspelt(document.findBlockByNumber(0)), (QList<Span>{{7, 5}}));
+}
+
+// Loaded in the background: the window is usable at once, nothing is marked until the dictionary and
+// the personal list are read, then the text is checked with both.
+void SpellingTest::marksAppearOnceTheListIsLoaded()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    const QString path = home.dir.filePath(QStringLiteral("woerterbuch.txt"));
+    {
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50000; ++i)
+            list.write("Eigenwort" + QByteArray::number(i, 36) + '\n');
+        list.write("Hsaus\n");
+    }
+    SpellChecker checker(SpellChecker::germanDictionary(), path, nullptr, SpellChecker::Loading::InBackground);
+    LaidOutDocument document;
+    SpellHighlighter highlighter(checker, &document);
+    QVERIFY(checker.isLoading());
+    QVERIFY(checker.isCorrect(u"scheen")); // nothing to judge by yet
+    document.setPlainText(QStringLiteral("Das Hsaus ist scheen."));
+
+    QSignalSpy loaded(&checker, &SpellChecker::loaded);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!checker.isLoading());
+    QCOMPARE(checker.personalWords().size(), 50001);
+    QVERIFY(highlighter.isChecking());
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"scheen"});
 }
 
 void SpellingTest::wordBeingTypedIsMarkedWhenFinished()

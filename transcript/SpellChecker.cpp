@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <hunspell.hxx>
 
@@ -128,8 +129,44 @@ QString SpellChecker::defaultPersonalListPath()
            + QStringLiteral("/hearback/woerterbuch.txt");
 }
 
-SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent)
+SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent,
+                           Loading loading)
     : QObject(parent), m_personalListPath(personalListPath)
+{
+    if (loading == Loading::Now) {
+        load(dictionary);
+        return;
+    }
+    m_loading = true;
+    QThread *const home = thread();
+    m_loader = std::thread([this, dictionary, personalListPath, home] {
+        auto ready = std::make_shared<SpellChecker>(dictionary, personalListPath);
+        ready->moveToThread(home);
+        QMetaObject::invokeMethod(this, [this, ready] { adopt(*ready); }, Qt::QueuedConnection);
+    });
+}
+
+void SpellChecker::adopt(SpellChecker &ready)
+{
+    m_loader.join();
+    const QSet<QString> acceptedMeanwhile = std::exchange(m_accepted, std::move(ready.m_accepted));
+    const QStringList addedMeanwhile = std::exchange(m_personalWords, std::move(ready.m_personalWords));
+    m_personalWordSet = std::move(ready.m_personalWordSet);
+    m_personalListProblem = ready.m_personalListProblem;
+    m_hunspell = std::move(ready.m_hunspell);
+    m_encoder = std::move(ready.m_encoder);
+    m_decoder = std::move(ready.m_decoder);
+    m_utf8 = ready.m_utf8;
+    for (const QString &word : acceptedMeanwhile)
+        accept(word);
+    for (const QString &word : addedMeanwhile)
+        takePersonalWord(word);
+    m_known.clear();
+    m_loading = false;
+    emit loaded();
+}
+
+void SpellChecker::load(const QString &dictionary)
 {
     if (!dictionary.isEmpty() && QFileInfo(dictionary + QStringLiteral(".aff")).isReadable()
         && QFileInfo(dictionary + QStringLiteral(".dic")).isReadable()) {
@@ -152,7 +189,11 @@ SpellChecker::SpellChecker(const QString &dictionary, const QString &personalLis
     readPersonalList();
 }
 
-SpellChecker::~SpellChecker() = default;
+SpellChecker::~SpellChecker()
+{
+    if (m_loader.joinable())
+        m_loader.join(); // what it loaded goes with its queued hand-over
+}
 
 QList<SpellChecker::Span> SpellChecker::words(QStringView line, int from, int to)
 {
@@ -347,6 +388,11 @@ void SpellChecker::readPersonalList()
         return;
     }
     const QByteArray bytes = file.readAll();
+    // Room for every line at once: a list of a million words is read without growing the sets.
+    const qsizetype lines = bytes.count('\n') + 1;
+    m_personalWords.reserve(lines);
+    m_personalWordSet.reserve(lines);
+    m_accepted.reserve(m_accepted.size() + lines);
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
