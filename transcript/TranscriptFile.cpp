@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <functional>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
