@@ -576,8 +576,12 @@ void MainWindow::endWithoutAsking()
 void MainWindow::offerRecoveredText()
 {
     for (const RecoveryStore::Leftover &leftover : RecoveryStore::leftovers(m_recovery->folder())) {
+        if (leftover.tooLarge) {
+            m_recoveryPrompt->note(this, RecoveryPrompt::tooLargeText(leftover));
+            continue;
+        }
         // A signal that ended the question is no answer.
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryStore::offerText(leftover));
+        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::offerText(leftover));
         if (m_ending)
             return;
         if (restore) {
@@ -586,13 +590,13 @@ void MainWindow::offerRecoveredText()
             replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
             return;
         }
-        const bool discard = m_recoveryPrompt->ask(this, RecoveryStore::discardQuestion());
+        const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
         if (m_ending)
             return;
         if (discard)
             RecoveryStore::discard(leftover);
         else
-            m_recoveryPrompt->note(this, RecoveryStore::keptText(leftover));
+            m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/RecoveryPrompt.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "app/FailureDisplay.h"
@@ -29,4 +31,30 @@ void RecoveryPrompt::note(QWidget *parent, const QString &text) const
     }
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString RecoveryPrompt::offerText(const RecoveryStore::Leftover &leftover)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    return QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
+                          "(%1 Zeichen, Stand: %2) wiederherstellen?")
+        .arg(german.toString(qlonglong(leftover.characters)),
+             leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+}
+
+QString RecoveryPrompt::discardQuestion()
+{
+    return QStringLiteral("Den geretteten Text endgültig löschen?");
+}
+
+QString RecoveryPrompt::keptText(const RecoveryStore::Leftover &leftover)
+{
+    return QStringLiteral("Der gerettete Text bleibt erhalten unter: ") + QDir::toNativeSeparators(leftover.path);
+}
+
+QString RecoveryPrompt::tooLargeText(const RecoveryStore::Leftover &leftover)
+{
+    return QStringLiteral("Ein geretteter Text ist größer, als das Textfeld fasst, und wird nicht geladen. Er bleibt "
+                          "erhalten unter: ")
+        + QDir::toNativeSeparators(leftover.path);
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <functional>
 
+#include "transcript/RecoveryStore.h"
+
 class QWidget;
 
 // The questions and the note about a recovered transcript, as message boxes with Ja and Nein.
@@ -13,6 +15,13 @@ public:
 
     bool ask(QWidget *parent, const QString &question) const;
     void note(QWidget *parent, const QString &text) const;
+
+    // The texts of the question at start, of the question before deleting, and of the note when kept.
+    static QString offerText(const RecoveryStore::Leftover &leftover);
+    static QString discardQuestion();
+    static QString keptText(const RecoveryStore::Leftover &leftover);
+    // The note for a copy too large to load, which stays where it is.
+    static QString tooLargeText(const RecoveryStore::Leftover &leftover);
 
     // Tests answer in place of the user, and read the notes.
     std::function<bool(const QString &question)> answer;

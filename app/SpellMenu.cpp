@@ -79,7 +79,9 @@ QAction *SpellMenu::createToggleAction(QObject *parent)
     action->setObjectName(QStringLiteral("spellCheckAction"));
     action->setCheckable(true);
     action->setChecked(m_highlighter->isChecking());
-    action->setEnabled(m_checker->isAvailable());
+    action->setEnabled(m_checker->isAvailable() || m_checker->isLoading());
+    connect(m_checker.get(), &SpellChecker::loaded, action,
+            [action, checker = m_checker.get()] { action->setEnabled(checker->isAvailable()); });
     connect(action, &QAction::toggled, m_highlighter, &SpellHighlighter::setChecking);
     return action;
 }

@@ -138,7 +138,7 @@ int main(int argc, char **argv)
             qint64 start = nowNs();
             const QString raw = document->toRawText();
             take.push_back(msSince(start));
-            store.textChanged(raw); // marks it unsaved; the write below takes the document's text
+            store.setUnsavedText(raw); // marks it unsaved; the write below takes the document's text
             start = nowNs();
             store.writeNow();
             whole.push_back(msSince(start));

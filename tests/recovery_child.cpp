@@ -34,11 +34,11 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             std::raise(SIGKILL);
         });
-        store.textChanged(text);
+        store.setUnsavedText(text);
         return app.exec();
     }
     if (arguments[1] == QLatin1String("hold")) {
-        store.textChanged(text);
+        store.setUnsavedText(text);
         if (!store.writeNow())
             return 1;
         std::printf("%s\n", qPrintable(store.copyPath()));

@@ -1,5 +1,7 @@
+#include "app/RecoveryPrompt.h"
 #include "core/Failure.h"
 #include "transcript/RecoveryStore.h"
+#include "transcript/TranscriptFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/ScratchDisk.h"
 
@@ -106,6 +109,11 @@ private slots:
     void unwritableFolderWarnsOnce_data();
     void unwritableFolderWarnsOnce();
     void textsOfTheQuestions();
+    void trustsOnlyTheUsersOwnFolderAndCopies_data();
+    void trustsOnlyTheUsersOwnFolderAndCopies();
+    void leftoverIsRestoredAsFarAsItCanBe_data();
+    void leftoverIsRestoredAsFarAsItCanBe();
+    void twoProgramsDoNotOfferTheSameLeftover();
 
 private:
     QTemporaryDir m_scratch;
@@ -138,7 +146,7 @@ void TestRecovery::copyFollowsTheText()
             cursor.select(QTextCursor::Document);
             cursor.insertText(version);
         } else {
-            store.textChanged(version);
+            store.setUnsavedText(version);
         }
         QVERIFY(store.isDirty());
         QVERIFY(written.wait(5000));
@@ -164,7 +172,7 @@ void TestRecovery::copyIsWrittenWhileTypingGoesOn()
     store.setDelay(300); // longer than the QTRY poll interval between the changes below
     QSignalSpy written(&store, &RecoveryStore::copyWritten);
     QString text;
-    QTRY_VERIFY_WITH_TIMEOUT((store.textChanged(text += QLatin1Char('a')), written.count() > 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((store.setUnsavedText(text += QLatin1Char('a')), written.count() > 0), 10000);
     QVERIFY(written.first().first().toULongLong() > 1);
 }
 
@@ -176,7 +184,7 @@ void TestRecovery::cleanTextRemovesTheCopy()
     QSignalSpy written(&store, &RecoveryStore::copyWritten);
     QSignalSpy removed(&store, &RecoveryStore::copyRemoved);
 
-    store.textChanged(QStringLiteral("ungespeichert"));
+    store.setUnsavedText(QStringLiteral("ungespeichert"));
     QVERIFY(written.wait(5000));
     QVERIFY(QFile::exists(store.copyPath()));
     store.markClean();
@@ -186,7 +194,7 @@ void TestRecovery::cleanTextRemovesTheCopy()
 
     // A change that is still waiting when the text becomes clean never reaches the disk.
     store.setDelay(50);
-    store.textChanged(QStringLiteral("gleich gespeichert"));
+    store.setUnsavedText(QStringLiteral("gleich gespeichert"));
     store.markClean();
     QVERIFY(removed.wait(5000));
     QTest::qWait(200); // longer than the delay: a write still pending would have happened
@@ -203,11 +211,11 @@ void TestRecovery::endWithUnsavedTextLeavesTheCopy()
     QString path;
     {
         RecoveryStore store(folder);
-        store.textChanged(QStringLiteral("erster Stand"));
+        store.setUnsavedText(QStringLiteral("erster Stand"));
         QVERIFY(store.writeNow()); // synchronous: on disk on return, no event loop needed
         QCOMPARE(readBytes(store.copyPath()), QByteArray("erster Stand"));
         QVERIFY(RecoveryStore::leftovers(folder).isEmpty()); // ours, while we run
-        store.textChanged(QStringLiteral("letzter Stand"));
+        store.setUnsavedText(QStringLiteral("letzter Stand"));
         path = store.copyPath();
     }
     const QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(folder);
@@ -259,7 +267,7 @@ void TestRecovery::twoProgramsKeepTwoCopies()
 {
     const QString folder = m_scratch.filePath(QStringLiteral("two"));
     RecoveryStore store(folder);
-    store.textChanged(QStringLiteral("unser Text"));
+    store.setUnsavedText(QStringLiteral("unser Text"));
     QVERIFY(store.writeNow());
 
     Child child(QStringLiteral("hold"), folder, QStringLiteral("Text des anderen"), m_scratch.path());
@@ -306,7 +314,7 @@ void TestRecovery::copyIsPrivate()
     }
     const mode_t previous = ::umask(mode_t(umask));
     RecoveryStore store(folder);
-    store.textChanged(QStringLiteral("persönlich"));
+    store.setUnsavedText(QStringLiteral("persönlich"));
     const bool written = store.writeNow();
     ::umask(previous);
     QVERIFY(written);
@@ -353,7 +361,7 @@ void TestRecovery::unwritableFolderWarnsOnce()
     QSignalSpy failed(&store, &RecoveryStore::failed);
     QString text(20000, QLatin1Char('x')); // more than the full disk holds
     for (int i = 0; i < 20; ++i) {
-        store.textChanged(text += QLatin1Char('y'));
+        store.setUnsavedText(text += QLatin1Char('y'));
         QTest::qWait(5);
     }
     QVERIFY(!store.writeNow());
@@ -371,12 +379,168 @@ void TestRecovery::textsOfTheQuestions()
 {
     const RecoveryStore::Leftover leftover{QStringLiteral("/home/anna/.local/state/hearback/hearback-42-x.txt"), 12345,
                                            QDateTime(QDate(2026, 12, 15), QTime(14, 3, 59))};
-    QCOMPARE(RecoveryStore::offerText(leftover),
+    QCOMPARE(RecoveryPrompt::offerText(leftover),
              QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
                             "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?"));
-    QCOMPARE(RecoveryStore::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
-    QCOMPARE(RecoveryStore::keptText(leftover),
+    QCOMPARE(RecoveryPrompt::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
+    QCOMPARE(RecoveryPrompt::keptText(leftover),
              QStringLiteral("Der gerettete Text bleibt erhalten unter: /home/anna/.local/state/hearback/hearback-42-x.txt"));
+}
+
+// Another account on the machine, for the files it leaves where this user's state folder is.
+constexpr uid_t otherUser = 4321;
+
+void TestRecovery::trustsOnlyTheUsersOwnFolderAndCopies_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("why"); // the end of the failure's message
+
+    QTest::addRow("own folder, own copy") << "own" << true << "";
+    QTest::addRow("another user's link named like the folder")
+        << "foreign link" << false << "Der Ordner ist ein symbolischer Verweis";
+    QTest::addRow("another user's open folder") << "foreign folder" << false
+                                                << "Der Ordner gehört einem anderen Benutzer";
+    QTest::addRow("own folder, another user's copy") << "foreign copy" << true << "";
+    QTest::addRow("own folder, a link named like a copy") << "copy link" << true << "";
+}
+
+// In a state folder that others may write (a shared sticky XDG_STATE_HOME), nothing of theirs is
+// followed, narrowed or offered.
+void TestRecovery::trustsOnlyTheUsersOwnFolderAndCopies()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, usable);
+    QFETCH(QString, why);
+    if (::geteuid() != 0)
+        QSKIP("making another user's files needs root");
+
+    const QString shared = m_scratch.filePath(QStringLiteral("shared-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString folder = shared + QStringLiteral("/hearback");
+    const QString victim = m_scratch.filePath(QStringLiteral("victim-") + QTest::currentDataTag());
+    const QByteArray copyName = "hearback-999999-planted.txt";
+    const QByteArray copy = QFile::encodeName(folder) + '/' + copyName;
+    const auto plantCopy = [&] {
+        QFile file(QFile::decodeName(copy));
+        return file.open(QIODevice::WriteOnly) && file.write("untergeschoben") > 0;
+    };
+
+    if (situation == "foreign link") {
+        QVERIFY(QDir().mkpath(victim));
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0755), 0);
+        QCOMPARE(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(folder).constData()), 0);
+        QCOMPARE(::lchown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        if (situation == "copy link") {
+            QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+            QCOMPARE(::symlink(QFile::encodeName(victim).constData(), copy.constData()), 0);
+        } else {
+            QVERIFY(plantCopy());
+        }
+        if (situation == "foreign folder" || situation == "foreign copy")
+            QCOMPARE(::chown(copy.constData(), otherUser, otherUser), 0);
+        if (situation == "foreign folder") {
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        }
+    }
+
+    RecoveryStore store(folder);
+    QSignalSpy failed(&store, &RecoveryStore::failed);
+    store.setUnsavedText(QStringLiteral("vertraulich"));
+    QCOMPARE(store.writeNow(), usable);
+    const QStringList offered = pathsOf(RecoveryStore::leftovers(folder));
+    QCOMPARE(offered, situation == "own" ? QStringList{QFile::decodeName(copy)} : QStringList{});
+    if (usable) {
+        QCOMPARE(readBytes(store.copyPath()), QByteArray("vertraulich"));
+        QCOMPARE(failed.count(), 0);
+        return;
+    }
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY2(failed.first().first().toString().endsWith(why), qPrintable(failed.first().first().toString()));
+    QVERIFY(store.copyPath().isEmpty());
+    // Nothing of the other user's was narrowed, and no copy went where they could read it.
+    if (situation == "foreign link") {
+        QCOMPARE(modeOf(victim), mode_t(0755));
+        QCOMPARE(entriesOf(victim), QStringList{});
+    } else {
+        QCOMPARE(modeOf(folder), mode_t(0777));
+        QCOMPARE(entriesOf(folder), QStringList{QString::fromLatin1(copyName)});
+    }
+}
+
+void TestRecovery::leftoverIsRestoredAsFarAsItCanBe_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: larger than the text area takes
+    QTest::addColumn<QString>("restored"); // empty: refused
+    QTest::addColumn<bool>("leftoverKept");
+
+    QTest::addRow("UTF-8") << QByteArray("W\xC3\xB6rter") << QStringLiteral("Wörter") << false;
+    QTest::addRow("not UTF-8") << QByteArray("W\xF6rter") << QStringLiteral("W\uFFFDrter") << true;
+    QTest::addRow("larger than the text area") << QByteArray() << QString() << true;
+}
+
+void TestRecovery::leftoverIsRestoredAsFarAsItCanBe()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, restored);
+    QFETCH(bool, leftoverKept);
+    const QString folder = m_scratch.filePath(QStringLiteral("restored-") + QTest::currentDataTag());
+    RecoveryStore store(folder);
+    const QString path = folder + QStringLiteral("/hearback-999999-left.txt");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (bytes.isEmpty())
+            QVERIFY(file.resize(transcriptCapacity + 1)); // sparse: no time spent writing it
+        else
+            file.write(bytes);
+    }
+
+    const QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(folder);
+    QCOMPARE(pathsOf(leftovers), QStringList{path});
+    QCOMPARE(leftovers.first().tooLarge, restored.isEmpty());
+    if (restored.isEmpty()) {
+        try {
+            store.takeOver(leftovers.first());
+            QFAIL("a leftover too large was read");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.message().contains(path), qPrintable(failure.message()));
+        }
+        QVERIFY(!store.isDirty());
+    } else {
+        QCOMPARE(store.takeOver(leftovers.first()), restored);
+    }
+    QCOMPARE(QFile::exists(path), leftoverKept);
+}
+
+// Two programs started together: the one that claimed a leftover offers it, the other does not,
+// until the first is done with it.
+void TestRecovery::twoProgramsDoNotOfferTheSameLeftover()
+{
+    const QString folder = m_scratch.filePath(QStringLiteral("claimed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/hearback-999999-left.txt");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("einmal");
+    }
+    {
+        const QList<RecoveryStore::Leftover> first = RecoveryStore::leftovers(folder);
+        QCOMPARE(pathsOf(first), QStringList{path});
+
+        Child child(QStringLiteral("hold"), folder, QStringLiteral("anderer Text"), m_scratch.path());
+        QVERIFY(!child.readLine().isEmpty());
+        child.send("leftovers");
+        QCOMPARE(child.readLine(), QString());
+        child.send("clean");
+        QVERIFY(child.process.waitForFinished(10000));
+    }
+    QCOMPARE(pathsOf(RecoveryStore::leftovers(folder)), QStringList{path});
 }
 
 QTEST_GUILESS_MAIN(TestRecovery)

@@ -85,10 +85,13 @@ private slots:
     void ignoredWordsLastThisRunOnly();
     void personalListSurvivesARestart();
     void unwritablePersonalListFailsButAcceptsTheWord();
+    void addingAWordKeepsTheListAsItIs_data();
+    void addingAWordKeepsTheListAsItIs();
     void latin1Dictionary();
     void withoutDictionaryNothingIsWrong();
 
     void marksAppearAfterTheCheck();
+    void marksAppearOnceTheListIsLoaded();
     void wordBeingTypedIsMarkedWhenFinished();
     void correctionTakesTheMarkAwayAtOnce();
     void editsMoveTheMarksAfterThem();
@@ -235,6 +238,49 @@ void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
     QVERIFY(checker.isCorrect(u"Hsaus"));
 }
 
+void SpellingTest::addingAWordKeepsTheListAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::addRow("UTF-8") << QByteArray("Hsaus\n") << "Wörter" << QByteArray("Hsaus\nW\xC3\xB6rter\n")
+                           << QStringList{"Hsaus", "Wörter"};
+    QTest::addRow("a Windows-1252 line stays as it is")
+        << QByteArray("W\xF6rter\n") << "Hsaus" << QByteArray("W\xF6rter\nHsaus\n") << QStringList{"Wörter", "Hsaus"};
+    QTest::addRow("no line break at the end") << QByteArray("Hsaus") << "Hearbäck"
+                                              << QByteArray("Hsaus\nHearb\xC3\xA4" "ck\n")
+                                              << QStringList{"Hsaus", "Hearbäck"};
+    QTest::addRow("CR LF lines") << QByteArray("Hsaus\r\n") << "Wort" << QByteArray("Hsaus\r\nWort\n")
+                                 << QStringList{"Hsaus", "Wort"};
+    QTest::addRow("word already in the list") << QByteArray("Hsaus\n") << "Hsaus" << QByteArray("Hsaus\n")
+                                              << QStringList{"Hsaus"};
+    QTest::addRow("no list yet") << QByteArray() << "Hsaus" << QByteArray("Hsaus\n") << QStringList{"Hsaus"};
+}
+
+// Only the new word is written: lines in another encoding and the words of other windows stay.
+void SpellingTest::addingAWordKeepsTheListAsItIs()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, added);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, words);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("woerterbuch.txt"));
+    if (!before.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SpellChecker checker(QString(), path);
+    checker.addToPersonalList(added);
+    QCOMPARE(checker.personalWords(), words);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+}
+
 void SpellingTest::latin1Dictionary()
 {
     // The dictionary's words are in the encoding its SET names; the checker converts both ways.
@@ -290,6 +336,36 @@ void SpellingTest::marksAppearAfterTheCheck()
     QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"scheen"});
     QCOMPARE(underlined(document.findBlockByNumber(2)), QStringList{});
     QCOMPARE(highlighter.misspelt(document.findBlockByNumber(0)), (QList<Span>{{7, 5}}));
+}
+
+// Loaded in the background: the window is usable at once, nothing is marked until the dictionary and
+// the personal list are read, then the text is checked with both.
+void SpellingTest::marksAppearOnceTheListIsLoaded()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    const QString path = home.dir.filePath(QStringLiteral("woerterbuch.txt"));
+    {
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50000; ++i)
+            list.write("Eigenwort" + QByteArray::number(i, 36) + '\n');
+        list.write("Hsaus\n");
+    }
+    SpellChecker checker(SpellChecker::germanDictionary(), path, nullptr, SpellChecker::Loading::InBackground);
+    LaidOutDocument document;
+    SpellHighlighter highlighter(checker, &document);
+    QVERIFY(checker.isLoading());
+    QVERIFY(checker.isCorrect(u"scheen")); // nothing to judge by yet
+    document.setPlainText(QStringLiteral("Das Hsaus ist scheen."));
+
+    QSignalSpy loaded(&checker, &SpellChecker::loaded);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!checker.isLoading());
+    QCOMPARE(checker.personalWords().size(), 50001);
+    QVERIFY(highlighter.isChecking());
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"scheen"});
 }
 
 void SpellingTest::wordBeingTypedIsMarkedWhenFinished()

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <memory>
 #include <sys/mount.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,14 @@ mode_t modeOf(const QString &path)
     struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
+}
+
+// In nanoseconds since the epoch.
+qint64 modificationTimeOf(const QString &path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 // What a symbolic link holds, as written; empty when the path is no link.
@@ -116,6 +127,8 @@ private slots:
     void roundTripsEitherEncodingThroughTextArea_data();
     void roundTripsEitherEncodingThroughTextArea();
     void loadsTextOfFullCapacity();
+    void keepsUtf16_data();
+    void keepsUtf16();
     void refusesTextOverCapacity_data();
     void refusesTextOverCapacity();
     void reportsUnreadableFile_data();
@@ -132,6 +145,8 @@ private slots:
     void savesThroughDanglingLink();
     void fileSizeLimitKeepsOldFile();
     void fullDiskKeepsOldFile();
+    void namesTheAttributeThatRefusesTheSave_data();
+    void namesTheAttributeThatRefusesTheSave();
     void unwritableFolderKeepsOldFile();
 
     void trimsSystemText_data();
@@ -292,6 +307,54 @@ void TestTranscriptFile::loadsTextOfFullCapacity()
     area.moveCursor(QTextCursor::End);
     QTest::keyClicks(&area, QStringLiteral("Ende"));
     QVERIFY(area.document()->toRawText().endsWith(QStringLiteral("xEnde")));
+}
+
+// Little-endian UTF-16 of Latin-1 text, two bytes a character.
+QByteArray utf16LittleEndian(const QByteArray &latin1)
+{
+    QByteArray bytes;
+    for (const char byte : latin1)
+        bytes.append(byte).append('\0');
+    return bytes;
+}
+
+void TestTranscriptFile::keepsUtf16_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text"); // empty: refused
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray little = "\xFF\xFE" + utf16LittleEndian("W\xF6rter\r\nEnde");
+    QTest::addRow("little-endian") << little << QStringLiteral("Wörter\r\nEnde") << little;
+    const QByteArray big("\xFE\xFF\0W\0\xF6\0\r\0\n\xD8\x3D\xDE\x00", 14);
+    QTest::addRow("big-endian, a pair") << big << QStringLiteral("Wö\r\n😀") << big;
+    QTest::addRow("LF becomes CR LF") << "\xFF\xFE" + utf16LittleEndian("a\nb") << QStringLiteral("a\r\nb")
+                                      << "\xFF\xFE" + utf16LittleEndian("a\r\nb");
+    QTest::addRow("without byte-order mark") << utf16LittleEndian("Interview mit Frau M\xFCller") << QString()
+                                             << QByteArray();
+    QTest::addRow("Windows-1252 with a NUL") << QByteArray("ab\0cd", 5) << QStringLiteral("ab%1cd").arg(QChar(0))
+                                             << QByteArray("ab\0cd", 5);
+}
+
+// A UTF-16 file comes back as it was; one without its mark is refused rather than shown as garbage.
+void TestTranscriptFile::keepsUtf16()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, saved);
+    const QString name = path("utf16.txt");
+    QVERIFY(writeBytes(name, file));
+    if (text.isEmpty()) {
+        const QString message = failureOf([&] { readTranscript(name); });
+        QVERIFY2(message.contains(name) && message.contains(QStringLiteral("UTF-16")), qPrintable(message));
+        return;
+    }
+    const DecodedTranscript decoded = readTranscript(name);
+    QCOMPARE(decoded.text, text);
+    QPlainTextEdit area;
+    area.setPlainText(decoded.text);
+    writeTranscript(name, *area.document(), decoded.encoding);
+    QCOMPARE(readBytes(name), saved);
 }
 
 void TestTranscriptFile::refusesTextOverCapacity_data()
@@ -467,12 +530,14 @@ void TestTranscriptFile::verifySaveFailsKeepingOldFile(const QString &folder, in
     const QString target = folder + "/text.txt";
     const QByteArray old = readBytes(target);
     const QStringList entriesBefore = entriesOf(folder);
+    const qint64 changedBefore = modificationTimeOf(target);
     const QString text = QString(200 * 1024, QChar(u'x'));
 
     QCOMPARE(failureOf([&] { writeTranscript(target, text); }), cannotCreateMessage(target, errorNumber));
 
     QCOMPARE(readBytes(target), old);
     QCOMPARE(entriesOf(folder), entriesBefore);
+    QCOMPARE(modificationTimeOf(target), changedBefore); // the refused save left no trace
 }
 
 // The write fails halfway: the file size limit is reached after some of the bytes are written.
@@ -501,6 +566,43 @@ void TestTranscriptFile::fullDiskKeepsOldFile()
     QVERIFY(writeBytes(path("platte/text.txt"), QByteArray(8 * 1024, 'a')));
 
     verifySaveFailsKeepingOldFile(path("platte"), ENOSPC);
+}
+
+void TestTranscriptFile::namesTheAttributeThatRefusesTheSave_data()
+{
+    QTest::addColumn<int>("attribute");
+    QTest::addColumn<QString>("why"); // empty: saved
+
+    QTest::addRow("none") << 0 << QString();
+    QTest::addRow("append-only") << int(FS_APPEND_FL)
+                                 << "Die Datei darf nur ergänzt, nicht überschrieben werden (Attribut „a“)";
+    QTest::addRow("immutable") << int(FS_IMMUTABLE_FL) << "Die Datei ist als unveränderlich markiert (Attribut „i“)";
+}
+
+void TestTranscriptFile::namesTheAttributeThatRefusesTheSave()
+{
+    QFETCH(int, attribute);
+    QFETCH(QString, why);
+    const QString target = path("text.txt");
+    const auto setAttributes = [&](int flags) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    };
+    if (attribute && !setAttributes(attribute))
+        QSKIP("this file system or user cannot set the attribute");
+    const auto clear = qScopeGuard([&] { setAttributes(0); });
+
+    const QString message = failureOf([&] { writeTranscript(target, u"neu"); });
+    if (why.isEmpty()) {
+        QCOMPARE(message, QStringLiteral("<no failure>"));
+        QCOMPARE(readBytes(target), QByteArray("neu"));
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(target, why));
+    QCOMPARE(readBytes(target), QByteArray("alt\r\n"));
+    QCOMPARE(entriesOf(m_folder->path()).size(), 5); // nothing left beside it
 }
 
 void TestTranscriptFile::unwritableFolderKeepsOldFile()

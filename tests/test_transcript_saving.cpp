@@ -6,11 +6,13 @@
 #include "core/Failure.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptFile.h"
+#include "transcript/UnfinishedSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -247,6 +249,8 @@ private slots:
     void writesInPlaceWhereNoSecondCopyFits();
     void killedSaveLeavesOldOrNewText_data();
     void killedSaveLeavesOldOrNewText();
+    void killedSaveInPlaceKeepsTheOldContent_data();
+    void killedSaveInPlaceKeepsTheOldContent();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -501,6 +505,53 @@ void TestTranscriptSaving::killedSaveLeavesOldOrNewText()
     QCOMPARE(again.message, QString());
     QCOMPARE(readBytes(file), newBytes);
     QCOMPARE(entriesOf(folder), entriesBefore);
+}
+
+void TestTranscriptSaving::killedSaveInPlaceKeepsTheOldContent_data()
+{
+    QTest::addColumn<QString>("step"); // empty: not killed
+    QTest::addColumn<bool>("copyLeft");
+
+    QTest::addRow("opened") << "opened" << false;
+    QTest::addRow("room reserved") << "reserved" << false;
+    QTest::addRow("old content kept") << "old content kept" << true;
+    QTest::addRow("written") << "written" << true;
+    QTest::addRow("truncated") << "truncated" << true;
+    QTest::addRow("synced") << "synced" << true;
+    QTest::addRow("old content removed") << "old content removed" << false;
+    QTest::addRow("complete") << "" << false;
+}
+
+// A save in place killed at each step: from before the first byte is written until the file is
+// synced, the old content waits in the state folder (0600) for the next start to offer it.
+void TestTranscriptSaving::killedSaveInPlaceKeepsTheOldContent()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, copyLeft);
+    const QString state = path("state/hearback");
+    qputenv("XDG_STATE_HOME", encoded(path("state")));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+    const QString folder = path("ordner");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/text.txt";
+    QVERIFY(writeFile(file, oldText, ::geteuid(), ::getegid(), 0640));
+    QCOMPARE(::link(encoded(file).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+
+    const SaveResult result = saveAs(::geteuid(), ::getegid(), {}, file, newText, 1000, step);
+    QVERIFY(result.finished);
+    QCOMPARE(result.killed, !step.isEmpty());
+
+    const QList<UnfinishedSave> unfinished = unfinishedSaves(state);
+    QCOMPARE(unfinished.size(), copyLeft ? 1 : 0);
+    if (!copyLeft)
+        return;
+    QCOMPARE(unfinished.first().target, file);
+    QCOMPARE(oldVersion(unfinished.first()).text, QString::fromLatin1(oldText));
+    struct stat copy;
+    QCOMPARE(::stat(encoded(unfinished.first().copyPath).constData(), &copy), 0);
+    QCOMPARE(copy.st_mode & 07777, mode_t(0600));
+    QVERIFY(discardUnfinishedSave(unfinished.first()));
+    QVERIFY(unfinishedSaves(state).isEmpty());
 }
 
 int main(int argc, char **argv)

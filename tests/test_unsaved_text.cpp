@@ -171,7 +171,7 @@ void UnsavedTextTest::leftoverTextIsOffered()
     {
         // A program that ended with unsaved text.
         RecoveryStore earlier;
-        earlier.textChanged(text);
+        earlier.setUnsavedText(text);
         QVERIFY(earlier.writeNow());
         leftoverPath = earlier.copyPath();
     }
@@ -200,7 +200,7 @@ void UnsavedTextTest::leftoverTextIsOffered()
     } else {
         QVERIFY(h.transcript()->toPlainText().isEmpty());
         QCOMPARE(QFile::exists(leftoverPath), outcome == "kept");
-        QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryStore::keptText({leftoverPath, 27, {}})} : QStringList{});
+        QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryPrompt::keptText({leftoverPath, 27, {}})} : QStringList{});
     }
 }
 
@@ -235,7 +235,7 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
     QString leftoverPath;
     if (leftover) {
         RecoveryStore earlier(state.filePath(QStringLiteral("hearback")));
-        earlier.textChanged(QStringLiteral("gerettet"));
+        earlier.setUnsavedText(QStringLiteral("gerettet"));
         QVERIFY(earlier.writeNow());
         leftoverPath = earlier.copyPath();
     }

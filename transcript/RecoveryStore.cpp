@@ -1,21 +1,22 @@
 #include "transcript/RecoveryStore.h"
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "transcript/StateFolder.h"
+#include "transcript/TranscriptFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
-#include <QLocale>
 #include <QRandomGenerator>
-#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -33,73 +34,16 @@ const QString copySuffix = QStringLiteral(".txt");
 const QString lockSuffix = QStringLiteral(".lock");
 const QString temporarySuffix = QStringLiteral(".tmp");
 
-// A file descriptor that is closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() { reset(); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() { return std::exchange(m_fd, -1); }
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(qMin<qsizetype>(left, SSIZE_MAX)));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Creates every missing folder of an absolute path with 0700: the state folder holds personal data,
-// and a base folder that the program creates is the user's alone.
-bool makeFolders(const QString &folder)
-{
-    const QByteArray path = encoded(QDir::cleanPath(folder));
-    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? path : path.left(slash);
-        if (::mkdir(part.constData(), 0700) == 0) {
-            // A narrow umask could have left the owner without the right to write in it.
-            if (::chmod(part.constData(), 0700) != 0)
-                return false;
-        } else if (errno != EEXIST) {
-            return false;
-        }
-        if (slash < 0)
-            return true;
-    }
 }
 
 // Whether the program that owns a copy still runs: it holds an exclusive flock on its lock file. A
 // process that ends for any reason, SIGKILL included, drops the lock.
 bool ownerRuns(int folderFd, const QString &id)
 {
-    Descriptor lock(::openat(folderFd, encoded(id + lockSuffix).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor lock(::openat(folderFd, encoded(id + lockSuffix).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!lock.isOpen())
         return false;
     return ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -121,20 +65,28 @@ QString idOf(const QString &copyPath)
     return name.left(name.size() - copySuffix.size());
 }
 
-// Reads a whole file; returns false with errno set.
-bool readFile(const QString &path, QByteArray *bytes)
+// Opens a copy that may be offered: a regular file of the user's own, not a link. False with errno set
+// (EPERM for a file of another user or of another kind).
+bool openOwnCopy(int folderFd, const QByteArray &name, FileDescriptor &file, struct stat *info)
 {
-    Descriptor file(::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!file.isOpen())
+    file.reset(::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.isOpen() || ::fstat(file.get(), info) != 0)
         return false;
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0)
+    if (!S_ISREG(info->st_mode) || info->st_uid != ::geteuid()) {
+        errno = EPERM;
         return false;
+    }
+    return true;
+}
+
+// Reads an open file to its end; returns false with errno set.
+bool readToEnd(int fd, qint64 size, QByteArray *bytes)
+{
     bytes->clear();
-    bytes->reserve(qsizetype(info.st_size));
+    bytes->reserve(qsizetype(size));
     char piece[65536];
     for (;;) {
-        const ssize_t count = ::read(file.get(), piece, sizeof piece);
+        const ssize_t count = ::read(fd, piece, sizeof piece);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -146,17 +98,48 @@ bool readFile(const QString &path, QByteArray *bytes)
     }
 }
 
-QString cannotWrite(const QString &folder, int errorNumber)
+// A copy larger than the text area takes is never read: it would hold up the start for nothing.
+bool isTooLarge(const struct stat &info)
+{
+    return qint64(info.st_size) > qint64(transcriptCapacity);
+}
+
+// Claims a left copy for this program with a lock on the copy itself, so that a second program
+// started at the same time neither offers nor takes it. Null when its owner runs, another program
+// claimed it first, or it is no copy of the user's own.
+std::shared_ptr<FileDescriptor> claim(int folderFd, const QString &id, struct stat *info)
+{
+    if (ownerRuns(folderFd, id))
+        return nullptr;
+    const QByteArray name = encoded(id + copySuffix);
+    auto copy = std::make_shared<FileDescriptor>();
+    if (!openOwnCopy(folderFd, name, *copy, info) || ::flock(copy->get(), LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    // The program that claimed it before may have removed it meanwhile: the claim counts on the file
+    // that still carries the name.
+    struct stat named;
+    if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != info->st_ino
+        || named.st_dev != info->st_dev)
+        return nullptr;
+    return copy;
+}
+
+QString cannotWrite(const QString &folder, const QString &why)
 {
     return QStringLiteral("Sicherungskopie des ungespeicherten Textes kann nicht in \"%1\" geschrieben werden. %2")
-        .arg(folder, systemErrorText(errorNumber));
+        .arg(folder, why);
+}
+
+QString cannotWrite(const QString &folder, int errorNumber)
+{
+    return cannotWrite(folder, systemErrorText(errorNumber));
 }
 
 } // namespace
 
 // What the copy should be: the text as of a change, or no copy at all.
 struct RecoveryStore::Job {
-    enum Kind { Write, Remove } kind = Write;
+    JobKind kind = JobKind::Write;
     QString text;
     bool paragraphsAsNewlines = false; // the raw text of a document, taken as is on the GUI thread
     qint64 changedMs = 0;
@@ -175,6 +158,8 @@ public:
         QString error;
         if (prepare(&error))
             sweep();
+        else
+            reportLater(error); // the window shows it; writes try again
         m_thread = std::thread([this] { run(); });
     }
 
@@ -237,9 +222,8 @@ private:
             const bool done = perform(job, &error);
             RecoveryStore *store = m_store;
             if (!done) {
-                if (!error.isEmpty())
-                    QMetaObject::invokeMethod(store, [store, error] { store->reportFailure(error); }, Qt::QueuedConnection);
-            } else if (job.kind == Job::Write) {
+                reportLater(error);
+            } else if (job.kind == JobKind::Write) {
                 const quint64 changes = job.changes;
                 QMetaObject::invokeMethod(store, [store, changes] {
                     store->m_warned = false;
@@ -251,6 +235,14 @@ private:
         }
     }
 
+    // On the store's thread, once its event loop runs.
+    void reportLater(const QString &error)
+    {
+        RecoveryStore *store = m_store;
+        if (!error.isEmpty())
+            QMetaObject::invokeMethod(store, [store, error] { store->reportFailure(error); }, Qt::QueuedConnection);
+    }
+
     // Returns false with an empty error for a job that a newer one has made pointless.
     bool perform(const Job &job, QString *error)
     {
@@ -258,7 +250,7 @@ private:
         if (job.number < m_done)
             return false;
         m_done = job.number;
-        if (job.kind == Job::Remove)
+        if (job.kind == JobKind::Remove)
             return remove();
         if (!prepare(error))
             return false;
@@ -278,21 +270,14 @@ private:
                 *error = cannotWrite(m_folder, ENOENT);
                 return false;
             }
-            if (!makeFolders(m_folder)) {
+            if (!makeStateFolders(m_folder)) {
                 *error = cannotWrite(m_folder, errno);
                 return false;
             }
-            m_folderFd.reset(::open(encoded(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat info;
-            if (!m_folderFd.isOpen() || ::fstat(m_folderFd.get(), &info) != 0) {
-                *error = cannotWrite(m_folder, errno);
-                m_folderFd.reset();
-                return false;
-            }
-            // A folder made earlier with other rights is set to 0700; one of another user is refused.
-            if ((info.st_mode & 07777) != 0700 && ::fchmod(m_folderFd.get(), 0700) != 0) {
-                *error = cannotWrite(m_folder, errno);
-                m_folderFd.reset();
+            QString why;
+            m_folderFd.reset(openOwnStateFolder(m_folder, true, &why));
+            if (!m_folderFd.isOpen()) {
+                *error = cannotWrite(m_folder, why);
                 return false;
             }
         }
@@ -301,7 +286,7 @@ private:
             const QString id = copyPrefix + QString::number(pid) + QLatin1Char('-')
                 + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffff, 36);
             const QByteArray lockName = encoded(id + lockSuffix);
-            Descriptor lock(::openat(m_folderFd.get(), lockName.constData(),
+            FileDescriptor lock(::openat(m_folderFd.get(), lockName.constData(),
                                      O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
             if (!lock.isOpen()) {
                 if (errno == EEXIST)
@@ -345,7 +330,7 @@ private:
             if (isLock) {
                 if (names.contains(id + copySuffix))
                     continue;
-                Descriptor lock(::openat(m_folderFd.get(), encoded(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+                FileDescriptor lock(::openat(m_folderFd.get(), encoded(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
                 if (lock.isOpen() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
                     ::unlinkat(m_folderFd.get(), encoded(name).constData(), 0);
             } else if (!ownerRuns(m_folderFd.get(), id)) {
@@ -363,29 +348,21 @@ private:
         const QByteArray bytes = text.toUtf8();
         text.clear();
 
-        const QByteArray temporary = encoded(m_id + temporarySuffix);
-        const QByteArray copy = encoded(m_id + copySuffix);
-        const int folder = m_folderFd.get();
-        Descriptor file(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!file.isOpen())
+        ReplacementFile file(m_folderFd.get(), encoded(m_id + copySuffix), encoded(m_id + temporarySuffix));
+        if (!file.create(0600))
             return errno;
-        auto removeTemporary = qScopeGuard([&] { ::unlinkat(folder, temporary.constData(), 0); });
         struct stat info;
-        if (::fstat(file.get(), &info) != 0)
+        if (::fstat(file.fd(), &info) != 0)
             return errno;
         // The umask can only take rights away, but an unusual one could leave the owner unable to read.
-        if ((info.st_mode & 07777) != 0600 && ::fchmod(file.get(), 0600) != 0)
+        if ((info.st_mode & 07777) != 0600 && ::fchmod(file.fd(), 0600) != 0)
             return errno;
         const struct timespec changed = {time_t(job.changedMs / 1000), long(job.changedMs % 1000) * 1000000};
         const struct timespec times[2] = {changed, changed};
-        if (!writeAll(file.get(), bytes) || ::futimens(file.get(), times) != 0 || ::fsync(file.get()) != 0)
+        if (!writeAll(file.fd(), bytes) || ::futimens(file.fd(), times) != 0 || ::fsync(file.fd()) != 0)
             return errno;
-        if (::close(file.release()) != 0)
+        if (!file.replaceTarget(false))
             return errno;
-        if (::renameat(folder, temporary.constData(), folder, copy.constData()) != 0)
-            return errno;
-        removeTemporary.dismiss();
-        ::fsync(folder); // the rename's durability; the copy is in place either way
         return 0;
     }
 
@@ -405,8 +382,8 @@ private:
     quint64 m_numbers = 0; // GUI thread only
 
     std::mutex m_fileMutex;
-    Descriptor m_folderFd;
-    Descriptor m_lockFd;
+    FileDescriptor m_folderFd;
+    FileDescriptor m_lockFd;
     QString m_id;
     quint64 m_done = 0;
 
@@ -419,10 +396,7 @@ private:
 
 QString RecoveryStore::defaultFolder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/hearback"));
+    return stateFolder();
 }
 
 RecoveryStore::RecoveryStore(const QString &folder, QObject *parent)
@@ -456,7 +430,7 @@ void RecoveryStore::watch(QTextDocument *document)
     }
 }
 
-void RecoveryStore::textChanged(const QString &text)
+void RecoveryStore::setUnsavedText(const QString &text)
 {
     m_text = text;
     noteChange();
@@ -474,48 +448,29 @@ void RecoveryStore::noteChange()
         m_timer.start(std::max(m_delay, int(std::min<qint64>(m_snapshotNs / 20000, 60000))));
 }
 
-QString RecoveryStore::snapshot() const
+RecoveryStore::Job RecoveryStore::newJob(JobKind kind)
 {
-    return m_document ? m_document->toRawText() : m_text;
+    Job job;
+    job.kind = kind;
+    job.changedMs = m_lastChangeMs;
+    job.changes = m_changes;
+    job.number = m_writer->nextNumber();
+    return job;
 }
 
-void RecoveryStore::handOver()
+RecoveryStore::Job RecoveryStore::snapshotJob()
 {
-    if (!m_dirty)
-        return;
-    Job job;
+    Job job = newJob(JobKind::Write);
     QElapsedTimer taking;
     taking.start();
-    job.text = snapshot();
+    job.text = m_document ? m_document->toRawText() : m_text;
     m_snapshotNs = taking.nsecsElapsed();
     job.paragraphsAsNewlines = bool(m_document);
-    job.changedMs = m_lastChangeMs;
-    job.changes = m_changes;
-    job.number = m_writer->nextNumber();
-    m_writer->submit(std::move(job));
+    return job;
 }
 
-void RecoveryStore::markClean()
+bool RecoveryStore::writeOnThisThread(const Job &job)
 {
-    m_timer.stop();
-    m_dirty = false;
-    Job job;
-    job.kind = Job::Remove;
-    job.number = m_writer->nextNumber();
-    m_writer->submit(std::move(job));
-}
-
-bool RecoveryStore::writeNow()
-{
-    m_timer.stop();
-    if (!m_dirty)
-        return true;
-    Job job;
-    job.text = snapshot();
-    job.paragraphsAsNewlines = bool(m_document);
-    job.changedMs = m_lastChangeMs;
-    job.changes = m_changes;
-    job.number = m_writer->nextNumber();
     QString error;
     if (!m_writer->performNow(job, &error)) {
         reportFailure(error);
@@ -526,28 +481,40 @@ bool RecoveryStore::writeNow()
     return true;
 }
 
+void RecoveryStore::handOver()
+{
+    if (m_dirty)
+        m_writer->submit(snapshotJob());
+}
+
+void RecoveryStore::markClean()
+{
+    m_timer.stop();
+    m_dirty = false;
+    m_writer->submit(newJob(JobKind::Remove));
+}
+
+bool RecoveryStore::writeNow()
+{
+    m_timer.stop();
+    return !m_dirty || writeOnThisThread(snapshotJob());
+}
+
 QString RecoveryStore::takeOver(const Leftover &leftover)
 {
-    const QString text = restore(leftover);
+    bool exact = false;
+    const QString text = restore(leftover, &exact);
     m_text = text;
     m_dirty = true;
     ++m_changes;
     m_lastChangeMs = leftover.changedAt.isValid() ? leftover.changedAt.toMSecsSinceEpoch()
                                                   : QDateTime::currentMSecsSinceEpoch();
-    Job job;
-    job.text = text;
-    job.changedMs = m_lastChangeMs;
-    job.changes = m_changes;
-    job.number = m_writer->nextNumber();
-    QString error;
     m_timer.stop();
-    if (m_writer->performNow(job, &error)) {
-        m_warned = false;
-        emit copyWritten(job.changes);
+    Job job = newJob(JobKind::Write);
+    job.text = text;
+    // A copy that did not decode exactly (not UTF-8 throughout) stays for an editor to rescue the rest.
+    if (writeOnThisThread(job) && exact)
         discard(leftover);
-    } else {
-        reportFailure(error); // the leftover stays where it is
-    }
     return text;
 }
 
@@ -568,21 +535,25 @@ void RecoveryStore::reportFailure(const QString &message)
 QList<RecoveryStore::Leftover> RecoveryStore::leftovers(const QString &folder)
 {
     QList<Leftover> found;
-    Descriptor folderFd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QString why;
+    FileDescriptor folderFd(openOwnStateFolder(folder, false, &why));
     if (!folderFd.isOpen())
         return found;
     const QStringList names = QDir(folder).entryList({copyPrefix + QLatin1Char('*') + copySuffix}, QDir::Files);
     for (const QString &name : names) {
-        const QString path = QDir(folder).filePath(name);
-        if (ownerRuns(folderFd.get(), idOf(path)))
-            continue;
-        QByteArray bytes;
-        struct stat info;
-        if (!readFile(path, &bytes) || ::stat(encoded(path).constData(), &info) != 0)
-            continue; // gone meanwhile, or not ours to read
         Leftover leftover;
-        leftover.path = path;
-        leftover.characters = codePoints(QString::fromUtf8(bytes));
+        leftover.path = QDir(folder).filePath(name);
+        struct stat info;
+        leftover.claim = claim(folderFd.get(), idOf(leftover.path), &info);
+        if (!leftover.claim)
+            continue; // its program runs, another program offers it, or it is not ours
+        leftover.tooLarge = isTooLarge(info);
+        if (!leftover.tooLarge) {
+            QByteArray bytes;
+            if (!readToEnd(leftover.claim->get(), info.st_size, &bytes))
+                continue;
+            leftover.characters = codePoints(QString::fromUtf8(bytes));
+        }
         leftover.changedAt = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
         found.append(leftover);
     }
@@ -590,24 +561,36 @@ QList<RecoveryStore::Leftover> RecoveryStore::leftovers(const QString &folder)
     return found;
 }
 
-QString RecoveryStore::restore(const Leftover &leftover)
+QString RecoveryStore::restore(const Leftover &leftover, bool *exact)
 {
+    const QFileInfo where(leftover.path);
+    FileDescriptor folderFd(::open(encoded(where.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor file;
+    struct stat info;
     QByteArray bytes;
-    if (!readFile(leftover.path, &bytes))
+    if (!folderFd.isOpen() || !openOwnCopy(folderFd.get(), encoded(where.fileName()), file, &info) || (!isTooLarge(info) && !readToEnd(file.get(), info.st_size, &bytes)))
         throw Failure(QStringLiteral("Der gerettete Text in \"%1\" kann nicht gelesen werden. %2")
                           .arg(leftover.path, systemErrorText(errno)));
-    return QString::fromUtf8(bytes);
+    if (isTooLarge(info))
+        throw Failure(QStringLiteral("Der gerettete Text in \"%1\" ist größer, als das Textfeld fasst, und wird "
+                                     "nicht geladen")
+                          .arg(leftover.path));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (exact)
+        *exact = !utf8.hasError();
+    return text;
 }
 
 bool RecoveryStore::discard(const Leftover &leftover)
 {
     const QString folder = QFileInfo(leftover.path).absolutePath();
     const QString id = idOf(leftover.path);
-    Descriptor folderFd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folderFd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd.isOpen())
         return false;
     // Holding the owner's lock while removing, so that a running program's copy is never taken.
-    Descriptor lock(::openat(folderFd.get(), encoded(id + lockSuffix).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor lock(::openat(folderFd.get(), encoded(id + lockSuffix).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (lock.isOpen() && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     const bool removed = ::unlinkat(folderFd.get(), encoded(id + copySuffix).constData(), 0) == 0 || errno == ENOENT;
@@ -615,23 +598,4 @@ bool RecoveryStore::discard(const Leftover &leftover)
         ::unlinkat(folderFd.get(), encoded(id + lockSuffix).constData(), 0);
     ::fsync(folderFd.get());
     return removed;
-}
-
-QString RecoveryStore::offerText(const Leftover &leftover)
-{
-    const QLocale german(QLocale::German, QLocale::Germany);
-    return QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
-                          "(%1 Zeichen, Stand: %2) wiederherstellen?")
-        .arg(german.toString(qlonglong(leftover.characters)),
-             leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
-}
-
-QString RecoveryStore::discardQuestion()
-{
-    return QStringLiteral("Den geretteten Text endgültig löschen?");
-}
-
-QString RecoveryStore::keptText(const Leftover &leftover)
-{
-    return QStringLiteral("Der gerettete Text bleibt erhalten unter: ") + QDir::toNativeSeparators(leftover.path);
 }

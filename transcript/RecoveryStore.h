@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "core/FileToolkit.h"
+
 class QTextDocument;
 
 // Keeps a copy of unsaved text on disk so that a crash, a kill or a power cut loses at most the last
@@ -31,13 +33,18 @@ public:
         QString path;        // the copy
         qsizetype characters = 0; // in Unicode code points, as the user counts them
         QDateTime changedAt; // local time of the last change the copy contains
+        // Larger than the text area takes (transcriptCapacity bytes): not read, characters unknown.
+        bool tooLarge = false;
+        // A lock on the copy that keeps a second program from offering it too, held while this lives.
+        std::shared_ptr<FileDescriptor> claim = nullptr;
     };
 
     // $XDG_STATE_HOME/hearback when XDG_STATE_HOME is an absolute path, else ~/.local/state/hearback.
     static QString defaultFolder();
 
-    // Creates the folder (0700, also narrowing a wider existing one) and this program's lock file.
-    // Nothing is written before the first change.
+    // Creates the folder (0700, also narrowing a wider existing one of the user's own) and this
+    // program's lock file. A folder that is a symbolic link or belongs to another user is never used
+    // (failed() says so once the event loop runs). Nothing is written before the first change.
     explicit RecoveryStore(const QString &folder = defaultFolder(), QObject *parent = nullptr);
     // Writes a change that is still waiting and leaves the copy in place: without markClean(), ending
     // the program counts as ending with unsaved text. Releases the lock.
@@ -48,8 +55,8 @@ public:
     // its paragraph separators as '\n' (no-break spaces and line separators kept), which setPlainText()
     // turns back into the same document. Replaces an earlier document or text.
     void watch(QTextDocument *document);
-    // A change to this text (instead of watch()). Cheap: QString shares its data.
-    void textChanged(const QString &text);
+    // The unsaved text is now this (instead of watch()). Cheap: QString shares its data.
+    void setUnsavedText(const QString &text);
     // The text is saved, discarded or unchanged from what was loaded: drops a waiting write and removes
     // the copy (in the background). The next change starts a new copy.
     void markClean();
@@ -59,8 +66,9 @@ public:
     bool writeNow();
 
     // Takes over a leftover as this program's unsaved text: reads it, writes it as this program's copy
-    // (on this thread, so it is never lost in between), removes the leftover and returns the text for
-    // setPlainText(). Throws Failure when the leftover cannot be read; then nothing is removed.
+    // (on this thread, so it is never lost in between), removes the leftover unless it was not exactly
+    // UTF-8 and returns the text for setPlainText(). Throws Failure when the leftover cannot be read;
+    // then nothing is removed.
     QString takeOver(const Leftover &leftover);
 
     bool isDirty() const { return m_dirty; }
@@ -72,21 +80,18 @@ public:
     int delay() const { return m_delay; }
     void setDelay(int ms) { m_delay = ms; }
 
-    // Copies in the folder whose programs are no longer running, newest first.
+    // Copies in the folder whose programs are no longer running, newest first, each claimed for this
+    // program while the list lives. Only the user's own regular files in the user's own folder count:
+    // in a folder shared with others nothing is offered.
     static QList<Leftover> leftovers(const QString &folder = defaultFolder());
-    // The text of a copy, byte-exact as it was written. Throws Failure (German message) when it cannot
-    // be read.
-    static QString restore(const Leftover &leftover);
+    // The text of a copy, byte-exact as it was written; bytes that are not UTF-8 become U+FFFD and
+    // exact is then false. Throws Failure (German message) when it cannot be read or is too large.
+    static QString restore(const Leftover &leftover, bool *exact = nullptr);
     // Removes a leftover; false when it cannot be removed or its program runs again (never for ours).
     static bool discard(const Leftover &leftover);
 
-    // The texts of the question at start, of the question before deleting, and of the note when kept.
-    static QString offerText(const Leftover &leftover);
-    static QString discardQuestion();
-    static QString keptText(const Leftover &leftover);
-
 signals:
-    // A copy with the changes up to this count (textChanged()/contentsChanged() calls since start) is
+    // A copy with the changes up to this count (setUnsavedText()/contentsChanged() calls since start) is
     // on disk. Emitted on this object's thread.
     void copyWritten(quint64 changes);
     // The copy was removed after markClean().
@@ -95,12 +100,17 @@ signals:
     void failed(const QString &message);
 
 private:
+    enum class JobKind { Write, Remove };
     struct Job;
     class Writer;
 
     void noteChange();
     void handOver();
-    QString snapshot() const;
+    Job newJob(JobKind kind);
+    // The current unsaved text, as a job for the writer.
+    Job snapshotJob();
+    // Writes the copy now and reports the outcome as the worker does.
+    bool writeOnThisThread(const Job &job);
     void reportFailure(const QString &message);
 
     QString m_folder;

@@ -1,15 +1,21 @@
 #include "transcript/SpellChecker.h"
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "transcript/TranscriptCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <hunspell.hxx>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,8 +129,44 @@ QString SpellChecker::defaultPersonalListPath()
            + QStringLiteral("/hearback/woerterbuch.txt");
 }
 
-SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent)
+SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent,
+                           Loading loading)
     : QObject(parent), m_personalListPath(personalListPath)
+{
+    if (loading == Loading::Now) {
+        load(dictionary);
+        return;
+    }
+    m_loading = true;
+    QThread *const home = thread();
+    m_loader = std::thread([this, dictionary, personalListPath, home] {
+        auto ready = std::make_shared<SpellChecker>(dictionary, personalListPath);
+        ready->moveToThread(home);
+        QMetaObject::invokeMethod(this, [this, ready] { adopt(*ready); }, Qt::QueuedConnection);
+    });
+}
+
+void SpellChecker::adopt(SpellChecker &ready)
+{
+    m_loader.join();
+    const QSet<QString> acceptedMeanwhile = std::exchange(m_accepted, std::move(ready.m_accepted));
+    const QStringList addedMeanwhile = std::exchange(m_personalWords, std::move(ready.m_personalWords));
+    m_personalWordSet = std::move(ready.m_personalWordSet);
+    m_personalListProblem = ready.m_personalListProblem;
+    m_hunspell = std::move(ready.m_hunspell);
+    m_encoder = std::move(ready.m_encoder);
+    m_decoder = std::move(ready.m_decoder);
+    m_utf8 = ready.m_utf8;
+    for (const QString &word : acceptedMeanwhile)
+        accept(word);
+    for (const QString &word : addedMeanwhile)
+        takePersonalWord(word);
+    m_known.clear();
+    m_loading = false;
+    emit loaded();
+}
+
+void SpellChecker::load(const QString &dictionary)
 {
     if (!dictionary.isEmpty() && QFileInfo(dictionary + QStringLiteral(".aff")).isReadable()
         && QFileInfo(dictionary + QStringLiteral(".dic")).isReadable()) {
@@ -147,7 +189,11 @@ SpellChecker::SpellChecker(const QString &dictionary, const QString &personalLis
     readPersonalList();
 }
 
-SpellChecker::~SpellChecker() = default;
+SpellChecker::~SpellChecker()
+{
+    if (m_loader.joinable())
+        m_loader.join(); // what it loaded goes with its queued hand-over
+}
 
 QList<SpellChecker::Span> SpellChecker::words(QStringView line, int from, int to)
 {
@@ -317,6 +363,21 @@ void SpellChecker::ignore(const QString &word)
     emit wordAccepted(word);
 }
 
+namespace {
+
+// A line of the list as a word: UTF-8 where its bytes are exactly that, else Windows-1252, as older
+// lists and other editors wrote them.
+QString wordOfLine(QByteArrayView line)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString word = utf8(line);
+    if (utf8.hasError())
+        word = decodeTranscript(line, TranscriptEncoding::Windows1252).text;
+    return word.trimmed();
+}
+
+} // namespace
+
 void SpellChecker::readPersonalList()
 {
     QFile file(m_personalListPath);
@@ -326,14 +387,28 @@ void SpellChecker::readPersonalList()
         m_personalListProblem = trimmedSystemText(file.errorString());
         return;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QStringView line : QStringView(text).tokenize(u'\n')) {
-        const QString word = line.trimmed().toString();
-        if (!word.isEmpty() && !m_personalWords.contains(word)) {
-            m_personalWords.append(word);
-            accept(word);
-        }
+    const QByteArray bytes = file.readAll();
+    // Room for every line at once: a list of a million words is read without growing the sets.
+    const qsizetype lines = bytes.count('\n') + 1;
+    m_personalWords.reserve(lines);
+    m_personalWordSet.reserve(lines);
+    m_accepted.reserve(m_accepted.size() + lines);
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        takePersonalWord(wordOfLine(QByteArrayView(bytes).sliced(start, end - start)));
+        start = end + 1;
     }
+}
+
+void SpellChecker::takePersonalWord(const QString &word)
+{
+    if (word.isEmpty() || m_personalWordSet.contains(word))
+        return;
+    m_personalWordSet.insert(word);
+    m_personalWords.append(word);
+    accept(word);
 }
 
 void SpellChecker::addToPersonalList(const QString &word)
@@ -343,46 +418,36 @@ void SpellChecker::addToPersonalList(const QString &word)
         return;
     accept(trimmed);
     emit wordAccepted(trimmed);
-    if (m_personalWords.contains(trimmed))
+    if (m_personalWordSet.contains(trimmed))
         return;
     const QString path = QFileInfo(m_personalListPath).absoluteFilePath();
     if (!m_personalListProblem.isEmpty()) {
         // Writing would lose the words that could not be read.
         throw Failure(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(path, m_personalListProblem));
     }
-    // Another window of the program may have added words since this one read the list: its words stay.
-    QStringList words;
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(current.readAll());
-        for (QStringView line : QStringView(text).tokenize(u'\n')) {
-            const QString other = line.trimmed().toString();
-            if (!other.isEmpty() && !words.contains(other))
-                words.append(other);
-        }
-    }
-    for (const QString &own : std::as_const(m_personalWords) + QStringList{trimmed}) {
-        if (!words.contains(own))
-            words.append(own);
-    }
+    appendToList(path, trimmed);
+    takePersonalWord(trimmed);
+}
 
+// Only the new word is written, at the end: every line already there, whatever its encoding, and the
+// words that another window of the program added meanwhile stay as they are.
+void SpellChecker::appendToList(const QString &path, const QString &word)
+{
     const auto cannotWrite = [&path](const QString &why) {
         return Failure(QStringLiteral("Datei \"") + path + QStringLiteral("\" kann nicht erstellt werden. ")
                        + trimmedSystemText(why));
     };
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw cannotWrite(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(QFileInfo(path).absolutePath()));
-    // Written beside the list and renamed over it: a failure leaves the old list whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotWrite(file.errorString());
-    file.write((words.join(u'\n') + u'\n').toUtf8());
-    if (!file.commit())
-        throw cannotWrite(file.errorString());
-    for (const QString &other : words) {
-        if (!m_personalWords.contains(other)) {
-            m_personalWords.append(other);
-            accept(other);
-        }
-    }
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!file.isOpen())
+        throw cannotWrite(systemErrorText(errno));
+    // A list whose last line lacks its line break gets one first, so that the word has a line of its own.
+    QByteArray line = word.toUtf8() + '\n';
+    char last = '\n';
+    const off_t end = ::lseek(file.get(), 0, SEEK_END);
+    if (end > 0 && ::pread(file.get(), &last, 1, end - 1) == 1 && last != '\n')
+        line.prepend('\n');
+    if (!writeAll(file.get(), line) || ::fsync(file.get()) != 0 || !file.close())
+        throw cannotWrite(systemErrorText(errno));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class Hunspell;
 
@@ -32,11 +33,18 @@ public:
     static QString germanDictionary();             // where Debian installs it, or empty when none is
     static QString defaultPersonalListPath();       // $XDG_DATA_HOME/hearback/woerterbuch.txt
 
+    // Now: the dictionary and the personal list are read before the constructor returns. InBackground:
+    // on a thread of their own, so that a large list never holds up the window; until loaded() every
+    // word counts as correct.
+    enum class Loading { Now, InBackground };
+
     explicit SpellChecker(const QString &dictionary = germanDictionary(),
-                          const QString &personalListPath = defaultPersonalListPath(), QObject *parent = nullptr);
+                          const QString &personalListPath = defaultPersonalListPath(), QObject *parent = nullptr,
+                          Loading loading = Loading::Now);
     ~SpellChecker() override;
 
     bool isAvailable() const { return m_hunspell != nullptr; }
+    bool isLoading() const { return m_loading; }
     QString personalListPath() const { return m_personalListPath; }
 
     // The words of text[from, to) worth checking, in order. Line means a paragraph: a speaker label is
@@ -62,6 +70,8 @@ public:
 signals:
     // A word now counts as correct everywhere.
     void wordAccepted(const QString &word);
+    // Loading in the background is done: checking can start (where a dictionary was found).
+    void loaded();
 
 private:
     bool lookUp(QStringView word);
@@ -69,7 +79,12 @@ private:
     // The word as the dictionary's encoding writes it; nothing when it holds a character that encoding lacks.
     std::optional<std::string> inDictionaryEncoding(QStringView word);
     void accept(const QString &word);
+    void load(const QString &dictionary);
+    // Takes over what a checker loaded on another thread, keeping the words accepted meanwhile.
+    void adopt(SpellChecker &loaded);
     void readPersonalList();
+    void takePersonalWord(const QString &word);
+    static void appendToList(const QString &path, const QString &word);
 
     std::unique_ptr<Hunspell> m_hunspell;
     QStringEncoder m_encoder;
@@ -78,6 +93,9 @@ private:
     QHash<QString, bool> m_known; // the answers so far: a transcript repeats its words
     QSet<QString> m_accepted;     // ignored for this run, hesitations and the personal list
     QString m_personalListPath;
-    QStringList m_personalWords;
+    QStringList m_personalWords; // in the order of the list
+    QSet<QString> m_personalWordSet;
     QString m_personalListProblem; // why the existing list could not be read; it is then never overwritten
+    std::thread m_loader;
+    bool m_loading = false;
 };

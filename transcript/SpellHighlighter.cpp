@@ -69,8 +69,15 @@ SpellHighlighter::SpellHighlighter(SpellChecker &checker, QTextDocument *documen
     m_typingPause.setInterval(typingPauseMs);
     connect(&m_typingPause, &QTimer::timeout, this, &SpellHighlighter::checkWaitingWords);
     connect(&m_checker, &SpellChecker::wordAccepted, this, &SpellHighlighter::recheckMarkedWords);
+    if (m_checker.isLoading())
+        connect(&m_checker, &SpellChecker::loaded, this, &SpellHighlighter::attach);
+    else
+        attach();
+}
 
-    if (!m_document || !m_checker.isAvailable())
+void SpellHighlighter::attach()
+{
+    if (!m_document || !m_checker.isAvailable() || !m_wanted)
         return; // no dictionary: not even attached, so typing costs nothing
     m_checking = true;
     m_blockCount = m_document->blockCount();
@@ -91,6 +98,11 @@ SpellHighlighter::~SpellHighlighter()
 
 void SpellHighlighter::setChecking(bool on)
 {
+    m_wanted = on;
+    if (on && !m_checking && m_document && QSyntaxHighlighter::document() != m_document) {
+        attach(); // loaded after the window asked for it, or never attached
+        return;
+    }
     on = on && m_checker.isAvailable() && m_document;
     if (on == m_checking)
         return;

@@ -48,6 +48,8 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    // Starts checking the document, once the checker has its dictionary.
+    void attach();
     struct Edit {
         int position = -1;
         int removed = 0;
@@ -69,6 +71,7 @@ private:
     SpellChecker &m_checker;
     QPointer<QTextDocument> m_document;
     bool m_checking = false;
+    bool m_wanted = true; // checking asked for; it starts once the checker has loaded
     QTextCharFormat m_misspeltFormat;
     Edit m_edit;                 // the change being highlighted, between beforeChange() and afterChange()
     int m_blockCount = 0;

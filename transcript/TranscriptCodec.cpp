@@ -2,6 +2,8 @@
 
 #include "transcript/HugePages.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <utility>
 
@@ -55,7 +57,64 @@ void makeRoom(Buffer &buffer, qsizetype used, qsizetype needed)
     adviseHugePages(buffer.data(), buffer.size() * qsizetype(sizeof(*buffer.data())));
 }
 
+// A UTF-16 code unit in the byte order of the encoding.
+void putUtf16(char *&out, char16_t unit, TranscriptEncoding encoding)
+{
+    const char high = char(unit >> 8);
+    const char low = char(unit & 0xFF);
+    *out++ = encoding == TranscriptEncoding::Utf16BigEndian ? high : low;
+    *out++ = encoding == TranscriptEncoding::Utf16BigEndian ? low : high;
+}
+
 } // namespace
+
+std::optional<TranscriptEncoding> utf16ByteOrderMark(QByteArrayView start)
+{
+    if (start.startsWith("\xFF\xFE"))
+        return TranscriptEncoding::Utf16LittleEndian;
+    if (start.startsWith("\xFE\xFF"))
+        return TranscriptEncoding::Utf16BigEndian;
+    return std::nullopt;
+}
+
+bool looksLikeUtf16(QByteArrayView start)
+{
+    if (start.size() < 4)
+        return false;
+    const qsizetype pairs = start.size() / 2;
+    for (int nulAt = 0; nulAt < 2; ++nulAt) {
+        bool every = true;
+        for (qsizetype i = 0; i < pairs && every; ++i)
+            every = start[2 * i + nulAt] == '\0' && start[2 * i + 1 - nulAt] != '\0';
+        if (every)
+            return true;
+    }
+    return false;
+}
+
+QString decodeUtf16Transcript(QByteArrayView bytes, TranscriptEncoding encoding)
+{
+    QStringDecoder decoder(encoding == TranscriptEncoding::Utf16BigEndian ? QStringConverter::Utf16BE
+                                                                           : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::Stateless);
+    const QString units = decoder(bytes);
+    // The line breaks as in every other encoding: each CR, LF or CR LF becomes CR LF.
+    QString text;
+    text.reserve(units.size() + units.size() / 8);
+    bool afterCR = false;
+    for (const QChar unit : units) {
+        if (unit == u'\n' && afterCR) {
+            afterCR = false;
+            continue;
+        }
+        afterCR = unit == u'\r';
+        if (unit == u'\r' || unit == u'\n')
+            text += QLatin1String("\r\n");
+        else
+            text += unit;
+    }
+    return text;
+}
 
 TranscriptDecoder::TranscriptDecoder(qsizetype expectedBytes, std::optional<TranscriptEncoding> encoding)
 {
@@ -75,24 +134,27 @@ bool TranscriptDecoder::add(QByteArrayView bytes)
     return added;
 }
 
+void TranscriptDecoder::addCharacter(char16_t character, char16_t *&out)
+{
+    if (character == u'\n' && m_afterCR) {
+        m_afterCR = false; // the LF of a CR LF, written with the CR
+        return;
+    }
+    m_afterCR = character == u'\r';
+    if (character == u'\r' || character == u'\n') {
+        *out++ = u'\r';
+        *out++ = u'\n';
+    } else {
+        *out++ = character;
+    }
+}
+
 void TranscriptDecoder::addWindows1252(QByteArrayView bytes)
 {
     char16_t *const start = reinterpret_cast<char16_t *>(m_text.data()) + m_length;
     char16_t *out = start;
-    for (const char character : bytes) {
-        const uchar byte = uchar(character);
-        if (byte == LF && m_afterCR) {
-            m_afterCR = false; // the LF of a CR LF, written with the CR
-            continue;
-        }
-        m_afterCR = byte == CR;
-        if (byte == CR || byte == LF) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else {
-            *out++ = fromWindows1252(byte);
-        }
-    }
+    for (const char byte : bytes)
+        addCharacter(fromWindows1252(uchar(byte)), out);
     m_length += out - start;
 }
 
@@ -103,76 +165,77 @@ bool TranscriptDecoder::addUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
         const uchar byte = uchar(bytes[i]);
-        if (m_stillNeeded == 0) {
-            if (byte < 0x80) {
-                if (byte == LF && m_afterCR) {
-                    m_afterCR = false;
-                    continue;
-                }
-                m_afterCR = byte == CR;
-                if (byte == CR || byte == LF) {
-                    *out++ = u'\r';
-                    *out++ = u'\n';
-                } else {
-                    *out++ = char16_t(byte);
-                }
-                continue;
-            }
-            // The first byte of a sequence decides its length and the range of the next byte, which
-            // rules out overlong forms, surrogates and code points above U+10FFFF.
-            m_lowest = 0x80;
-            m_highest = 0xBF;
-            if (byte >= 0xC2 && byte <= 0xDF) {
-                m_stillNeeded = 1;
-                m_codePoint = byte & 0x1F;
-            } else if (byte >= 0xE0 && byte <= 0xEF) {
-                m_stillNeeded = 2;
-                m_codePoint = byte & 0x0F;
-                if (byte == 0xE0)
-                    m_lowest = 0xA0;
-                else if (byte == 0xED)
-                    m_highest = 0x9F;
-            } else if (byte >= 0xF0 && byte <= 0xF4) {
-                m_stillNeeded = 3;
-                m_codePoint = byte & 0x07;
-                if (byte == 0xF0)
-                    m_lowest = 0x90;
-                else if (byte == 0xF4)
-                    m_highest = 0x8F;
-            } else {
-                m_length += out - start;
-                return notUtf8(bytes.sliced(i));
-            }
-            m_afterCR = false;
-            m_sequenceAtStart = m_bytesBefore + i == 0;
-            m_sequence[0] = char(byte);
-            m_sequenceLength = 1;
-            continue;
-        }
-        if (byte < m_lowest || byte > m_highest) {
+        bool valid = true;
+        if (m_stillNeeded > 0)
+            valid = continueSequence(byte, out);
+        else if (byte < 0x80)
+            addCharacter(char16_t(byte), out);
+        else
+            valid = beginSequence(byte, m_bytesBefore + i == 0);
+        if (!valid) {
             m_length += out - start;
             return notUtf8(bytes.sliced(i));
         }
-        m_lowest = 0x80;
-        m_highest = 0xBF;
-        m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
-        m_sequence[m_sequenceLength++] = char(byte);
-        if (--m_stillNeeded > 0)
-            continue;
-        m_sequenceLength = 0;
-        m_mode = Mode::Utf8;
-        if (m_sequenceAtStart && m_codePoint == 0xFEFF) {
-            m_withBom = true; // the byte-order mark, not part of the text
-            continue;
-        }
-        if (m_codePoint >= 0x10000) {
-            *out++ = QChar::highSurrogate(m_codePoint);
-            *out++ = QChar::lowSurrogate(m_codePoint);
-        } else {
-            *out++ = char16_t(m_codePoint);
-        }
     }
     m_length += out - start;
+    return true;
+}
+
+bool TranscriptDecoder::beginSequence(uchar byte, bool atStart)
+{
+    // The first byte of a sequence decides its length and the range of the next byte, which rules out
+    // overlong forms, surrogates and code points above U+10FFFF.
+    m_lowest = 0x80;
+    m_highest = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        m_stillNeeded = 1;
+        m_codePoint = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        m_stillNeeded = 2;
+        m_codePoint = byte & 0x0F;
+        if (byte == 0xE0)
+            m_lowest = 0xA0;
+        else if (byte == 0xED)
+            m_highest = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        m_stillNeeded = 3;
+        m_codePoint = byte & 0x07;
+        if (byte == 0xF0)
+            m_lowest = 0x90;
+        else if (byte == 0xF4)
+            m_highest = 0x8F;
+    } else {
+        return false;
+    }
+    m_afterCR = false;
+    m_sequenceAtStart = atStart;
+    m_sequence[0] = char(byte);
+    m_sequenceLength = 1;
+    return true;
+}
+
+bool TranscriptDecoder::continueSequence(uchar byte, char16_t *&out)
+{
+    if (byte < m_lowest || byte > m_highest)
+        return false;
+    m_lowest = 0x80;
+    m_highest = 0xBF;
+    m_codePoint = (m_codePoint << 6) | (byte & 0x3F);
+    m_sequence[m_sequenceLength++] = char(byte);
+    if (--m_stillNeeded > 0)
+        return true;
+    m_sequenceLength = 0;
+    m_mode = Mode::Utf8;
+    if (m_sequenceAtStart && m_codePoint == 0xFEFF) {
+        m_withBom = true; // the byte-order mark, not part of the text
+        return true;
+    }
+    if (m_codePoint >= 0x10000) {
+        *out++ = QChar::highSurrogate(m_codePoint);
+        *out++ = QChar::lowSurrogate(m_codePoint);
+    } else {
+        *out++ = char16_t(m_codePoint);
+    }
     return true;
 }
 
@@ -219,6 +282,14 @@ std::optional<DecodedTranscript> TranscriptDecoder::take()
 
 DecodedTranscript decodeTranscript(QByteArrayView bytes, std::optional<TranscriptEncoding> encoding)
 {
+    const std::optional<TranscriptEncoding> mark = utf16ByteOrderMark(bytes);
+    const bool utf16 = encoding ? *encoding == TranscriptEncoding::Utf16LittleEndian
+            || *encoding == TranscriptEncoding::Utf16BigEndian
+                                : mark.has_value();
+    if (utf16) {
+        const TranscriptEncoding which = encoding ? *encoding : *mark;
+        return {decodeUtf16Transcript(mark == which ? bytes.sliced(2) : bytes, which), which};
+    }
     {
         TranscriptDecoder decoder(bytes.size(), encoding);
         if (decoder.add(bytes)) {
@@ -239,11 +310,22 @@ TranscriptEncoder::TranscriptEncoder(qsizetype expectedCharacters, TranscriptEnc
     if (encoding == TranscriptEncoding::Utf8WithBom) {
         for (const char byte : {'\xEF', '\xBB', '\xBF'})
             m_bytes[m_length++] = byte;
+    } else if (isUtf16()) {
+        char *out = m_bytes.data();
+        putUtf16(out, 0xFEFF, encoding);
+        m_length = 2;
     }
+}
+
+bool TranscriptEncoder::isUtf16() const
+{
+    return m_encoding == TranscriptEncoding::Utf16LittleEndian || m_encoding == TranscriptEncoding::Utf16BigEndian;
 }
 
 bool TranscriptEncoder::add(QStringView text)
 {
+    if (isUtf16())
+        return addUtf16(text);
     if (m_encoding != TranscriptEncoding::Windows1252)
         return addUtf8(text);
     makeRoom(m_bytes, m_length, 2 * text.size()); // a lone line break becomes two bytes
@@ -328,14 +410,62 @@ bool TranscriptEncoder::addUtf8(QStringView text)
     return encodable;
 }
 
+bool TranscriptEncoder::addUtf16(QStringView text)
+{
+    // A lone line break becomes two code units, four bytes; a pair's first half may wait from the
+    // last piece.
+    makeRoom(m_bytes, m_length, 4 * text.size() + 2);
+    char *const start = m_bytes.data() + m_length;
+    char *out = start;
+    bool encodable = true;
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (m_highSurrogate) {
+            if (!QChar::isLowSurrogate(unit)) {
+                encodable = false;
+                break;
+            }
+            putUtf16(out, std::exchange(m_highSurrogate, 0), m_encoding);
+            putUtf16(out, unit, m_encoding);
+            continue;
+        }
+        if (unit == u'\n' && m_afterCR) {
+            m_afterCR = false;
+            continue;
+        }
+        m_afterCR = unit == u'\r';
+        if (unit == u'\r' || isLineBreak(unit)) {
+            putUtf16(out, u'\r', m_encoding);
+            putUtf16(out, u'\n', m_encoding);
+        } else if (QChar::isHighSurrogate(unit)) {
+            m_highSurrogate = unit;
+        } else if (QChar::isLowSurrogate(unit)) {
+            encodable = false;
+            break;
+        } else {
+            putUtf16(out, unit, m_encoding);
+        }
+    }
+    m_length += out - start;
+    return encodable;
+}
+
 void TranscriptEncoder::addLineBreak()
 {
     if (m_highSurrogate)
         m_incomplete = true; // a first half of a pair before the break stays alone
     m_highSurrogate = 0;
-    makeRoom(m_bytes, m_length, 2);
-    m_bytes[m_length++] = CR;
-    m_bytes[m_length++] = LF;
+    makeRoom(m_bytes, m_length, 4);
+    char *const start = m_bytes.data() + m_length;
+    char *out = start;
+    if (isUtf16()) {
+        putUtf16(out, u'\r', m_encoding);
+        putUtf16(out, u'\n', m_encoding);
+    } else {
+        *out++ = CR;
+        *out++ = LF;
+    }
+    m_length += out - start;
     m_afterCR = false;
 }
 
@@ -398,7 +528,9 @@ QString describeUnencodableCharacter(const UnencodableCharacter &character, Tran
         ? QStringLiteral("„%1“ (%2)").arg(QString::fromUcs4(&character.codePoint, 1), code)
         : code;
     const QString characterSet = encoding == TranscriptEncoding::Windows1252 ? QStringLiteral("Windows-1252")
-                                                                             : QStringLiteral("UTF-8");
+        : encoding == TranscriptEncoding::Utf16LittleEndian || encoding == TranscriptEncoding::Utf16BigEndian
+        ? QStringLiteral("UTF-16")
+        : QStringLiteral("UTF-8");
     return QStringLiteral("Das Zeichen %1 in Zeile %2, Spalte %3 gibt es im Zeichensatz %4 nicht")
         .arg(shown, QString::number(character.line), QString::number(character.column), characterSet);
 }

@@ -14,12 +14,27 @@
 // or when its bytes are valid UTF-8 and hold at least one multi-byte sequence; it is saved back as
 // UTF-8, with the byte-order mark it had. Every other file is Windows-1252: pure ASCII reads the same
 // either way, and text that is not valid UTF-8 (a BOM file included) keeps every byte that way.
+//
+// A file that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian, as Windows
+// Notepad writes "Unicode") is UTF-16 and is saved back as such, mark included, its line breaks as
+// CR LF code units.
 
 enum class TranscriptEncoding {
     Windows1252, // also what a new text is saved as
     Utf8,
     Utf8WithBom,
+    Utf16LittleEndian, // always with its byte-order mark
+    Utf16BigEndian,
 };
+
+// The UTF-16 encoding named by the byte-order mark at the start of a file, if it has one.
+std::optional<TranscriptEncoding> utf16ByteOrderMark(QByteArrayView start);
+// Whether the start of a file without byte-order mark is UTF-16 all the same: a NUL in every other
+// byte, as Latin letters give in UTF-16 and no text file in an 8-bit encoding has.
+bool looksLikeUtf16(QByteArrayView start);
+// The text of a UTF-16 file (after its byte-order mark), line breaks as decodeTranscript() makes them.
+// Unpaired surrogates become U+FFFD.
+QString decodeUtf16Transcript(QByteArrayView bytes, TranscriptEncoding encoding);
 
 // The text of a transcript file and how it was stored, to be saved back the same way.
 struct DecodedTranscript {
@@ -51,8 +66,13 @@ public:
 
 private:
     enum class Mode { Detecting, Utf8, Windows1252, Failed };
+    // One character of a single byte; a CR, an LF or both together become CR LF.
+    void addCharacter(char16_t character, char16_t *&out);
     void addWindows1252(QByteArrayView bytes);
     bool addUtf8(QByteArrayView bytes);
+    // The first and the following bytes of a multi-byte sequence; false for a byte UTF-8 does not allow.
+    bool beginSequence(uchar byte, bool atStart);
+    bool continueSequence(uchar byte, char16_t *&out);
     // Met a byte that UTF-8 does not allow: goes on in Windows-1252 with the bytes of the begun
     // sequence and the rest, or fails when UTF-8 text came before.
     bool notUtf8(QByteArrayView rest);
@@ -94,6 +114,8 @@ public:
 
 private:
     bool addUtf8(QStringView text);
+    bool addUtf16(QStringView text);
+    bool isUtf16() const;
 
     QByteArray m_bytes;
     qsizetype m_length = 0;

@@ -1,8 +1,10 @@
 #include "transcript/TranscriptFile.h"
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
+#include "transcript/UnfinishedSave.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,8 +15,9 @@
 #include <algorithm>
 #include <functional>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -107,63 +110,6 @@ void requireRegularFile(const struct stat &info, const std::function<Failure(int
         throw notRegular(path, info.st_mode);
 }
 
-// A file descriptor that is closed on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor() { close(); }
-
-    bool isOpen() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        close();
-        m_fd = fd;
-    }
-
-    // Returns false with errno set when closing reports an error, such as a write that failed late.
-    bool close()
-    {
-        if (m_fd < 0)
-            return true;
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-// Writes all bytes from the given offset on; returns false with errno set on failure, and with the
-// number of bytes that did get written.
-bool writeAll(int fd, const QByteArray &bytes, qsizetype *written = nullptr)
-{
-    const char *data = bytes.constData();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::pwrite(fd, data + done, size_t(qMin<qsizetype>(bytes.size() - done, SSIZE_MAX)),
-                                       off_t(done));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        done += count;
-    }
-    if (written)
-        *written = done;
-    return done == bytes.size();
-}
-
-QByteArray directoryOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
 QByteArray fileNameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
@@ -173,14 +119,6 @@ QByteArray fileNameOf(const QByteArray &path)
 bool isOutOfRoom(int errorNumber)
 {
     return errorNumber == ENOSPC || errorNumber == EDQUOT;
-}
-
-// Durability of the rename; a failure here cannot be undone and the file is in place, so it is ignored.
-void syncDirectory(const QByteArray &directory)
-{
-    FileDescriptor dir(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen())
-        ::fsync(dir.get());
 }
 
 // The names of a file's extended attributes (ACLs among them, as system.posix_acl_access). Empty
@@ -290,103 +228,8 @@ QByteArray temporaryNameFor(const QByteArray &target)
     QByteArray name = fileNameOf(target);
     if (name.size() > 200) // room for the dot and the suffix within NAME_MAX
         name = name.left(180) + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16);
-    return directoryOf(target) + "/." + name + ".speichern~";
+    return folderOf(target) + "/." + name + ".speichern~";
 }
-
-// The new file, first without a name (O_TMPFILE), so that nothing is left behind if the program
-// ends before it is complete. Where the file system cannot do that, it gets the temporary name from
-// the start, and is removed on failure.
-class NewFile {
-public:
-    NewFile(const QByteArray &target) : m_target(target), m_temporaryName(temporaryNameFor(target)) {}
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
-    ~NewFile()
-    {
-        m_file.close();
-        if (m_named)
-            ::unlink(m_temporaryName.constData());
-    }
-
-    int fd() const { return m_file.get(); }
-
-    // False with errno set when no file can be created in the folder.
-    bool create()
-    {
-        // Mode 0666 lets the umask and default ACLs decide, as for any newly created file.
-        m_file.reset(::open(directoryOf(m_target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (m_file.isOpen())
-            return true;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            m_file.reset(::open(m_temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (m_file.isOpen()) {
-                m_named = true;
-                return true;
-            }
-            if (errno != EEXIST || !removeLeftover())
-                return false;
-        }
-        return false;
-    }
-
-    // Gives the complete, synced file the target's name. False with errno set on failure; the
-    // target is then as it was.
-    bool replaceTarget(bool targetExists)
-    {
-        if (!m_named) {
-            // A new file takes its name at once; an existing one goes by the temporary name, as no
-            // call replaces a name by an unnamed file.
-            if (!targetExists && link(m_target))
-                return finish();
-            if (!targetExists && errno != EEXIST)
-                return false;
-            if (!link(m_temporaryName)) {
-                if (errno != EEXIST || !removeLeftover() || !link(m_temporaryName))
-                    return false;
-            }
-            m_named = true;
-            stepDone("linked");
-        }
-        if (::rename(m_temporaryName.constData(), m_target.constData()) != 0)
-            return false;
-        m_named = false;
-        stepDone("renamed");
-        return finish();
-    }
-
-private:
-    bool link(const QByteArray &name)
-    {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.get());
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        if (errno != ENOENT)
-            return false;
-        // Without /proc: the direct form, which needs a capability on older kernels.
-        return ::linkat(m_file.get(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0;
-    }
-
-    // What an interrupted save of the same file left.
-    bool removeLeftover()
-    {
-        return ::unlink(m_temporaryName.constData()) == 0 || errno == ENOENT;
-    }
-
-    bool finish()
-    {
-        m_file.close(); // synced before: nothing is lost on close
-        syncDirectory(directoryOf(m_target));
-        stepDone("folder synced");
-        return true;
-    }
-
-    QByteArray m_target;
-    QByteArray m_temporaryName;
-    FileDescriptor m_file;
-    bool m_named = false;
-};
 
 enum class Replaced { Done, WriteInPlaceInstead };
 
@@ -396,11 +239,12 @@ enum class Replaced { Done, WriteInPlaceInstead };
 Replaced replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes,
                          const QString &shownPath)
 {
-    NewFile file(target);
-    if (!file.create()) {
+    ReplacementFile file(AT_FDCWD, target, temporaryNameFor(target), stepDone);
+    // Mode 0666 lets the umask and default ACLs decide, as for any newly created file.
+    if (!file.create(0666)) {
         if (old && isOutOfRoom(errno))
             return Replaced::WriteInPlaceInstead; // no inode left
-        throw folderRefuses(shownPath, directoryOf(target), errno);
+        throw folderRefuses(shownPath, folderOf(target), errno);
     }
     stepDone("temporary created");
     if (old && !takeOverFrom(file.fd(), target, *old))
@@ -419,7 +263,7 @@ Replaced replaceByRename(const QByteArray &target, const struct stat *old, const
     }
     stepDone("synced");
     if (!file.replaceTarget(old != nullptr))
-        throw folderRefuses(shownPath, directoryOf(target), errno);
+        throw folderRefuses(shownPath, folderOf(target), errno);
     return Replaced::Done;
 }
 
@@ -460,17 +304,27 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     if (bytes.size() > info.st_size
         && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && isOutOfRoom(errno)) {
         const int errorNumber = errno;
-        if (::ftruncate(file.get(), info.st_size) != 0) {
-            // Only gives back the blocks reserved beyond the end; the content is untouched either way.
+        // Gives back the blocks reserved beyond the end; the content is untouched either way. The
+        // truncation counts as a change of the file, so its time goes back to what it was.
+        if (::ftruncate(file.get(), info.st_size) == 0) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+            ::futimens(file.get(), times);
         }
         throw cannotCreate(shownPath, errorNumber);
     }
     stepDone("reserved");
 
+    // A write in place that is cut short leaves part old, part new: the old content waits meanwhile.
+    OldContentCopy oldContent(target, qint64(info.st_size));
+    if (oldContent.exists())
+        stepDone("old content kept");
     qsizetype written = 0;
     if (!writeAll(file.get(), bytes, &written)) {
         const int errorNumber = errno;
-        throw written > 0 ? damaged(shownPath, errorNumber) : cannotCreate(shownPath, errorNumber);
+        if (written > 0)
+            throw damaged(shownPath, errorNumber);
+        oldContent.remove();
+        throw cannotCreate(shownPath, errorNumber);
     }
     stepDone("written");
     if (::ftruncate(file.get(), off_t(bytes.size())) != 0)
@@ -479,6 +333,8 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     if (::fsync(file.get()) != 0 || !file.close())
         throw damaged(shownPath, errno);
     stepDone("synced");
+    oldContent.remove();
+    stepDone("old content removed");
 }
 
 // In a sticky folder that everybody may write, a link that belongs neither to the saver nor to the
@@ -494,12 +350,27 @@ void refuseForeignLink(const struct stat &link, const QByteArray &folder, const 
         throw foreignLink(shownPath);
 }
 
+// A file marked append-only or immutable (chattr +a, +i) refuses every save, even by root and in a
+// writable folder: say so, rather than blame the folder or the rights.
+void refuseProtectedFile(const QByteArray &target, const QString &shownPath)
+{
+    FileDescriptor file(openWithoutWaiting(target, O_RDONLY));
+    int flags = 0;
+    if (!file.isOpen() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return; // no such attributes here: the save tells what is wrong
+    if (flags & FS_IMMUTABLE_FL)
+        throw cannotCreate(shownPath, QStringLiteral("Die Datei ist als unveränderlich markiert (Attribut „i“)"));
+    if (flags & FS_APPEND_FL)
+        throw cannotCreate(shownPath, QStringLiteral("Die Datei darf nur ergänzt, nicht überschrieben werden "
+                                                     "(Attribut „a“)"));
+}
+
 void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         throw cannotCreate(path, ENOENT);
     const QByteArray target = QFile::encodeName(fullPath(path));
-    const QByteArray folder = directoryOf(target);
+    const QByteArray folder = folderOf(target);
     const auto asCreate = [&](int errorNumber) { return cannotCreate(path, errorNumber); };
 
     struct stat entry;
@@ -516,6 +387,7 @@ void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
         struct stat linked;
         if (::stat(target.constData(), &linked) == 0) {
             requireRegularFile(linked, asCreate, path);
+            refuseProtectedFile(target, path);
             if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
                 throw cannotCreate(path, errno);
         } else if (errno != ENOENT) {
@@ -526,6 +398,7 @@ void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
     }
 
     requireRegularFile(entry, asCreate, path);
+    refuseProtectedFile(target, path);
     // A file the user may not write stays as it is, although its folder may allow replacing it.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         throw cannotCreate(path, errno);
@@ -565,6 +438,53 @@ bool decodeFile(int fd, TranscriptDecoder &decoder, const QString &path)
     }
 }
 
+// The first bytes of a file, which tell a UTF-16 one; the file is read from its start again after.
+QByteArray startOf(int fd, const QString &path)
+{
+    QByteArray start(1024, Qt::Uninitialized);
+    ssize_t count;
+    do
+        count = ::pread(fd, start.data(), size_t(start.size()), 0);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        throw cannotOpen(path, errno);
+    start.truncate(count);
+    return start;
+}
+
+// A UTF-16 file is small beside the capacity checks of the others: read whole, then decoded.
+DecodedTranscript readUtf16(int fd, qint64 size, TranscriptEncoding encoding, const QString &path)
+{
+    if (size > 2 * transcriptCapacity + 2)
+        throw overCapacity();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(fd, piece.data(), size_t(piece.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw cannotOpen(path, errno);
+        if (count == 0)
+            break;
+        bytes.append(piece.constData(), count);
+        if (bytes.size() > 2 * transcriptCapacity + 2)
+            throw overCapacity();
+    }
+    DecodedTranscript decoded = decodeTranscript(bytes, encoding);
+    if (decoded.text.size() > transcriptCapacity)
+        throw overCapacity();
+    return decoded;
+}
+
+Failure utf16WithoutMark(const QString &path)
+{
+    return Failure(QStringLiteral("Datei \"%1\" kann nicht geladen werden. Sie ist offenbar in UTF-16 ohne "
+                                  "Byte-Order-Mark gespeichert; bitte in UTF-8 oder mit Byte-Order-Mark speichern")
+                       .arg(fullPath(path)));
+}
+
 } // namespace
 
 DecodedTranscript readTranscript(const QString &path)
@@ -588,6 +508,11 @@ DecodedTranscript readTranscript(const QString &path)
     // character, so a larger file never fits.
     if (info.st_size > 3 * transcriptCapacity)
         throw overCapacity();
+    const QByteArray start = startOf(file.get(), path);
+    if (const std::optional<TranscriptEncoding> utf16 = utf16ByteOrderMark(start))
+        return readUtf16(file.get(), qint64(info.st_size), *utf16, path);
+    if (looksLikeUtf16(start))
+        throw utf16WithoutMark(path);
 
     // Read to the end rather than trusting the size, which is 0 for files under /proc, and decode
     // piece by piece: the file's bytes are never held in full beside the text.

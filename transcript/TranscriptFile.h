@@ -18,7 +18,8 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // reading, so that nothing waits for a writer.
 // Throws Failure: "Datei %s kann nicht geöffnet werden. %s" when the file cannot be opened or read,
 // "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
-// Memo-Kapazität" when its text exceeds transcriptCapacity.
+// Memo-Kapazität" when its text exceeds transcriptCapacity, "Datei "<path>" kann nicht geladen
+// werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark.
 DecodedTranscript readTranscript(const QString &path);
 
 // Saves a text (as the text area's document()->toRawText() gives it) as a transcript file in the
@@ -30,7 +31,9 @@ DecodedTranscript readTranscript(const QString &path);
 // it, which takes the old name only once every byte is on disk, so a failure or a kill at any
 // moment leaves the old file or the new one, and nothing else. Any other file is written in place,
 // as the trusted editors do, so that it keeps its owner, links and attributes: the room for the
-// text is reserved first, so a full disk or quota refuses the save with the file unchanged. A
+// text is reserved first, so a full disk or quota refuses the save with the file unchanged, and the
+// old content waits in the state folder until the new one is on disk (see UnfinishedSave.h). A file
+// marked append-only or immutable is refused with that reason. A
 // symbolic link is followed by the kernel and written through in place; one that belongs to
 // another user in a sticky folder that everybody may write is refused. Pipes, sockets and devices
 // are refused before they are opened for writing.
