@@ -104,8 +104,8 @@ void DraftImportTest::refusal_data()
         << "/home/x/x.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:01:0x,345 --> 00:01:05,000\nB\n")
         << "Entwurf „x.srt“, Zeile 6: „00:01:0x,345“ ist keine Zeitangabe";
     QTest::addRow("srt: an end that is no time")
-        << "x.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02\nA\n")
-        << "Entwurf „x.srt“, Zeile 2: „00:00:02“ ist keine Zeitangabe";
+        << "x.srt" << QByteArray("1\n00:00:01,000 --> 00:60:02,000\nA\n")
+        << "Entwurf „x.srt“, Zeile 2: „00:60:02,000“ ist keine Zeitangabe";
     QTest::addRow("vtt: seconds above 59")
         << "x.vtt" << QByteArray("WEBVTT\n\n00:00:61.000 --> 00:01:02.000\nA\n")
         << "Entwurf „x.vtt“, Zeile 3: „00:00:61.000“ ist keine Zeitangabe";

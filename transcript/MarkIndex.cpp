@@ -9,7 +9,7 @@
 
 MarkIndex::MarkIndex(QTextDocument *document, QObject *parent) : QObject(parent), m_document(document)
 {
-    connect(document, &QTextDocument::contentsChange, this, [this] { m_stale = true; });
+    connect(document, &QTextDocument::contentsChanged, this, [this] { m_stale = true; });
 }
 
 const QList<MarkIndex::Mark> &MarkIndex::marks()

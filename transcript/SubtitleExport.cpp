@@ -19,7 +19,9 @@ public:
             return;
         if (m_cue.lines.isEmpty() || m_cue.lines.last().speaker != speaker)
             m_cue.lines.append({speaker, QString()});
-        m_cue.lines.last().text += u' ' + text;
+        QString &joined = m_cue.lines.last().text;
+        joined += u' ';
+        joined += text;
     }
 
     void addMark(int ms)
