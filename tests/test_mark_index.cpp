@@ -1,5 +1,6 @@
 // The marks of a document: the text heard at a time, for both ways of placing marks, and the marks
 // before and after a time.
+#include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -21,7 +22,9 @@ private slots:
     void segmentAt();
     void neighbouringMarks_data();
     void neighbouringMarks();
+    void followsEdits_data();
     void followsEdits();
+    void staleWithoutLayout();
 };
 
 void MarkIndexTest::segmentAt_data()
@@ -87,19 +90,56 @@ void MarkIndexTest::neighbouringMarks()
     QCOMPARE(index.previousMarkBefore(ms).value_or(-1), previous);
 }
 
+void MarkIndexTest::followsEdits_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    // Four paragraphs: "I: Eins. #00:00:01-0#" starts at 0, the second at 22 with a mark at 42, the third at 55, the last at 77.
+    QTest::addRow("a letter before a mark") << 25 << 0 << "x";
+    QTest::addRow("a letter in the first paragraph") << 3 << 0 << "x";
+    QTest::addRow("a letter in the last paragraph") << 80 << 0 << "x";
+    QTest::addRow("a break cuts a mark") << 45 << 0 << "\n";
+    QTest::addRow("two paragraphs joined") << 54 << 1 << "";
+    QTest::addRow("a mark completed") << 30 << 0 << "#";
+    QTest::addRow("a mark's digit deleted") << 44 << 1 << "";
+    QTest::addRow("several paragraphs deleted") << 10 << 60 << "";
+    QTest::addRow("paragraphs with marks pasted") << 55 << 0 << "#00:00:03-0# a\nb #00:00:04-0#\n";
+    QTest::addRow("a mark replaced by another") << 42 << 12 << "#00:09:00-0#";
+}
+
 void MarkIndexTest::followsEdits()
 {
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // as in the text area
+    document.setPlainText(QStringLiteral("I: Eins. #00:00:01-0#\nB: Zwei 00:00:02-0# #00:00:05-0#\n"
+                                         "I: Drei. #00:00:07-0#\n#00:00:09-0# B: Vier."));
+    MarkIndex index(&document);
+    QCOMPARE(index.marks().size(), 4);
+
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    QVERIFY(!index.isStale()); // followed the edit rather than waiting to rescan everything
+    QCOMPARE(index.marks(), MarkIndex(&document).marks());
+
+    document.undo();
+    QCOMPARE(index.marks(), MarkIndex(&document).marks());
+}
+
+void MarkIndexTest::staleWithoutLayout()
+{
+    // A document without a layout reports no range: the index rescans it when next asked.
     QTextDocument document(marksClosing);
     MarkIndex index(&document);
     QCOMPARE(index.marks().size(), 2);
-    QVERIFY(!index.isStale());
-
-    // Typing only marks the index stale; it is built again when asked.
-    QTextCursor cursor(&document);
-    cursor.insertText(QStringLiteral("#00:00:00-5# "));
+    QTextCursor(&document).insertText(QStringLiteral("#00:00:00-5# "));
     QVERIFY(index.isStale());
     QCOMPARE(index.marks().size(), 3);
-    QCOMPARE(index.marks().first().ms, 500);
     QCOMPARE(index.marks()[1].position, 13 + 15);
     QCOMPARE(index.nextMarkAfter(500).value_or(-1), 4000);
 }

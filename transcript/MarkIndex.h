@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <optional>
 
+class QTextBlock;
+
 class QTextDocument;
 
 // A stretch of a document, in document positions: [from, to).
@@ -19,8 +21,8 @@ struct TextRange {
 // (as transcribers type "I: Text. #00:01:02-3#"): the text heard at a time lies between the last mark at
 // or before that time and the next mark in the document.
 //
-// Typing only marks the index stale; it is built again when next asked, so a key press costs nothing
-// however long the text.
+// An edit rescans only the paragraphs it touched and shifts the marks after them; the order by time
+// is sorted again only when next asked. A key press costs microseconds however long the text.
 class MarkIndex : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
         int position = 0; // of the opening "#" in the document
         int length = 0;
         int ms = 0;
+        bool operator==(const Mark &) const = default;
     };
 
     explicit MarkIndex(QTextDocument *document, QObject *parent = nullptr);
@@ -43,13 +46,20 @@ public:
     std::optional<int> nextMarkAfter(int ms);
     std::optional<int> previousMarkBefore(int ms);
 
+    // Whether the next question rescans the whole document (at first, and for a document without a
+    // layout, which reports no changed range).
     bool isStale() const { return m_stale; }
 
 private:
     void rebuild();
+    void update(int position, int removed, int added);
+    void appendMarksOf(const QTextBlock &block, QList<Mark> &marks) const;
+    void sortByTime();
 
     QPointer<QTextDocument> m_document;
     QList<Mark> m_marks;
     QList<int> m_byTime; // indices into m_marks, ordered by time, document order within one time
     bool m_stale = true;
+    bool m_byTimeStale = true;
+    bool m_changeReported = false; // contentsChange came before contentsChanged
 };
