@@ -56,6 +56,11 @@ void DraftImportTest::import_data()
                       "00:00:02.000 --> 00:00:03.000\n<v.loud Frau K.>Genau so.\n\n"
                       "00:00:03.000 --> 00:00:04.000\n<v Speaker 2><i>Und dann?</i>\n")
         << "Frau K.: #00:00:01-0# Ja. #00:00:02-0# Genau so.\r\n\r\nS1: #00:00:03-0# Und dann?";
+    QTest::addRow("vtt: two voices in one cue, a cue without text")
+        << "c.vtt"
+        << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v I>Kommen Sie\nvon hier?</v>\n<v B>Nein.</v>\n\n"
+                      "00:00:03.000 --> 00:00:04.000\n<v I></v>\n")
+        << "I: #00:00:01-0# Kommen Sie von hier?\r\n\r\nB: #00:00:01-0# Nein.";
     QTest::addRow("tsv: header, milliseconds, empty text skipped")
         << "a.tsv" << QByteArray("start\tend\ttext\n0\t1500\tAlso.\n1500\t2000\t\n2050\t4000\tWeiter geht's.\n")
         << "#00:00:00-0# Also.\r\n#00:00:02-1# Weiter geht's.";

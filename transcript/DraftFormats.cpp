@@ -49,7 +49,7 @@ QString decodeVttEntities(QString text)
 // The text of a cue's lines on one line, without markup: tags such as <i>, <font ...>, WebVTT's <c.x>
 // and <00:01.000>, and the {\an8} positions some SubRip writers add. The first voice tag <v Name> or
 // <v.class Name> names the speaker.
-QString cueText(const QList<QStringView> &lines, QString &voice)
+QString cueText(const QList<QStringView> &lines, bool webVtt, QString *voice = nullptr)
 {
     QString text;
     for (QStringView line : lines) {
@@ -68,15 +68,41 @@ QString cueText(const QList<QStringView> &lines, QString &voice)
                 continue;
             }
             const QStringView tag = line.sliced(i + 1, close - i - 1);
-            if (voice.isEmpty() && tag.size() > 2 && tag[0] == u'v' && (tag[1] == u' ' || tag[1] == u'.')) {
+            if (voice && voice->isEmpty() && tag.size() > 2 && tag[0] == u'v' && (tag[1] == u' ' || tag[1] == u'.')) {
                 const qsizetype space = tag.indexOf(u' ');
                 if (space > 0)
-                    voice = tag.sliced(space + 1).trimmed().toString();
+                    *voice = tag.sliced(space + 1).trimmed().toString();
             }
             i = close + 1;
         }
     }
-    return text.simplified();
+    return webVtt ? decodeVttEntities(text.simplified()) : text.simplified();
+}
+
+bool opensVoice(QStringView line)
+{
+    line = line.trimmed();
+    return line.startsWith(QLatin1StringView("<v ")) || line.startsWith(QLatin1StringView("<v."));
+}
+
+// Appends the segments of a cue's text; whether it had any text. A line that opens another voice
+// ("<v A>Ja.</v>" then "<v B>Nein.</v>") starts a segment of its own at the same time.
+bool appendCue(QList<DraftSegment> &segments, int start, const QList<QStringView> &textLines, bool webVtt)
+{
+    bool withText = false;
+    qsizetype runStart = 0;
+    for (qsizetype k = 1; k <= textLines.size(); ++k) {
+        if (k < textLines.size() && !opensVoice(textLines[k]))
+            continue;
+        DraftSegment segment{start, QString(), QString()};
+        segment.text = cueText(textLines.sliced(runStart, k - runStart), webVtt, &segment.speaker);
+        if (!segment.text.isEmpty()) {
+            segments.append(segment);
+            withText = true;
+        }
+        runStart = k;
+    }
+    return withText;
 }
 
 bool isVttMetadataBlock(QStringView firstLine)
@@ -251,22 +277,13 @@ QList<DraftSegment> parseCues(const DraftSource &source, bool webVtt)
             timing = blockStart;
         else if (blockStart + 1 < i && lines[blockStart + 1].contains(arrow))
             timing = blockStart + 1;
-        QString voice;
         if (timing < 0) {
             // An empty line inside a cue's text: the text goes on.
             if (afterCue)
-                segments.last().text += u' ' + cueText(lines.sliced(blockStart, i - blockStart), voice);
+                segments.last().text += u' ' + cueText(lines.sliced(blockStart, i - blockStart), webVtt);
             continue;
         }
-        DraftSegment segment;
-        segment.startMs = cueStart(source, timing);
-        segment.text = cueText(lines.sliced(timing + 1, i - timing - 1), voice);
-        if (webVtt)
-            segment.text = decodeVttEntities(segment.text);
-        segment.speaker = voice;
-        afterCue = !segment.text.isEmpty();
-        if (afterCue)
-            segments.append(segment);
+        afterCue = appendCue(segments, cueStart(source, timing), lines.sliced(timing + 1, i - timing - 1), webVtt);
     }
     return segments;
 }
