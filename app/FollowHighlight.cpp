@@ -32,8 +32,13 @@ int lineNumberOf(const QTextDocument *document, int position)
 
 FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks) : QObject(edit), m_edit(edit), m_marks(marks)
 {
-    // Both a typed key and a caret move; a change of the text alone moves no caret only when made elsewhere.
+    // A typed key moves the caret too, so this hears both.
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_sinceUserActivity.start(); });
+    // So does scrolling to read elsewhere, which the follow must not undo at its next step.
+    connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_scrolling)
+            m_sinceUserActivity.start();
+    });
     // The selection's cursor moves with an edit, the remembered range does not.
     connect(edit->document(), &QTextDocument::contentsChange, this, [this] { m_shownMoved = true; });
 }
@@ -49,11 +54,12 @@ void FollowHighlight::follow(int ms)
 
 void FollowHighlight::show(TextRange range)
 {
-    if (m_shown == range && !m_shownMoved)
-        return;
-    m_shown = range;
-    m_shownMoved = false;
-    applySelection();
+    if (m_shown != range || m_shownMoved) {
+        m_shown = range;
+        m_shownMoved = false;
+        applySelection();
+    }
+    // Also when the range stays: the view comes back to it once the user has paused.
     if (!userIsBusy())
         scrollToShown();
 }
@@ -68,7 +74,7 @@ void FollowHighlight::clear()
 
 bool FollowHighlight::userIsBusy() const
 {
-    return m_sinceUserActivity.isValid() && !m_sinceUserActivity.hasExpired(m_userPauseMs);
+    return m_sinceUserActivity.isValid() && m_sinceUserActivity.elapsed() < m_userPauseMs;
 }
 
 void FollowHighlight::applySelection()
@@ -102,5 +108,7 @@ void FollowHighlight::scrollToShown()
     const int visibleLines = bar->pageStep();
     if (first >= bar->value() && last < bar->value() + visibleLines)
         return; // already in sight
+    m_scrolling = true;
     bar->setValue(qMax(0, first - contextLines));
+    m_scrolling = false;
 }

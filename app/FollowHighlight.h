@@ -10,7 +10,7 @@
 class QPlainTextEdit;
 
 // Shows which part of the transcript is being heard: a soft background behind it, and the view scrolled
-// to keep it in sight unless the user typed or moved the caret a moment ago. The caret never moves and
+// to keep it in sight unless the user typed, moved the caret or scrolled a moment ago. The caret never moves and
 // other extra selections of the edit stay as they are.
 class FollowHighlight : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
 
     std::optional<TextRange> shown() const { return m_shown; }
 
-    // How long after the user's last key or caret move the view stays where the user left it.
+    // How long after the user's last key, caret move or scroll the view stays where the user left it.
     void setUserPauseMs(int ms) { m_userPauseMs = ms; }
     static constexpr int defaultUserPauseMs = 4000;
 
@@ -38,6 +38,7 @@ private:
     QPointer<MarkIndex> m_marks;
     std::optional<TextRange> m_shown;
     bool m_shownMoved = false; // the text changed since it was shown
+    bool m_scrolling = false;  // the view moves for the highlight, not for the user
     QElapsedTimer m_sinceUserActivity; // invalid until the user does something
     int m_userPauseMs = defaultUserPauseMs;
 };

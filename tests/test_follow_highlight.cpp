@@ -34,6 +34,7 @@ private slots:
     void init();
     void cleanup();
     void showsAndScrollsWithoutMovingTheCaret();
+    void leavesTheViewWhileTheUserIsBusy_data();
     void leavesTheViewWhileTheUserIsBusy();
     void keepsOtherExtraSelections();
     void showsNothingWithoutMarks();
@@ -79,16 +80,38 @@ void FollowHighlightTest::showsAndScrollsWithoutMovingTheCaret()
     QVERIFY(followSelections(*m_edit).isEmpty());
 }
 
+void FollowHighlightTest::leavesTheViewWhileTheUserIsBusy_data()
+{
+    QTest::addColumn<bool>("scrolled"); // or moved the caret
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("view");
+    QTest::addRow("the caret moved") << false << 20 << 0;
+    QTest::addRow("scrolled to read elsewhere") << true << 0 << 50;
+}
+
 void FollowHighlightTest::leavesTheViewWhileTheUserIsBusy()
 {
+    QFETCH(bool, scrolled);
+    QFETCH(int, caret);
+    QFETCH(int, view);
     m_highlight->setUserPauseMs(60 * 60 * 1000);
-    QTextCursor caret = m_edit->textCursor();
-    caret.setPosition(20);
-    m_edit->setTextCursor(caret);
+    if (scrolled) {
+        m_edit->verticalScrollBar()->setValue(view);
+    } else {
+        QTextCursor moved = m_edit->textCursor();
+        moved.setPosition(caret);
+        m_edit->setTextCursor(moved);
+    }
     m_highlight->follow(60 * 60 * 1000 / 2);
     QCOMPARE(followSelections(*m_edit).size(), 1);
-    QCOMPARE(m_edit->verticalScrollBar()->value(), 0);
-    QCOMPARE(m_edit->textCursor().position(), 20);
+    QCOMPARE(m_edit->verticalScrollBar()->value(), view);
+    QCOMPARE(m_edit->textCursor().position(), caret);
+
+    // Once the user has paused, the view comes back to the text heard, even if it stayed the same.
+    m_highlight->setUserPauseMs(0);
+    m_highlight->follow(60 * 60 * 1000 / 2);
+    QVERIFY(m_edit->verticalScrollBar()->value() > 150);
+    QCOMPARE(m_edit->textCursor().position(), caret);
 }
 
 void FollowHighlightTest::keepsOtherExtraSelections()
