@@ -34,10 +34,10 @@ void DraftImportTest::import_data()
         << "#00:00:02-0# Eins.\r\n#10:00:00-0# Zwei.";
     QTest::addRow("srt: empty cue skipped, order kept, tags removed, coordinates ignored")
         << "c.srt"
-        << QByteArray("1\n00:00:05,000 --> 00:00:06,000\n<i>Später</i> gesagt.\n\n"
+        << QByteArray("1\n00:00:05,000 --> 00:00:06,000\n<i>Später</i> gesagt, {\\an8}3 < 4 > 2.\n\n"
                       "2\n00:00:07,000 --> 00:00:08,000\n\n"
                       "3\n00:00:01,000 --> 00:00:09,000 X1:40 X2:600 Y1:20 Y2:50\nFrüher.\n")
-        << "#00:00:05-0# Später gesagt.\r\n#00:00:01-0# Früher.";
+        << "#00:00:05-0# Später gesagt, 3 < 4 > 2.\r\n#00:00:01-0# Früher.";
     QTest::addRow("srt: diarised labels, renumbered in order of first appearance")
         << "d.srt"
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n[SPEAKER_01]: Hallo.\n\n"
@@ -175,7 +175,7 @@ void DraftImportTest::sniff_data()
     QTest::addColumn<bool>("draft");
     QTest::addRow("txt with bracketed times") << "a.txt" << QByteArray("[00:00:00.000 --> 00:00:02.000]  Hallo") << true;
     QTest::addRow("txt with our marks is a transcript") << "a.txt" << QByteArray("#00:00:01-0# I: Hallo\r\n") << false;
-    QTest::addRow("plain transcript") << "a.txt" << QByteArray("I: Hallo [lacht]\r\nB: Ja.") << false;
+    QTest::addRow("plain transcript") << "a.txt" << QByteArray("I: Hallo [lacht]\r\nB: Ja --> nein.") << false;
     QTest::addRow("srt content under another name") << "entwurf" << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") << true;
     QTest::addRow("vtt content") << "x.txt" << QByteArray("\xEF\xBB\xBFWEBVTT\n\n") << true;
     QTest::addRow("tsv content") << "x.txt" << QByteArray("start\tend\ttext\n0\t10") << true;

@@ -59,9 +59,11 @@ QString cueText(const QList<QStringView> &lines, bool webVtt, QString *voice = n
         while (i < line.size()) {
             const QChar c = line[i];
             const QChar closing = c == u'<' ? u'>' : u'}';
-            const qsizetype close = (c == u'<' || (c == u'{' && line.sliced(i).startsWith(u"{\\")))
-                                        ? line.indexOf(closing, i + 1)
-                                        : -1;
+            // A tag begins with a name, "/" or a time; "3 < 4 > 2" is text.
+            const bool opensTag = c == u'<' && i + 1 < line.size()
+                                  && (line[i + 1].isLetterOrNumber() || line[i + 1] == u'/');
+            const bool opensPosition = c == u'{' && line.sliced(i).startsWith(u"{\\");
+            const qsizetype close = opensTag || opensPosition ? line.indexOf(closing, i + 1) : -1;
             if (close < 0) {
                 text += c;
                 ++i;
@@ -246,8 +248,10 @@ bool isTabSeparated(const DraftSource &source)
 
 bool isSubRip(const DraftSource &source)
 {
+    // A timing line; an arrow in a sentence ("A --> B") is none.
     return std::any_of(source.lines().begin(), source.lines().end(), [](QStringView line) {
-        return line.contains(arrow) && !line.trimmed().startsWith(u'[');
+        line = line.trimmed();
+        return !line.isEmpty() && line[0].isDigit() && line.contains(arrow);
     });
 }
 
