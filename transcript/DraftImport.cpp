@@ -27,7 +27,7 @@ QString withoutByteOrderMark(QString text)
 // The text of a draft's bytes: UTF-8, as every recogniser writes it. Anything else is refused.
 DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
 {
-    const DraftSource named(QString(), fileName);
+    const DraftSource named(QString(), fileName); // for the messages before there is text
     if (bytes.size() > draftSizeLimit) {
         const qsizetype megabytes = (bytes.size() + 1024 * 1024 - 1) / (1024 * 1024);
         named.refuse(QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
@@ -99,11 +99,10 @@ QString transcriptOf(const QList<DraftSegment> &segments)
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const DraftSegment &segment = segments[i];
         const QString label = labels.labelFor(segment.speaker);
-        if (i > 0 && (!withSpeakers || label != turn))
-            text += withSpeakers ? lineBreak + lineBreak : lineBreak;
-        else if (i > 0)
-            text += u' ';
-        if (withSpeakers && (i == 0 || label != turn) && !label.isEmpty())
+        const bool newParagraph = i == 0 || !withSpeakers || label != turn;
+        if (i > 0)
+            text += !newParagraph ? QString(u' ') : withSpeakers ? lineBreak + lineBreak : QString(lineBreak);
+        if (withSpeakers && newParagraph && !label.isEmpty())
             text += label + QLatin1StringView(": ");
         turn = label;
         if (segment.startMs >= 0)
