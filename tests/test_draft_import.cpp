@@ -73,7 +73,7 @@ void DraftImportTest::import_data()
         << "b.json"
         << QByteArray(R"([{"start": 1, "end": 2, "text": "Hallo.", "speaker": "SPEAKER_00"},)"
                       R"( {"start": 3.5, "end": 4, "text": "Wie geht's?", "speaker": "SPEAKER_00"},)"
-                      R"( {"start": 5, "end": 6, "text": "Gut.", "speaker": "Herr M."},)"
+                      R"( {"start": 5, "end": 6, "text": "Gut.", "speaker": "Herr\nM. "},)"
                       R"( {"start": 7, "end": 8, "text": "Hm."}])")
         << "S1: #00:00:01-0# Hallo. #00:00:03-5# Wie geht's?\r\n\r\nHerr M.: #00:00:05-0# Gut.\r\n\r\n#00:00:07-0# Hm.";
     QTest::addRow("text: bracketed times of each kind, a continuation line")

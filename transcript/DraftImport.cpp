@@ -62,6 +62,7 @@ QList<DraftSegment> parseDraft(const DraftSource &source)
         segments = parseTimestampedText(source);
     for (DraftSegment &segment : segments) {
         segment.text = segment.text.simplified();
+        segment.speaker = segment.speaker.simplified(); // JSON may put a line break into a name
         if (segment.speaker.isEmpty())
             takeSpeakerFromText(segment);
     }
