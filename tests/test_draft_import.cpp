@@ -12,6 +12,7 @@ private slots:
     void refusal_data();
     void refusal();
     void refusesOversizedDraft();
+    void importsFile();
     void sniff_data();
     void sniff();
 };
@@ -165,6 +166,25 @@ void DraftImportTest::refusesOversizedDraft()
         QFAIL("the draft was accepted");
     } catch (const Failure &failure) {
         QCOMPARE(failure.message(), "Entwurf „gross.srt“: mit 51 MB zu groß, gelesen werden höchstens 50 MB");
+    }
+}
+
+void DraftImportTest::importsFile()
+{
+    QTemporaryDir folder;
+    QFile draft(folder.filePath(QStringLiteral("entwurf.srt")));
+    QVERIFY(draft.open(QIODevice::WriteOnly));
+    draft.write("1\n00:00:01,000 --> 00:00:02,000\nHallo.\n");
+    draft.close();
+    QCOMPARE(importDraftFile(draft.fileName()), QStringLiteral("#00:00:01-0# Hallo."));
+
+    // Refused by its size before it is read; a sparse file takes no room on the disk.
+    QVERIFY(draft.resize(draftSizeLimit + 1));
+    try {
+        importDraftFile(draft.fileName());
+        QFAIL("the draft was accepted");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), "Entwurf „entwurf.srt“: mit 51 MB zu groß, gelesen werden höchstens 50 MB");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "transcript/DraftFormats.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TranscriptFile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -24,16 +25,21 @@ QString withoutByteOrderMark(QString text)
     return text;
 }
 
+[[noreturn]] void refuseSize(const QString &fileName, qint64 size)
+{
+    const qint64 megabytes = (size + 1024 * 1024 - 1) / (1024 * 1024);
+    DraftSource(QString(), fileName)
+        .refuse(QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
+                    .arg(megabytes)
+                    .arg(draftSizeLimit / (1024 * 1024)));
+}
+
 // The text of a draft's bytes: UTF-8, as every recogniser writes it. Anything else is refused.
 DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
 {
     const DraftSource named(QString(), fileName); // for the messages before there is text
-    if (bytes.size() > draftSizeLimit) {
-        const qsizetype megabytes = (bytes.size() + 1024 * 1024 - 1) / (1024 * 1024);
-        named.refuse(QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
-                         .arg(megabytes)
-                         .arg(draftSizeLimit / (1024 * 1024)));
-    }
+    if (bytes.size() > draftSizeLimit)
+        refuseSize(fileName, bytes.size());
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
         named.refuse(lineOf(bytes, nul), QStringLiteral("ein Nullbyte, das ist keine Textdatei"));
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -121,6 +127,14 @@ QString importDraft(QByteArrayView bytes, const QString &fileName)
     if (std::none_of(segments.begin(), segments.end(), [](const DraftSegment &segment) { return segment.startMs >= 0; }))
         source.refuse(QStringLiteral("kein Abschnitt mit Zeitangabe gefunden"));
     return transcriptOf(segments);
+}
+
+QString importDraftFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readSmallFile(path, draftSizeLimit);
+    if (!bytes)
+        refuseSize(path, qMax(QFileInfo(path).size(), qint64(draftSizeLimit) + 1));
+    return importDraft(*bytes, path);
 }
 
 bool looksLikeDraft(QByteArrayView head, const QString &fileName)

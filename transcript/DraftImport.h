@@ -21,6 +21,9 @@ constexpr qsizetype draftSizeLimit = qsizetype(50) * 1024 * 1024;
 // binary or oversized input, or a file without any timed segment. No side effects.
 QString importDraft(QByteArrayView bytes, const QString &fileName);
 
+// importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole.
+QString importDraftFile(const QString &path);
+
 // Whether a file arriving without a dialog (dropped, on the command line) is a draft rather than a
 // recording or a transcript, from its first bytes: a draft's ending (.srt, .vtt, .tsv, .json) on text,
 // or text in one of the draft forms. A transcript with our own time marks is no draft.

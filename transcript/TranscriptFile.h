@@ -2,7 +2,9 @@
 
 #include "transcript/TranscriptCodec.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 class QTextDocument;
 
@@ -20,6 +22,11 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
 // Memo-Kapazität" when its text exceeds transcriptCapacity.
 DecodedTranscript readTranscript(const QString &path);
+
+// The bytes of a file that is read whole (a machine draft), with the checks of readTranscript(): only
+// a regular file, opened without waiting. Nothing when it holds more than `limit` bytes. Throws Failure
+// as readTranscript() does when the file cannot be opened or read or is no regular file.
+std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit);
 
 // Saves a text (as the text area's document()->toRawText() gives it) as a transcript file in the
 // given encoding; a new text is saved as Windows-1252.
