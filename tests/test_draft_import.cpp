@@ -132,6 +132,8 @@ void DraftImportTest::refusal_data()
     QTest::addRow("text: a bracketed time that does not parse")
         << "x.txt" << QByteArray("[00:00:01] A\n[00:0:02] B\n")
         << "Entwurf „x.txt“, Zeile 2: „00:0:02“ ist keine Zeitangabe";
+    QTest::addRow("text: hours beyond any recording")
+        << "x.txt" << QByteArray("[600:00:00] A\n") << "Entwurf „x.txt“, Zeile 1: „600:00:00“ ist keine Zeitangabe";
     QTest::addRow("text without any time")
         << "x.txt" << QByteArray("Nur Text.\nOhne Zeiten.\n") << "Entwurf „x.txt“: kein Abschnitt mit Zeitangabe gefunden";
     QTest::addRow("srt whose cues are all empty")

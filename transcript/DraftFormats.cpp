@@ -192,7 +192,10 @@ std::optional<int> parseClockTime(QStringView text)
     int fractionMs = fraction.isEmpty() ? 0 : fraction.toInt();
     for (qsizetype digits = fraction.size(); digits > 0 && digits < 3; ++digits)
         fractionMs *= 10;
-    return ((hours.toInt() * 60 + minutes.toInt()) * 60 + seconds.toInt()) * 1000 + fractionMs;
+    const qint64 ms = ((hours.toLongLong() * 60 + minutes.toInt()) * 60 + seconds.toInt()) * 1000 + fractionMs;
+    if (ms > std::numeric_limits<int>::max())
+        return std::nullopt; // beyond any recording, some 596 hours
+    return int(ms);
 }
 
 QString notATime(QStringView text)
