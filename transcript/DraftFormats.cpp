@@ -136,6 +136,13 @@ int cueStart(const DraftSource &source, qsizetype lineIndex)
     return *start;
 }
 
+// The file's name without its folder, which the user knows.
+QString shownName(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    return name.isEmpty() ? fileName : name;
+}
+
 int jsonLine(const QByteArray &utf8, int offset)
 {
     return int(utf8.first(qBound(0, offset, int(utf8.size()))).count('\n'));
@@ -151,20 +158,24 @@ DraftSource::DraftSource(QString text, QString fileName) : m_text(std::move(text
     }
 }
 
-QString DraftSource::displayName() const
-{
-    const QString name = QFileInfo(m_fileName).fileName();
-    return name.isEmpty() ? m_fileName : name;
-}
-
 void DraftSource::refuse(qsizetype line, const QString &why) const
 {
-    throw Failure(QStringLiteral("Entwurf „%1“, Zeile %2: %3").arg(displayName()).arg(line + 1).arg(why));
+    refuseDraft(m_fileName, line, why);
 }
 
 void DraftSource::refuse(const QString &why) const
 {
-    throw Failure(QStringLiteral("Entwurf „%1“: %2").arg(displayName(), why));
+    refuseDraft(m_fileName, why);
+}
+
+void refuseDraft(const QString &fileName, qsizetype line, const QString &why)
+{
+    throw Failure(QStringLiteral("Entwurf „%1“, Zeile %2: %3").arg(shownName(fileName)).arg(line + 1).arg(why));
+}
+
+void refuseDraft(const QString &fileName, const QString &why)
+{
+    throw Failure(QStringLiteral("Entwurf „%1“: %2").arg(shownName(fileName), why));
 }
 
 std::optional<int> parseClockTime(QStringView text)

@@ -20,16 +20,20 @@ public:
 
     const QList<QStringView> &lines() const { return m_lines; }
     QStringView text() const { return m_text; }
-    // Throws Failure: "Entwurf „name“, Zeile n: why", lines counted from 0 here and from 1 in the message.
+    // refuseDraft() for this file.
     [[noreturn]] void refuse(qsizetype line, const QString &why) const;
     [[noreturn]] void refuse(const QString &why) const;
-    QString displayName() const;
 
 private:
     QString m_text;
     QString m_fileName;
     QList<QStringView> m_lines;
 };
+
+// Throws Failure: "Entwurf „name“, Zeile n: why" (lines counted from 0 here, from 1 in the message), or
+// without a line "Entwurf „name“: why".
+[[noreturn]] void refuseDraft(const QString &fileName, qsizetype line, const QString &why);
+[[noreturn]] void refuseDraft(const QString &fileName, const QString &why);
 
 // "hh:mm:ss.mmm", "h:mm:ss,mmm", "mm:ss.mmm" or "hh:mm:ss": the time in milliseconds.
 std::optional<int> parseClockTime(QStringView text);

@@ -28,27 +28,25 @@ QString withoutByteOrderMark(QString text)
 [[noreturn]] void refuseSize(const QString &fileName, qint64 size)
 {
     const qint64 megabytes = (size + 1024 * 1024 - 1) / (1024 * 1024);
-    DraftSource(QString(), fileName)
-        .refuse(QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
-                    .arg(megabytes)
-                    .arg(draftSizeLimit / (1024 * 1024)));
+    refuseDraft(fileName, QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
+                              .arg(megabytes)
+                              .arg(draftSizeLimit / (1024 * 1024)));
 }
 
 // The text of a draft's bytes: UTF-8, as every recogniser writes it. Anything else is refused.
 DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
 {
-    const DraftSource named(QString(), fileName); // for the messages before there is text
     if (bytes.size() > draftSizeLimit)
         refuseSize(fileName, bytes.size());
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        named.refuse(lineOf(bytes, nul), QStringLiteral("ein Nullbyte, das ist keine Textdatei"));
+        refuseDraft(fileName, lineOf(bytes, nul), QStringLiteral("ein Nullbyte, das ist keine Textdatei"));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         // The decoder puts U+FFFD where a sequence fails; the first one marks the line.
         const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
-        named.refuse(QStringView(text).first(qMax<qsizetype>(bad, 0)).count(u'\n'),
-                     QStringLiteral("kein gültiger UTF-8-Text"));
+        refuseDraft(fileName, QStringView(text).first(qMax<qsizetype>(bad, 0)).count(u'\n'),
+                    QStringLiteral("kein gültiger UTF-8-Text"));
     }
     return DraftSource(withoutByteOrderMark(std::move(text)), fileName);
 }
