@@ -29,6 +29,8 @@ private slots:
     void formatByName_data();
     void formatByName();
     void subRipRoundTrip();
+    void importedAgain_data();
+    void importedAgain();
 };
 
 void SubtitleExportTest::cues_data()
@@ -120,6 +122,27 @@ void SubtitleExportTest::subRipRoundTrip()
                                             "4\r\n00:00:09,000 --> 01:02:03,400\r\nB1: Sehr lang.\r\n\r\n"
                                             "5\r\n01:02:03,400 --> 01:02:10,400\r\nEnde\r\n");
     QCOMPARE(exported, expected);
+}
+
+void SubtitleExportTest::importedAgain_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addRow("SubRip") << "b.srt";
+    QTest::addRow("WebVTT") << "b.vtt";
+}
+
+void SubtitleExportTest::importedAgain()
+{
+    // Exported subtitles of an imported draft are a draft that gives the same transcript again: the same
+    // marks, texts and speakers, whatever the characters.
+    QFETCH(QString, fileName);
+    const QString transcript = importDraft(QByteArray("WEBVTT\n\n00:00:01.230 --> 00:00:02.000\n<v Frau K.>A &lt; B &amp; C.\n\n"
+                                                      "00:00:02.000 --> 00:00:03.000\n<v Frau K.>Weiter -- so.\n\n"
+                                                      "00:00:04.000 --> 00:00:05.000\n<v SPEAKER_00>Äh, ja.\n"),
+                                           QStringLiteral("a.vtt"));
+    QCOMPARE(transcript, QStringLiteral("Frau K.: #00:00:01-2# A < B & C. #00:00:02-0# Weiter -- so.\r\n\r\n"
+                                        "S1: #00:00:04-0# Äh, ja."));
+    QCOMPARE(importDraft(exportSubtitles(transcript, fileName).toUtf8(), fileName), transcript);
 }
 
 QTEST_MAIN(SubtitleExportTest)
