@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <concepts>
 #include <functional>
 
 #include "core/FailureReport.h"
@@ -25,6 +26,15 @@ template <typename Handler>
 void run(Handler &&handler) noexcept
 {
     FailureReport::guard(std::forward<Handler>(handler));
+}
+
+// The handler as a slot that runs through the display, with as many of the signal's arguments as it takes.
+template <typename Handler>
+auto guarded(Handler handler)
+{
+    return [handler]<typename... Arguments>(Arguments &&...arguments)
+        requires std::invocable<const Handler &, Arguments...>
+    { run([&] { handler(std::forward<Arguments>(arguments)...); }); };
 }
 
 } // namespace FailureDisplay

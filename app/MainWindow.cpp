@@ -3,17 +3,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QMimeData>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QSessionManager>
 #include <QToolButton>
 
 #include "app/AppIcon.h"
@@ -21,48 +21,79 @@
 #include "app/FileChooser.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecoveryPrompt.h"
-#include "app/SpellMenu.h"
-#include "app/StretchView.h"
 #include "app/ReportingSlider.h"
+#include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
-#include "playback/LoudnessProfile.h"
 #include "playback/MediaEngine.h"
-#include "playback/PauseFinder.h"
-#include "playback/Player.h"
-#include "playback/PositionFollower.h"
-#include "playback/RepetitionLoop.h"
+#include "playback/Recording.h"
+#include "app/SpeakerDialog.h"
 #include "transcript/RecoveryStore.h"
+#include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
 #include "transcript/TranscriptFile.h"
 
+using FailureDisplay::guarded;
+
 namespace {
 constexpr QSize kClientSize(801, 566);
 constexpr int kStatusBarHeight = 19;
-// The seconds label ends where the position slider ends.
-constexpr int kPositionCaptionRightEdge = 577;
-constexpr int kPositionCaptionTop = 376;
+
+// Where each control stands, in the client area as designed (801 × 566 pixels at 96 dpi). Labels size
+// themselves to their text from the given top-left corner.
+namespace Place {
+constexpr QRect transcript(16, 16, 761, 329);
+constexpr QRect positionSlider(8, 352, 577, 25);
+constexpr QRect stepBackButton(615, 354, 75, 25);
+constexpr QRect stepForwardButton(702, 354, 75, 25);
+// The seconds label is right-aligned: its right edge stays where the position slider ends.
+constexpr int positionCaptionRight = 577;
+constexpr int positionCaptionTop = 376;
+constexpr QPoint stepBackKeyHint(624, 384);
+constexpr QPoint stepBackAltKeyHint(632, 400);
+constexpr QPoint stepForwardKeyHint(708, 386);
+constexpr QPoint stepForwardAltKeyHint(720, 402);
+constexpr QRect transport(16, 384, 85, 30);
+constexpr QPoint intervalHeading(24, 440);
+constexpr QRect loopCheck(96, 440, 49, 17);
+constexpr QPoint durationCaption(24, 464);
+constexpr QRect durationSlider(16, 480, 153, 45);
+constexpr QPoint overlapCaption(192, 464);
+constexpr QRect overlapSlider(184, 480, 150, 45);
+constexpr QRect logo(712, 456, 57, 40);
+constexpr QRect credit(701, 496, 83, 16);
+// In the free room of the window: the tempo beside the overlap, the stretch's sound right of the interval.
+constexpr QPoint tempoCaption(283, 464);
+constexpr QRect stretchView(356, 440, 334, 80);
+} // namespace Place
 
 enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
 
-QLabel *label(QWidget *parent, const QString &caption, int left, int top)
+template <typename Widget>
+Widget *named(Widget *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, QPoint place)
 {
     auto *result = new QLabel(caption, parent);
-    result->move(left, top);
+    result->move(place);
     result->adjustSize();
     return result;
 }
 
-ReportingSlider *slider(QWidget *parent, const QString &name, QRect geometry, int minimum, int maximum,
-                        int position, bool ticks)
+ReportingSlider *slider(QWidget *parent, const QString &name, QRect place, int minimum, int maximum, int position,
+                        bool ticks)
 {
-    auto *result = new ReportingSlider(parent);
-    result->setObjectName(name);
-    result->setGeometry(geometry);
+    auto *result = named(new ReportingSlider(parent), name);
+    result->setGeometry(place);
     result->setRange(minimum, maximum);
     result->setValue(position);
     if (ticks) {
@@ -72,11 +103,12 @@ ReportingSlider *slider(QWidget *parent, const QString &name, QRect geometry, in
     return result;
 }
 
-template <typename Widget>
-Widget *named(Widget *widget, const QString &name)
+QPushButton *stepButton(QWidget *parent, const QString &caption, const QString &name, QRect place)
 {
-    widget->setObjectName(name);
-    return widget;
+    auto *result = named(new QPushButton(caption, parent), name);
+    result->setGeometry(place);
+    result->setEnabled(false);
+    return result;
 }
 
 QString loopCaption(int ms)
@@ -88,33 +120,29 @@ QString tempoCaption(int percent)
 {
     return QStringLiteral("Tempo %1 %").arg(percent);
 }
+
+void setCaption(QLabel *caption, const QString &text)
+{
+    caption->setText(text);
+    caption->adjustSize();
+}
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     : QMainWindow(parent),
-      m_player(named(new Player(std::move(engine), this), QStringLiteral("player"))),
-      m_follower(named(new PositionFollower(*m_player, this), QStringLiteral("positionFollower"))),
-      m_loop(named(new RepetitionLoop(*m_player, *m_follower, this), QStringLiteral("repetitionLoop"))),
-      m_profile(named(new LoudnessProfile(this), QStringLiteral("loudnessProfile"))),
+      m_recording(named(new Recording(std::move(engine), this), QStringLiteral("recording"))),
       m_recordingChooser(named(new FileChooser(FileChooser::Kind::Open,
                                                QStringLiteral("Audiodateien (*.wav, *.mp3, *.wma)|*.wav;*.mp3;*.wma|"
                                                               "Videodateien (*.avi, *.mpg, *.wmv)|*.avi;*.wmv;*.mpg|"
                                                               "Alle Dateien (*.*)|*"),
                                                QString(), this),
                                QStringLiteral("recordingChooser"))),
-      m_transcriptOpenChooser(named(new FileChooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"),
-                                                    QString(), this),
-                                    QStringLiteral("transcriptOpenChooser"))),
-      m_transcriptSaveChooser(named(new FileChooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"),
-                                                    QStringLiteral("txt"), this),
-                                    QStringLiteral("transcriptSaveChooser"))),
       m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion"))),
       m_recoveryPrompt(named(new RecoveryPrompt(this), QStringLiteral("recoveryPrompt"))),
       m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
 {
-    FailureDisplay::install();
     setAcceptDrops(true); // a recording or a transcript dropped anywhere on the window opens
-    setWindowTitle(QStringLiteral("Hearback - Ver 3.0"));
+    setWindowTitle(QStringLiteral("Hearback - Ver " HEARBACK_VERSION));
     setFont(windowFont());
     m_client = named(new QWidget(this), QStringLiteral("client"));
     m_client->setAutoFillBackground(true);
@@ -122,8 +150,11 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     setCentralWidget(m_client);
 
     createControls();
+    m_session = named(new TranscriptSession(*m_transcript->document(), this), QStringLiteral("transcriptSession"));
     createMenu();
-    connectModels();
+    connectControls();
+    connectRecording();
+    connectTranscript();
 
     resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
     placeStatusBar();
@@ -138,232 +169,179 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_infoWindow = named(new InfoWindow(this), QStringLiteral("infoWindow"));
 
     m_loopCheck->setFocus(Qt::OtherFocusReason);
-    m_loop->startPeriod();
-    m_follower->start();
+    m_recording->loop().startPeriod();
+    m_recording->follower().start();
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    // The models go first, while the widgets that show what they report still exist: closing the medium
-    // reports a last change of state.
-    delete m_loop;
-    delete m_follower;
-    delete m_player;
+    // The recording goes first, while the widgets that show what it reports still exist: closing the
+    // medium reports a last change of state.
+    delete m_recording;
 }
 
 void MainWindow::createControls()
 {
     QWidget *c = m_client;
-
     m_transcript = named(new TranscriptEdit(c), QStringLiteral("transcript"));
-    m_transcript->setGeometry(16, 16, 761, 329);
+    m_transcript->setGeometry(Place::transcript);
 
-    m_positionSlider = slider(c, QStringLiteral("positionSlider"), QRect(8, 352, 577, 25), 0, 10, 0, false);
+    m_positionSlider = slider(c, QStringLiteral("positionSlider"), Place::positionSlider, 0, 10, 0, false);
     m_positionSlider->setShowSelection(true);
     m_positionSlider->setEnabled(false);
-
-    m_stepBackButton = named(new QPushButton(QStringLiteral("<-- L&oop"), c), QStringLiteral("stepBackButton"));
-    m_stepBackButton->setGeometry(615, 354, 75, 25);
-    m_stepBackButton->setEnabled(false);
-    m_stepForwardButton = named(new QPushButton(QStringLiteral("&Loop -->"), c), QStringLiteral("stepForwardButton"));
-    m_stepForwardButton->setGeometry(702, 354, 75, 25);
-    m_stepForwardButton->setEnabled(false);
-
+    m_stepBackButton = stepButton(c, QStringLiteral("<-- L&oop"), QStringLiteral("stepBackButton"), Place::stepBackButton);
+    m_stepForwardButton =
+        stepButton(c, QStringLiteral("&Loop -->"), QStringLiteral("stepForwardButton"), Place::stepForwardButton);
     m_positionCaption = named(new QLabel(c), QStringLiteral("positionCaption"));
     m_positionCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_positionCaption->move(519, kPositionCaptionTop);
     showPositionSeconds(0);
 
     // The keys that step, under the buttons they press.
-    const QList<QWidget *> keyHints{label(c, QStringLiteral("Groß + Leer"), 624, 384), label(c, QStringLiteral("ALT + O"), 632, 400),
-                                    label(c, QStringLiteral("STRG + Leer"), 708, 386), label(c, QStringLiteral("ALT + L"), 720, 402)};
+    m_keyHints = {label(c, QStringLiteral("Groß + Leer"), Place::stepBackKeyHint),
+                  label(c, QStringLiteral("ALT + O"), Place::stepBackAltKeyHint),
+                  label(c, QStringLiteral("STRG + Leer"), Place::stepForwardKeyHint),
+                  label(c, QStringLiteral("ALT + L"), Place::stepForwardAltKeyHint)};
 
-    m_transport = named(new TransportBar(*m_player, c), QStringLiteral("transport"));
-    m_transport->setGeometry(16, 384, 85, 30);
+    m_transport = named(new TransportBar(m_recording->player(), c), QStringLiteral("transport"));
+    m_transport->setGeometry(Place::transport);
 
-    QLabel *intervalHeading = label(c, QStringLiteral("Intervall:"), 24, 440);
-    QFont bold = intervalHeading->font();
-    bold.setBold(true);
-    intervalHeading->setFont(bold);
-    intervalHeading->adjustSize();
-
-    m_loopCheck = named(new QCheckBox(QStringLiteral("Loop"), c), QStringLiteral("loopCheck"));
-    m_loopCheck->setGeometry(96, 440, 49, 17);
-    m_loopCheck->setChecked(true);
-
-    m_durationCaption = named(label(c, QStringLiteral("Dauer (6):"), 24, 464), QStringLiteral("durationCaption"));
-    m_durationSlider = slider(c, QStringLiteral("durationSlider"), QRect(16, 480, 153, 45), 1, 25, 6, true);
-    m_overlapCaption = named(label(c, QStringLiteral("Überlappung (2):"), 192, 464), QStringLiteral("overlapCaption"));
-    m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), QRect(184, 480, 150, 45), 0, 10, 2, true);
-    m_tempoCaption = named(label(c, tempoCaption(100), 283, 464), QStringLiteral("tempoCaption"));
-
-    // The sound of the stretch, in the free room right of the interval controls.
-    m_stretchView = named(new StretchView(c), QStringLiteral("stretchView"));
-    m_stretchView->setGeometry(356, 440, 334, 80);
-    m_stretchView->setProfile(m_profile);
-    m_stretchView->setDuration(m_loop->durationSeconds() * 1000);
-    m_viewPositionTimer = new QTimer(this);
-    m_viewPositionTimer->setInterval(250);
-
-    QWidget *logo = named(createLogoWidget(c), QStringLiteral("logo"));
-    logo->setGeometry(712, 456, 57, 40);
-
-    QLabel *credit = new QLabel(QStringLiteral("Hearback 3.0"), c);
-    QFont creditFont(QStringLiteral("Liberation Sans"));
-    creditFont.setStyleHint(QFont::SansSerif);
-    creditFont.setPixelSize(13);
-    credit->setFont(creditFont);
-    credit->setGeometry(701, 496, 83, 16);
-
+    createIntervalControls();
+    createDecoration();
     m_statusPanels = named(new PanelStatusBar({{250, Qt::AlignLeft, QStringLiteral("keine Datei geladen!")},
                                                {100, Qt::AlignRight, loopCaption(0)},
                                                {50, Qt::AlignRight, QStringLiteral("© HB")}},
                                               c),
                            QStringLiteral("statusPanels"));
+    anchorControls();
+    setTabOrder();
+}
 
+void MainWindow::createIntervalControls()
+{
+    QWidget *c = m_client;
+    m_intervalHeading = label(c, QStringLiteral("Intervall:"), Place::intervalHeading);
+    QFont bold = m_intervalHeading->font();
+    bold.setBold(true);
+    m_intervalHeading->setFont(bold);
+    m_intervalHeading->adjustSize();
+
+    m_loopCheck = named(new QCheckBox(QStringLiteral("Loop"), c), QStringLiteral("loopCheck"));
+    m_loopCheck->setGeometry(Place::loopCheck);
+    m_loopCheck->setChecked(true);
+
+    const RepetitionLoop &loop = m_recording->loop();
+    m_durationCaption = named(label(c, QStringLiteral("Dauer (6):"), Place::durationCaption), QStringLiteral("durationCaption"));
+    m_durationSlider = slider(c, QStringLiteral("durationSlider"), Place::durationSlider, 1, 25, loop.durationSeconds(), true);
+    m_overlapCaption =
+        named(label(c, QStringLiteral("Überlappung (2):"), Place::overlapCaption), QStringLiteral("overlapCaption"));
+    m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), Place::overlapSlider, 0, 10, loop.overlapSeconds(), true);
+    m_tempoCaption = named(label(c, tempoCaption(loop.tempoPercent()), Place::tempoCaption), QStringLiteral("tempoCaption"));
+
+    m_stretchView = named(new StretchView(c), QStringLiteral("stretchView"));
+    m_stretchView->setGeometry(Place::stretchView);
+    m_stretchView->setProfile(&m_recording->profile());
+    m_stretchView->setDuration(loop.durationSeconds() * 1000);
+    m_viewPositionTimer = new QTimer(this);
+    m_viewPositionTimer->setInterval(250);
+}
+
+void MainWindow::createDecoration()
+{
+    m_logo = named(createLogoWidget(m_client), QStringLiteral("logo"));
+    m_logo->setGeometry(Place::logo);
+
+    m_credit = new QLabel(QStringLiteral("Hearback " HEARBACK_VERSION), m_client);
+    QFont creditFont(QStringLiteral("Liberation Sans"));
+    creditFont.setStyleHint(QFont::SansSerif);
+    creditFont.setPixelSize(13);
+    m_credit->setFont(creditFont);
+    m_credit->setGeometry(Place::credit);
+}
+
+void MainWindow::anchorControls()
+{
     // When the window may grow, the text area and the position slider take the room; the controls below
     // keep their distance to the bottom edge, those on the right to the right edge.
     using Anchor = WindowGrowth::Anchor;
     m_growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
     m_growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
-    for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, logo, credit} + keyHints)
+    for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, m_logo, m_credit} + m_keyHints)
         m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
     m_growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
-    for (QWidget *below : QList<QWidget *>{m_transport, intervalHeading, m_loopCheck, m_durationCaption, m_durationSlider,
-                                           m_overlapCaption, m_overlapSlider, m_tempoCaption})
+    for (QWidget *below : QList<QWidget *>{m_transport, m_intervalHeading, m_loopCheck, m_durationCaption,
+                                           m_durationSlider, m_overlapCaption, m_overlapSlider, m_tempoCaption})
         m_growth.add(below, Anchor::FollowBottom);
-
-    // Tab order: Loop, the text, duration, overlap, the transport, the position slider, forward, back.
-    QWidget::setTabOrder(m_loopCheck, m_transcript);
-    QWidget::setTabOrder(m_transcript, m_durationSlider);
-    QWidget::setTabOrder(m_durationSlider, m_overlapSlider);
-    QWidget::setTabOrder(m_overlapSlider, m_transport->playButton());
-    QWidget::setTabOrder(m_transport->playButton(), m_transport->pauseButton());
-    QWidget::setTabOrder(m_transport->pauseButton(), m_transport->stopButton());
-    QWidget::setTabOrder(m_transport->stopButton(), m_positionSlider);
-    QWidget::setTabOrder(m_positionSlider, m_stepForwardButton);
-    QWidget::setTabOrder(m_stepForwardButton, m_stepBackButton);
 }
 
-void MainWindow::createMenu()
+void MainWindow::setTabOrder()
 {
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
-    m_openRecordingAction = named(fileMenu->addAction(QStringLiteral("&Öffnen")), QStringLiteral("openRecordingAction"));
-    m_openRecordingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-
-    QMenu *textMenu = named(menuBar()->addMenu(QStringLiteral("&Text")), QStringLiteral("textMenu"));
-    m_loadTranscriptAction = named(textMenu->addAction(QStringLiteral("Laden")), QStringLiteral("loadTranscriptAction"));
-    m_saveTranscriptAction =
-        named(textMenu->addAction(QStringLiteral("Speichern")), QStringLiteral("saveTranscriptAction"));
-    m_saveTranscriptAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_clearTranscriptAction =
-        named(textMenu->addAction(QStringLiteral("Textfeld leeren")), QStringLiteral("clearTranscriptAction"));
-    textMenu->addSeparator();
-    // German spell checking, on when a dictionary is installed; the right-click menu offers corrections.
-    auto *spelling = new SpellMenu(m_transcript);
-    textMenu->addAction(spelling->createToggleAction(textMenu));
-    // Off at every start, so that the window behaves as designed unless asked.
-    QAction *growAction =
-        named(textMenu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), QStringLiteral("growWithWindowAction"));
-    growAction->setCheckable(true);
-    connect(growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
-
-    createPlaybackMenu();
-
-    m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), QStringLiteral("infoAction"));
+    // Loop, the text, duration, overlap, the transport, the position slider, forward, back.
+    const QList<QWidget *> order{m_loopCheck,          m_transcript,          m_durationSlider,
+                                 m_overlapSlider,      m_transport->playButton(), m_transport->pauseButton(),
+                                 m_transport->stopButton(), m_positionSlider,  m_stepForwardButton,
+                                 m_stepBackButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void MainWindow::createPlaybackMenu()
-{
-    // Keys that typing does not use, so that they work while the text area has the focus.
-    QMenu *menu = named(menuBar()->addMenu(QStringLiteral("&Wiedergabe")), QStringLiteral("playbackMenu"));
-    const auto add = [this, menu](const QString &text, const char *name, const QKeySequence &key, auto handler) {
-        QAction *action = named(menu->addAction(text), QString::fromLatin1(name));
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, [handler] { FailureDisplay::run(handler); });
-        return action;
-    };
-    add(QStringLiteral("Pause / Weiter"), "pauseOrResumeAction", QKeySequence(Qt::Key_Escape),
-        [this] { m_loop->pauseOrResume(); });
-    menu->addSeparator();
-    add(QStringLiteral("Langsamer"), "slowerAction", QKeySequence(Qt::Key_F3), [this] { m_loop->slower(); });
-    add(QStringLiteral("Schneller"), "fasterAction", QKeySequence(Qt::Key_F4), [this] { m_loop->faster(); });
-    add(QStringLiteral("Normales Tempo"), "normalTempoAction", QKeySequence(), [this] { m_loop->setTempoPercent(100); });
-    menu->addSeparator();
-    add(QStringLiteral("Zeitmarke einfügen"), "insertTimeMarkAction", QKeySequence(Qt::CTRL | Qt::Key_J),
-        [this] { insertTimeMark(); });
-    add(QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
-        [this] { jumpToTimeMarkBeforeCursor(); });
-    menu->addSeparator();
-    // Off at every start, so that a step moves by exactly duration − overlap unless asked.
-    QAction *align = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")),
-                           QStringLiteral("alignToPausesAction"));
-    align->setCheckable(true);
-    connect(align, &QAction::toggled, this, [this](bool on) {
-        if (!on) {
-            m_loop->setStartAligner({});
-            return;
-        }
-        m_loop->setStartAligner([this](int candidateMs) {
-            return PauseFinder::alignedStart(*m_profile, candidateMs, candidateMs, m_loop->durationSeconds() * 1000);
-        });
-    });
-}
-
-void MainWindow::connectModels()
+void MainWindow::connectControls()
 {
     // Each event runs through the failure display, so a failing step shows its message and the program
     // carries on with whatever the step had already changed.
-    const auto guarded = [](auto handler) { return [handler] { FailureDisplay::run(handler); }; };
-
-    connect(m_openRecordingAction, &QAction::triggered, this, guarded([this] { openRecording(); }));
-    connect(m_loadTranscriptAction, &QAction::triggered, this, guarded([this] { loadTranscript(); }));
-    connect(m_saveTranscriptAction, &QAction::triggered, this, guarded([this] { saveTranscript(); }));
-    connect(m_clearTranscriptAction, &QAction::triggered, this, guarded([this] { clearTranscript(); }));
-    connect(m_infoAction, &QAction::triggered, this, guarded([this] { showInfo(); }));
-
-    connect(m_stepForwardButton, &QPushButton::clicked, this, guarded([this] { m_loop->stepForward(); }));
-    connect(m_stepBackButton, &QPushButton::clicked, this, guarded([this] { m_loop->stepBack(); }));
-    connect(m_loopCheck, &QCheckBox::toggled, m_loop, &RepetitionLoop::setRepeating);
+    RepetitionLoop *loop = &m_recording->loop();
+    connect(m_stepForwardButton, &QPushButton::clicked, this, guarded([loop] { loop->stepForward(); }));
+    connect(m_stepBackButton, &QPushButton::clicked, this, guarded([loop] { loop->stepBack(); }));
+    connect(m_loopCheck, &QCheckBox::toggled, loop, &RepetitionLoop::setRepeating);
     connect(m_durationSlider, &ReportingSlider::changed, this,
-            guarded([this] { m_loop->setDurationSeconds(m_durationSlider->value()); }));
+            guarded([this, loop] { loop->setDurationSeconds(m_durationSlider->value()); }));
     connect(m_overlapSlider, &ReportingSlider::changed, this,
-            guarded([this] { m_loop->setOverlapSeconds(m_overlapSlider->value()); }));
+            guarded([this, loop] { loop->setOverlapSeconds(m_overlapSlider->value()); }));
 
+    PositionFollower *follower = &m_recording->follower();
     connect(m_positionSlider, &ReportingSlider::changed, this, guarded([this] { onPositionSliderChanged(); }));
-    connect(m_positionSlider, &ReportingSlider::entered, m_follower, &PositionFollower::engage);
-    connect(m_positionSlider, &ReportingSlider::exited, m_follower, &PositionFollower::release);
-
-    connect(m_loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
-    connect(m_loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
-    connect(m_loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
-        m_stretchView->setDuration(seconds * 1000);
-        m_durationCaption->setText(QStringLiteral("Dauer (%1):").arg(seconds));
-        m_durationCaption->adjustSize();
-    });
-    connect(m_loop, &RepetitionLoop::overlapChanged, this, [this](int seconds) {
-        m_overlapCaption->setText(QStringLiteral("Überlappung (%1):").arg(seconds));
-        m_overlapCaption->adjustSize();
-    });
-    connect(m_loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
-        m_stretchView->setSpeed(percent / 100.0);
-        m_tempoCaption->setText(tempoCaption(percent));
-        m_tempoCaption->adjustSize();
-    });
-    connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
+    connect(m_positionSlider, &ReportingSlider::entered, follower, &PositionFollower::sliderTaken);
+    connect(m_positionSlider, &ReportingSlider::exited, follower, &PositionFollower::sliderReleased);
     // A click in the stretch view sets the loop start there, as a jump with the slider does.
-    connect(m_stretchView, &StretchView::loopStartClicked, this, [this](int ms) {
-        FailureDisplay::run([this, ms] {
-            m_loop->jumpTo(ms);
-            showPlayPosition();
-        });
+    connect(m_stretchView, &StretchView::loopStartClicked, this, guarded([this, loop](int ms) {
+                loop->jumpTo(ms);
+                showPlayPosition();
+            }));
+    connect(m_viewPositionTimer, &QTimer::timeout, this, &MainWindow::showPlayPosition);
+}
+
+void MainWindow::connectRecording()
+{
+    const RepetitionLoop *loop = &m_recording->loop();
+    connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
+    connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
+    connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
+    connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
+    connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
+        m_stretchView->setDuration(seconds * 1000);
+        setCaption(m_durationCaption, QStringLiteral("Dauer (%1):").arg(seconds));
+    });
+    connect(loop, &RepetitionLoop::overlapChanged, this,
+            [this](int seconds) { setCaption(m_overlapCaption, QStringLiteral("Überlappung (%1):").arg(seconds)); });
+    connect(loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
+        m_stretchView->setSpeed(percent / 100.0);
+        setCaption(m_tempoCaption, tempoCaption(percent));
     });
     // The view's head moves smoothly by itself; these reports keep it true to playback.
-    connect(m_player, &Player::stateChanged, this, &MainWindow::showPlayPosition);
-    connect(m_viewPositionTimer, &QTimer::timeout, this, &MainWindow::showPlayPosition);
+    connect(&m_recording->player(), &Player::stateChanged, this, &MainWindow::showPlayPosition);
+    connect(&m_recording->follower(), &PositionFollower::positionFollowed, this, [this](int second) {
+        // The slider's change report is ignored while it is free: following playback is not a jump.
+        m_positionSlider->setValue(second);
+        m_positionSlider->setSelectionEnd(second);
+        showPositionSeconds(second);
+    });
+}
+
+void MainWindow::connectTranscript()
+{
+    connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
-            [this](int ms) { FailureDisplay::run([this, ms] { m_loop->jumpTo(ms); }); });
+            guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
     // saved, cleared, or changed back) needs none.
     m_recovery->watch(m_transcript->document());
@@ -384,12 +362,6 @@ void MainWindow::connectModels()
         if (!mayEnd)
             manager.cancel();
     });
-    connect(m_follower, &PositionFollower::positionFollowed, this, [this](int second) {
-        // The slider's change report is ignored while it is free: following playback is not a jump.
-        m_positionSlider->setValue(second);
-        m_positionSlider->setSelectionEnd(second);
-        showPositionSeconds(second);
-    });
 }
 
 void MainWindow::openRecording()
@@ -400,22 +372,24 @@ void MainWindow::openRecording()
 
 void MainWindow::openRecordingFile(const QString &chosenPath)
 {
-    const QString path = QFileInfo(chosenPath).absoluteFilePath();
-    m_player->close();
-    m_profile->clear();
-    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(path).fileName());
-    m_stepForwardButton->setEnabled(true);
-    m_stepBackButton->setEnabled(true);
-    m_positionSlider->setEnabled(true);
-    m_loop->resetLoopStart();
-    m_player->open(path);
-    m_profile->analyse(path); // on a worker; the view fills in as it goes
-    m_positionSlider->setMaximum(m_player->length() / 1000);
-    m_follower->start();
+    // Shown before the open, so that a refused file is named where the user looks.
+    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(chosenPath).fileName());
+    for (QWidget *control : {static_cast<QWidget *>(m_stepForwardButton), static_cast<QWidget *>(m_stepBackButton),
+                             static_cast<QWidget *>(m_positionSlider)})
+        control->setEnabled(true);
+    m_recording->open(chosenPath);
+}
+
+void MainWindow::showLength(int ms)
+{
+    // A slider that holds the focus turns this range change into a jump; the recording then sets
+    // itself back to 0.
+    m_positionSlider->setMaximum(ms / 1000);
+}
+
+void MainWindow::showOpenedRecording()
+{
     m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
-    // A slider that holds the focus turns the range change above into a jump, which moves the loop start.
-    m_loop->resetLoopStart();
-    m_player->seek(m_loop->loopStart());
     m_positionSlider->setValue(0);
     m_positionSlider->setSelectionEnd(0);
     showPositionSeconds(0);
@@ -423,13 +397,12 @@ void MainWindow::openRecordingFile(const QString &chosenPath)
 
 void MainWindow::loadTranscript()
 {
-    if (const std::optional<QString> path = m_transcriptOpenChooser->choose(this))
-        loadTranscriptFile(*path);
+    m_session->load();
 }
 
 void MainWindow::loadTranscriptFile(const QString &path)
 {
-    ::loadTranscript(*m_transcript->document(), m_transcriptEncoding, QFileInfo(path).absoluteFilePath());
+    m_session->loadFile(path);
 }
 
 void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
@@ -450,9 +423,9 @@ void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
 void MainWindow::openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
 {
     if (recording)
-        FailureDisplay::run([this, &recording] { openRecordingFile(*recording); });
+        FailureDisplay::run([&] { openRecordingFile(*recording); });
     if (transcript)
-        FailureDisplay::run([this, &transcript] { loadTranscriptFile(*transcript); });
+        FailureDisplay::run([&] { loadTranscriptFile(*transcript); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -468,13 +441,12 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 bool MainWindow::saveTranscript()
 {
-    return ::saveTranscript(*m_transcript->document(), m_transcriptEncoding,
-                            [this] { return m_transcriptSaveChooser->choose(this); });
+    return m_session->save();
 }
 
 void MainWindow::clearTranscript()
 {
-    ::clearTranscript(*m_transcript->document(), m_transcriptEncoding);
+    m_session->clear();
 }
 
 void MainWindow::showInfo()
@@ -494,15 +466,56 @@ void MainWindow::showInfo()
 
 void MainWindow::insertTimeMark()
 {
-    if (!m_player->isOpen())
+    if (!m_recording->player().isOpen())
         return;
-    m_transcript->textCursor().insertText(formatTimeMark(m_player->position()) + QLatin1Char(' '));
+    m_transcript->textCursor().insertText(formatTimeMark(m_recording->player().position()) + QLatin1Char(' '));
 }
 
 void MainWindow::jumpToTimeMarkBeforeCursor()
 {
     if (const std::optional<TimeMark> mark = timeMarkBefore(m_transcript->textCursor()))
-        m_loop->jumpTo(mark->ms);
+        m_recording->loop().jumpTo(mark->ms);
+}
+
+void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
+{
+    if (speakerIndex && *speakerIndex >= m_speakers.count())
+        return;
+    QTextCursor caret = m_transcript->textCursor();
+    ::changeSpeaker(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
+    m_transcript->setTextCursor(caret);
+    m_transcript->ensureCursorVisible();
+}
+
+void MainWindow::editSpeakers()
+{
+    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers))
+        setSpeakers(*edited);
+}
+
+void MainWindow::setSpeakers(const SpeakerList &speakers)
+{
+    m_speakers = speakers;
+    for (int i = 0; i < m_speakerActions.size(); ++i) {
+        m_speakerActions[i]->setVisible(i < speakers.count());
+        if (i < speakers.count())
+            m_speakerActions[i]->setText(QStringLiteral("Sprecher %1: %2").arg(i + 1).arg(speakers.label(i)));
+    }
+}
+
+void MainWindow::setMarkingEveryParagraph(bool marking)
+{
+    m_markEveryParagraphAction->setChecked(marking);
+    if (!marking) {
+        m_transcript->setParagraphMark({});
+        return;
+    }
+    // A line break is no turn: the play position itself, without looking for a pause.
+    m_transcript->setParagraphMark([this]() -> std::optional<int> {
+        if (!m_recording->player().isOpen())
+            return std::nullopt;
+        return m_recording->player().position();
+    });
 }
 
 bool MainWindow::mayDiscardTranscript()
@@ -513,7 +526,7 @@ bool MainWindow::mayDiscardTranscript()
     case UnsavedTextQuestion::Answer::Save: {
         // A cancelled or failed save keeps the window open with the text.
         bool saved = false;
-        FailureDisplay::run([this, &saved] { saved = saveTranscript(); });
+        FailureDisplay::run([&] { saved = saveTranscript(); });
         return saved;
     }
     case UnsavedTextQuestion::Answer::Discard:
@@ -557,17 +570,18 @@ void MainWindow::offerRecoveredText()
 
 void MainWindow::onPositionSliderChanged()
 {
-    if (!m_follower->isEngaged())
+    if (!m_recording->follower().isSliderHeld())
         return;
     const int second = m_positionSlider->value();
-    m_loop->jumpToSecond(second);
+    m_recording->loop().jumpToSecond(second);
     showPositionSeconds(second);
 }
 
 void MainWindow::showPlayPosition()
 {
-    const bool playing = m_player->isPlaying();
-    m_stretchView->setPosition(m_player->position(), playing);
+    const Player &player = m_recording->player();
+    const bool playing = player.isPlaying();
+    m_stretchView->setPosition(player.position(), playing);
     if (playing && !m_viewPositionTimer->isActive())
         m_viewPositionTimer->start();
     else if (!playing)
@@ -589,8 +603,8 @@ void MainWindow::placePositionCaption()
 {
     m_positionCaption->adjustSize();
     const QSize growth = currentGrowth();
-    m_positionCaption->move(kPositionCaptionRightEdge + growth.width() - m_positionCaption->width(),
-                            kPositionCaptionTop + growth.height());
+    m_positionCaption->move(Place::positionCaptionRight + growth.width() - m_positionCaption->width(),
+                            Place::positionCaptionTop + growth.height());
 }
 
 QSize MainWindow::currentGrowth() const
@@ -623,9 +637,9 @@ void MainWindow::previewStepKeys(int key, Qt::KeyboardModifiers modifiers)
 {
     // Other modifiers are not looked at: Shift+Ctrl+Space steps back, then forward.
     if (modifiers.testFlag(Qt::ShiftModifier) && key == Qt::Key_Space)
-        m_loop->stepBack();
+        m_recording->loop().stepBack();
     if (modifiers.testFlag(Qt::ControlModifier) && key == Qt::Key_Space)
-        m_loop->stepForward();
+        m_recording->loop().stepForward();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -4,38 +4,39 @@
 #include <QUrl>
 
 #include "app/WindowGrowth.h"
-#include "transcript/TranscriptCodec.h"
+#include "transcript/Speakers.h"
 #include <memory>
 #include <optional>
 
 class FileChooser;
 class InfoWindow;
-class LoudnessProfile;
 class MediaEngine;
 class PanelStatusBar;
-class Player;
-class PositionFollower;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
+class Recording;
 class RecoveryPrompt;
 class RecoveryStore;
-class RepetitionLoop;
 class ReportingSlider;
 class StretchView;
 class TranscriptEdit;
+class TranscriptSession;
 class TransportBar;
 class UnsavedTextQuestion;
 
 // The one working window: the transcript area, the position slider, the step buttons, the transport, the
-// repetition controls and the status bar, each at its fixed place. It owns the player and the two models
-// that drive it, shows what they report, and routes every event to them through the failure display.
+// repetition controls and the status bar, each at its fixed place. It owns the recording being worked on,
+// shows what it reports, and routes every event to it through the failure display.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    Recording &recording() const { return *m_recording; }
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
@@ -56,6 +57,14 @@ public:
     void insertTimeMark();
     // Makes the nearest time mark before the cursor the loop start and plays from there.
     void jumpToTimeMarkBeforeCursor();
+    // Closes the paragraph at the cursor with the mark of the turn's end and starts the next speaker's
+    // turn, or that of the speaker with the given index (from 0).
+    void changeSpeaker(std::optional<int> speakerIndex = std::nullopt);
+    void editSpeakers();
+    const SpeakerList &speakers() const { return m_speakers; }
+    void setSpeakers(const SpeakerList &speakers);
+    // Enter at the end of a paragraph closes it with a time mark first (off at first start).
+    void setMarkingEveryParagraph(bool marking);
     // Offers the text that a program ended without saving left behind, once the window is shown.
     void offerRecoveredText();
     // Writes the recovery copy of unsaved text now, for an end that cannot ask.
@@ -69,9 +78,20 @@ protected:
 
 private:
     void createControls();
+    void createIntervalControls();
+    void createDecoration();
+    void anchorControls();
+    void setTabOrder();
     void createMenu();
+    void createTextMenu();
+    void createSpeakerCommands(QMenu *menu);
     void createPlaybackMenu();
-    void connectModels();
+    // Adds a command to a menu; it runs through the failure display.
+    template <typename Handler>
+    QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
+    void connectControls();
+    void connectRecording();
+    void connectTranscript();
     void placeStatusBar();
     void placePositionCaption();
     // Lets the text area and the position slider grow with the window (off at start).
@@ -80,6 +100,9 @@ private:
     void applyGrowth();
     // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
     void previewStepKeys(int key, Qt::KeyboardModifiers modifiers);
+    // The displays of a medium that has just been opened: the slider's range, then everything at 0.
+    void showLength(int ms);
+    void showOpenedRecording();
     void showLoopStart(int ms);
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
@@ -89,10 +112,7 @@ private:
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
     bool mayDiscardTranscript();
 
-    Player *m_player;
-    PositionFollower *m_follower;
-    RepetitionLoop *m_loop;
-    LoudnessProfile *m_profile;
+    Recording *m_recording;
 
     QWidget *m_client;
     TranscriptEdit *m_transcript;
@@ -100,7 +120,9 @@ private:
     QPushButton *m_stepBackButton;
     QPushButton *m_stepForwardButton;
     QLabel *m_positionCaption;
+    QList<QWidget *> m_keyHints;
     TransportBar *m_transport;
+    QLabel *m_intervalHeading;
     QCheckBox *m_loopCheck;
     QLabel *m_durationCaption;
     ReportingSlider *m_durationSlider;
@@ -109,11 +131,12 @@ private:
     QLabel *m_tempoCaption;
     StretchView *m_stretchView;
     QTimer *m_viewPositionTimer;
+    QWidget *m_logo;
+    QLabel *m_credit;
     PanelStatusBar *m_statusPanels;
 
     FileChooser *m_recordingChooser;
-    FileChooser *m_transcriptOpenChooser;
-    FileChooser *m_transcriptSaveChooser;
+    TranscriptSession *m_session;
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;
     RecoveryStore *m_recovery;
@@ -127,6 +150,7 @@ private:
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;
     bool m_growingWithWindow = false;
-    // What the transcript is saved as: what it was loaded as, else Windows-1252.
-    TranscriptEncoding m_transcriptEncoding = TranscriptEncoding::Windows1252;
+    SpeakerList m_speakers;
+    QList<QAction *> m_speakerActions;
+    QAction *m_markEveryParagraphAction = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <memory>
 
+#include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
 
 TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
@@ -29,6 +30,16 @@ void TranscriptEdit::keyPressEvent(QKeyEvent *event)
         insertPlainText(QStringLiteral(" "));
         event->accept();
         return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && held == Qt::NoModifier && !isReadOnly() && m_paragraphMark) {
+        if (const std::optional<int> markMs = m_paragraphMark()) {
+            QTextCursor caret = textCursor();
+            breakParagraphWithMark(caret, *markMs);
+            setTextCursor(caret);
+            event->accept();
+            return;
+        }
     }
     QPlainTextEdit::keyPressEvent(event);
 }

@@ -6,6 +6,9 @@
 
 #include "app/SpellMenu.h"
 
+#include <functional>
+#include <optional>
+
 // The transcript area: plain text, wrapped at the right edge, vertical scroll bar only.
 // Tab moves the focus on, and Ctrl+Space types a space as Shift+Space does, since both are step keys
 // that the window handles first and that still reach the text. Ctrl+click on a time mark reports the
@@ -22,6 +25,10 @@ public:
     static bool acceptFileDrop(QDropEvent *event);
     // Called by the SpellMenu made for this edit.
     void setSpellMenu(SpellMenu *spellMenu) { m_spellMenu = spellMenu; }
+    // Where Enter closes its paragraph with a time mark first: the mark's time, or nothing for a plain
+    // line break. None by default.
+    using ParagraphMark = std::function<std::optional<int>()>;
+    void setParagraphMark(ParagraphMark mark) { m_paragraphMark = std::move(mark); }
 
 signals:
     void timeMarkClicked(int ms);
@@ -38,4 +45,5 @@ protected:
 
 private:
     QPointer<SpellMenu> m_spellMenu;
+    ParagraphMark m_paragraphMark;
 };

@@ -1,6 +1,6 @@
 #include "app/VideoWindow.h"
 
-#include "playback/MpvEngine.h"
+#include "playback/VideoFrameSource.h"
 
 #include <QLabel>
 #include <QOpenGLContext>
@@ -27,15 +27,15 @@ void *procAddress(void *context, const char *name)
 
 } // namespace
 
-// mpv draws into this widget's framebuffer. It holds the renderer, so that the renderer is freed with the
+// The frames are drawn into this widget's framebuffer. It holds the attachment, so that it ends with the
 // OpenGL context current: when the widget goes, when its context goes, or when the engine goes first.
 class VideoView : public QOpenGLWidget {
 public:
-    VideoView(MpvEngine *engine, QWidget *parent) : QOpenGLWidget(parent), m_engine(engine)
+    VideoView(VideoFrameSource *frames, QWidget *parent) : QOpenGLWidget(parent), m_frames(frames)
     {
         setFocusPolicy(Qt::NoFocus);
-        connect(engine, &MpvEngine::videoFrameReady, this, &VideoView::frameReady);
-        connect(engine, &MpvEngine::videoRendererEnding, this, &VideoView::freeRenderer, Qt::DirectConnection);
+        connect(frames, &VideoFrameSource::frameReady, this, &VideoView::frameReady);
+        connect(frames, &VideoFrameSource::ending, this, &VideoView::freeRenderer, Qt::DirectConnection);
     }
 
     ~VideoView() override
@@ -46,15 +46,15 @@ public:
             disconnect(own, nullptr, this, nullptr);
     }
 
-    bool hasRenderer() const { return m_engine && m_engine->hasVideoRenderer(); }
+    bool hasRenderer() const { return m_frames && m_frames->isAttached(); }
     int framesDrawn() const { return m_framesDrawn; }
 
 protected:
     void initializeGL() override
     {
-        if (!m_engine)
+        if (!m_frames)
             return;
-        m_engine->createVideoRenderer(&procAddress, context());
+        m_frames->attach(&procAddress, context());
         connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoView::freeRenderer,
                 Qt::DirectConnection);
     }
@@ -63,7 +63,7 @@ protected:
     {
         if (!hasRenderer())
             return;
-        m_engine->renderVideo(int(defaultFramebufferObject()), size() * devicePixelRatio());
+        m_frames->render(int(defaultFramebufferObject()), size() * devicePixelRatio());
         ++m_framesDrawn;
     }
 
@@ -74,11 +74,11 @@ private:
             update();
             return;
         }
-        // Qt paints no hidden widget, yet mpv waits for each frame to be taken before it decodes the next.
+        // Qt paints no hidden widget, yet the engine waits for each frame to be taken before it decodes on.
         if (!hasRenderer())
             return;
         makeCurrent();
-        m_engine->renderVideo(int(defaultFramebufferObject()), size() * devicePixelRatio(), false);
+        m_frames->render(int(defaultFramebufferObject()), size() * devicePixelRatio(), false);
         doneCurrent();
     }
 
@@ -87,16 +87,16 @@ private:
         if (!hasRenderer())
             return;
         makeCurrent();
-        m_engine->freeVideoRenderer();
+        m_frames->detach();
         doneCurrent();
     }
 
-    QPointer<MpvEngine> m_engine;
+    QPointer<VideoFrameSource> m_frames;
     int m_framesDrawn = 0;
 };
 
-VideoWindow::VideoWindow(MpvEngine *engine, QWidget *mainWindow)
-    : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus), m_engine(engine), m_mainWindow(mainWindow)
+VideoWindow::VideoWindow(VideoFrameSource *frames, QWidget *mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus), m_frames(frames), m_mainWindow(mainWindow)
 {
     // The caret stays in the main window's text: neither showing this window nor clicking it activates it.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -118,10 +118,12 @@ VideoWindow::VideoWindow(MpvEngine *engine, QWidget *mainWindow)
     m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_pages->addWidget(m_note);
 
-    // Direct: mpv waits in its hook until the renderer exists.
-    connect(engine, &MpvEngine::videoRendererNeeded, this, &VideoWindow::prepareRenderer, Qt::DirectConnection);
-    connect(engine, &MpvEngine::mediumChanged, this, &VideoWindow::followMedium);
-    connect(engine, &MpvEngine::videoSizeChanged, this, &VideoWindow::fitVideoAspect);
+    if (!frames)
+        return;
+    // Direct: the engine waits until the renderer exists.
+    connect(frames, &VideoFrameSource::rendererNeeded, this, &VideoWindow::prepareRenderer, Qt::DirectConnection);
+    connect(frames, &VideoFrameSource::mediumChanged, this, &VideoWindow::followMedium);
+    connect(frames, &VideoFrameSource::videoSizeChanged, this, &VideoWindow::fitVideoAspect);
 }
 
 VideoWindow::~VideoWindow() = default;
@@ -143,7 +145,7 @@ int VideoWindow::framesDrawn() const
 
 void VideoWindow::prepareRenderer()
 {
-    if (m_openGlFailed || !m_engine)
+    if (m_openGlFailed || !m_frames)
         return;
     if (!m_view) {
         // A context that cannot be made would leave a QOpenGLWidget black, with warnings only.
@@ -152,13 +154,13 @@ void VideoWindow::prepareRenderer()
             showNote();
             return;
         }
-        m_view = new VideoView(m_engine, this);
+        m_view = new VideoView(m_frames, this);
         m_pages->addWidget(m_view);
         m_pages->setCurrentWidget(m_view);
     }
     // The widget makes its OpenGL context, and with it the renderer, when it is first shown.
     showBesideMainWindow();
-    if (!m_engine->hasVideoRenderer())
+    if (!m_frames->isAttached())
         showNote();
 }
 
@@ -170,12 +172,12 @@ void VideoWindow::showNote()
 
 void VideoWindow::followMedium()
 {
-    if (!m_engine || !m_engine->hasVideo()) {
+    if (!m_frames || !m_frames->hasVideo()) {
         hide();
         return;
     }
-    setWindowTitle(m_engine->fileName());
-    if (!m_engine->hasVideoRenderer())
+    setWindowTitle(m_frames->title());
+    if (!m_frames->isAttached())
         showNote();
     if (isVisible())
         fitVideoAspect();
@@ -185,10 +187,10 @@ void VideoWindow::followMedium()
 
 void VideoWindow::showBesideMainWindow()
 {
-    const QSize video = m_engine && !m_engine->videoSize().isEmpty() ? m_engine->videoSize() : fallbackVideoSize;
+    const QSize video = m_frames && !m_frames->videoSize().isEmpty() ? m_frames->videoSize() : fallbackVideoSize;
     if (!m_placed) {
         const QRect place = placeBeside(video);
-        m_place = place.size();
+        m_pictureBox = place.size();
         setGeometry(place);
         m_placed = true;
     } else {
@@ -197,16 +199,16 @@ void VideoWindow::showBesideMainWindow()
     show();
 }
 
-// Fits the window to the picture's aspect within the place it was given or the user made it; mpv
-// letterboxes the picture while the window has another shape.
+// Fits the window to the picture's aspect within the place it was given or the user made it; the picture
+// is letterboxed while the window has another shape.
 void VideoWindow::fitVideoAspect()
 {
-    if (!m_engine || !m_placed)
+    if (!m_frames || !m_placed)
         return;
-    const QSize video = m_engine->videoSize();
+    const QSize video = m_frames->videoSize();
     if (video.isEmpty())
         return;
-    const QSize fitted = video.scaled(m_place, Qt::KeepAspectRatio);
+    const QSize fitted = video.scaled(m_pictureBox, Qt::KeepAspectRatio);
     if (qAbs(fitted.height() - height()) > 1 || qAbs(fitted.width() - width()) > 1) {
         m_resizing = true;
         resize(fitted);
@@ -218,7 +220,7 @@ void VideoWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (!m_resizing && isVisible())
-        m_place = event->size();
+        m_pictureBox = event->size();
 }
 
 // Where the screen has room beside the main window: right, left, below or above it, whichever leaves the

@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class MpvEngine;
 class QLabel;
 class QStackedLayout;
+class VideoFrameSource;
 class VideoView;
 
 // The picture of the open medium, in a window of its own beside the main window. It never takes the
@@ -15,13 +15,14 @@ class VideoView;
 class VideoWindow : public QWidget {
     Q_OBJECT
 public:
-    // The engine must stay alive as long as this window or tell it when it ends (it does so itself).
-    VideoWindow(MpvEngine *engine, QWidget *mainWindow);
+    // The frames must stay alive as long as this window or tell it when they end (they do so themselves).
+    // Null frames (an engine without pictures) leave the window hidden for good.
+    VideoWindow(VideoFrameSource *frames, QWidget *mainWindow);
     ~VideoWindow() override;
 
     // False when the note stands in for the picture.
     bool showsPicture() const;
-    // How many frames mpv has drawn into the window so far.
+    // How many frames have been drawn into the window so far.
     int framesDrawn() const;
 
     static QString noOpenGlNote();
@@ -37,13 +38,13 @@ private:
     QRect placeBeside(QSize video) const;
     void showNote();
 
-    QPointer<MpvEngine> m_engine;
+    QPointer<VideoFrameSource> m_frames;
     QPointer<QWidget> m_mainWindow;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_note = nullptr;
     VideoView *m_view = nullptr;
     bool m_placed = false;
-    QSize m_place; // the box the picture fits into: where it was placed, or as the user resized it
+    QSize m_pictureBox; // the box the picture fits into: where it was placed, or as the user resized it
     bool m_resizing = false;
     bool m_openGlFailed = false;
 };

@@ -3,7 +3,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -13,7 +12,9 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "app/VideoWindow.h"
-#include "playback/MpvEngine.h"
+#include "playback/MediaEngine.h"
+#include "playback/MediaEngineFactory.h"
+#include "playback/Recording.h"
 #include "transcript/BrokenPipe.h"
 
 int main(int argc, char *argv[])
@@ -34,8 +35,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setWindowIcon(appIcon()); // both windows, the message boxes and the dialogs
     app.setDesktopFileName(QStringLiteral("io.github.hearback.Hearback"));
-    // libmpv needs the C convention for numbers; QApplication has just set the locale from the system.
-    std::setlocale(LC_NUMERIC, "C");
 
     // Qt's own dialogs and context menus speak the user's language.
     QTranslator qtTranslator;
@@ -44,12 +43,11 @@ int main(int argc, char *argv[])
         app.installTranslator(&qtTranslator);
 
     FailureDisplay::install();
-    std::unique_ptr<MpvEngine> engine;
-    FailureDisplay::run([&] { engine = std::make_unique<MpvEngine>(); });
+    std::unique_ptr<MediaEngine> engine;
+    FailureDisplay::run([&] { engine = makeMediaEngine(); });
     if (!engine)
         return 1;
 
-    MpvEngine *mpvEngine = engine.get();
     MainWindow window(std::move(engine));
     // Ended from outside (kill, the terminal closing, Ctrl+C): keep unsaved text, then end without asking.
     TerminationSignals termination;
@@ -59,7 +57,7 @@ int main(int argc, char *argv[])
     });
     window.show();
     // Declared after the main window, which owns the engine: the video's renderer goes before the engine.
-    VideoWindow videoWindow(mpvEngine, &window);
+    VideoWindow videoWindow(window.recording().videoFrameSource(), &window);
     FailureDisplay::run([&] { window.offerRecoveredText(); });
     // Once the window is up, as if chosen from the menu: a failure shows its message, the window stays.
     QMetaObject::invokeMethod(

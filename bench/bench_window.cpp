@@ -298,7 +298,7 @@ LoopFigures loopWhileTyping(MainWindow &form, int seconds, const std::function<b
     LoopWatch watch;
     const QMetaObject::Connection timed = QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&] {
         const qint64 start = nowNs();
-        FailureDisplay::run([&] { loop.restart(); });
+        FailureDisplay::run([&] { loop.repeatStretch(); });
         handler.push_back(msSince(start));
     });
     part<ReportingSlider>(form, "durationSlider")->setValue(1); // a restart every second
@@ -315,7 +315,7 @@ LoopFigures loopWhileTyping(MainWindow &form, int seconds, const std::function<b
     }
     keys.stop();
     QObject::disconnect(timed);
-    QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&loop] { FailureDisplay::run([&loop] { loop.restart(); }); });
+    QObject::connect(repeatTimer, &QTimer::timeout, &loop, [&loop] { FailureDisplay::run([&loop] { loop.repeatStretch(); }); });
     result.restarts = int(handler.size());
     result.handler = handler;
     result.gaps = gaps;
@@ -446,7 +446,7 @@ void videoRows(const QDir &folder, const Row &row)
     std::fprintf(stderr, "OpenGL renderer: %s\n", qPrintable(openGlRenderer()));
     MpvEngine *engine = nullptr;
     auto form = makeWindow(&engine);
-    VideoWindow videoWindow(engine, form.get()); // after the window, as the program makes it
+    VideoWindow videoWindow(engine->videoFrameSource(), form.get()); // after the window, as the program makes it
 
     // Restarts every second with the picture showing.
     openMedium(*form, video);

@@ -1,5 +1,6 @@
 # Fails when a lower layer includes a higher one: core/ includes nothing of ours but core/, playback/ and
-# transcript/ include nothing from app/ and not each other.
+# transcript/ include nothing from app/ and not each other. Also fails when anything outside playback/
+# names the media libraries themselves: libmpv, FFmpeg, or the engine made of them.
 #   cmake -D SOURCE_DIR=<root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_core core)
@@ -15,6 +16,15 @@ foreach(layer core playback transcript)
       if(NOT folder IN_LIST allowed_${layer})
         list(APPEND violations "${source}: ${line}")
       endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(layer app core transcript)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include [<\"](mpv/|libav|playback/MpvEngine\\.h)")
+    foreach(line ${includes})
+      list(APPEND violations "${source}: ${line}")
     endforeach()
   endforeach()
 endforeach()

@@ -172,11 +172,17 @@ private:
 
 } // namespace
 
-bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &cancel)
+namespace {
+using FormatHandle = std::unique_ptr<AVFormatContext, FormatCloser>;
+using DecoderHandle = std::unique_ptr<AVCodecContext, CodecFreer>;
+
+// The file's container, limited to the file protocol and to containers that hold sound; null when it
+// cannot be opened or was cancelled meanwhile.
+FormatHandle openContainer(const QString &absolutePath, const std::atomic_bool &cancel)
 {
     AVFormatContext *rawFormat = avformat_alloc_context();
     if (!rawFormat)
-        return false;
+        return nullptr;
     rawFormat->interrupt_callback.callback = interruptWhenCancelled;
     rawFormat->interrupt_callback.opaque = const_cast<std::atomic_bool *>(&cancel);
     AVDictionary *options = nullptr;
@@ -187,33 +193,53 @@ bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &c
     const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
-        return false; // avformat_open_input has freed the context
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-
+        return nullptr; // avformat_open_input has freed the context
+    FormatHandle format(rawFormat);
     if (avformat_find_stream_info(format.get(), nullptr) < 0 || cancel)
-        return false;
-    const AVCodec *codec = nullptr;
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (streamIndex < 0 || !codec)
-        return false;
-    // Pictures and other tracks are not even read into packets.
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const AVStream *stream = format->streams[streamIndex];
+        return nullptr;
+    return format;
+}
 
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+// A decoder for the best sound stream, whose index it sets; every other stream is not even read.
+DecoderHandle openSoundDecoder(AVFormatContext &format, int &streamIndex)
+{
+    const AVCodec *codec = nullptr;
+    streamIndex = av_find_best_stream(&format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex < 0 || !codec)
+        return nullptr;
+    for (unsigned i = 0; i < format.nb_streams; ++i)
+        format.streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const AVStream *stream = format.streams[streamIndex];
+    DecoderHandle decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-        return false;
+        return nullptr;
     decoder->pkt_timebase = stream->time_base;
     decoder->thread_count = 1; // the player and the window need the other core
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return false;
+        return nullptr;
+    return decoder;
+}
+} // namespace
 
+bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &cancel)
+{
+    const FormatHandle format = openContainer(absolutePath, cancel);
+    if (!format)
+        return false;
+    int streamIndex = -1;
+    const DecoderHandle decoder = openSoundDecoder(*format, streamIndex);
+    if (!decoder)
+        return false;
     if (onDuration) {
         const qint64 durationMs = format->duration > 0 ? format->duration / (AV_TIME_BASE / 1000) : 0;
         onDuration(int(std::min<qint64>(durationMs, std::numeric_limits<int>::max())));
     }
+    return decodeLevels(*format, *decoder, streamIndex, cancel);
+}
 
+bool LoudnessDecoder::decodeLevels(AVFormatContext &format, AVCodecContext &decoder, int streamIndex,
+                                   const std::atomic_bool &cancel)
+{
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame)
@@ -232,7 +258,7 @@ bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &c
         sinceChunk.restart();
     };
     const auto receiveFrames = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+        while (avcodec_receive_frame(&decoder, frame.get()) >= 0) {
             const int channels = frame->ch_layout.nb_channels;
             if (channels > 0 && frame->sample_rate > 0 && frame->nb_samples > 0
                 && framePower(*frame, channels, power)) {
@@ -244,10 +270,9 @@ bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &c
     };
 
     while (!cancel.load(std::memory_order_relaxed)) {
-        const int read = av_read_frame(format.get(), packet.get());
-        if (read < 0)
+        if (av_read_frame(&format, packet.get()) < 0)
             break; // the end, or a file cut short: what was decoded so far stands
-        if (packet->stream_index == streamIndex && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
+        if (packet->stream_index == streamIndex && avcodec_send_packet(&decoder, packet.get()) >= 0)
             receiveFrames(); // a damaged packet is skipped, as the player does
         av_packet_unref(packet.get());
         if (sinceChunk.elapsed() >= chunkIntervalMs)
@@ -255,7 +280,7 @@ bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &c
     }
     if (cancel)
         return false;
-    if (avcodec_send_packet(decoder.get(), nullptr) >= 0)
+    if (avcodec_send_packet(&decoder, nullptr) >= 0)
         receiveFrames();
     windows.finish(pending);
     handOut();

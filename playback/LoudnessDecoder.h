@@ -6,6 +6,9 @@
 #include <atomic>
 #include <functional>
 
+struct AVCodecContext;
+struct AVFormatContext;
+
 // Decodes a recording's sound with FFmpeg into levels (tenths of a dB, RMS over every 10 ms and all
 // channels) and hands them out in pieces. Blocking: it runs on a worker thread.
 //
@@ -20,4 +23,8 @@ struct LoudnessDecoder {
     // Returns true when sound was decoded to the end; false when the file could not be opened or decoded,
     // held no sound, or `cancel` was set (which stops it within one packet).
     bool run(const QString &absolutePath, const std::atomic_bool &cancel);
+
+private:
+    bool decodeLevels(AVFormatContext &format, AVCodecContext &decoder, int streamIndex,
+                      const std::atomic_bool &cancel);
 };

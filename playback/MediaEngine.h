@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 
-// The seam between the player widget and whatever decodes and plays. Positions are milliseconds.
-// The player widget checks that a medium is open before it calls length, seek or play.
+#include "playback/VideoFrameSource.h"
+
+// The seam between the player and whatever decodes and plays. Positions are milliseconds.
+// The player checks that a medium is open before it calls length, seek or play.
 class MediaEngine : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,9 @@ public:
     virtual Mode mode() const = 0;
     // Plays faster (above 1) or slower (below 1) from now on, keeping the pitch.
     virtual void setSpeed(double factor) = 0;
+    // The pictures of the open medium, for the video window; null for an engine that plays sound only.
+    // Lives as long as the engine.
+    virtual VideoFrameSource *videoFrameSource() { return nullptr; }
 
 signals:
     // Emitted on the GUI thread whenever mode() or the open medium may have changed.

@@ -157,6 +157,27 @@ QByteArray nodeString(const mpv_node &map, const char *key)
 
 } // namespace
 
+// The engine's pictures, as the video window sees them. The render context itself stays with the engine,
+// which must free it before the core goes.
+class MpvEngine::Frames final : public VideoFrameSource {
+public:
+    explicit Frames(MpvEngine &engine) : m_engine(engine) {}
+
+    bool hasVideo() const override { return m_engine.hasVideo(); }
+    QSize videoSize() const override { return m_engine.videoSize(); }
+    QString title() const override { return m_engine.m_open ? m_engine.m_fileName : QString(); }
+    bool attach(GetProcAddress getProcAddress, void *context) override
+    {
+        return m_engine.createVideoRenderer(getProcAddress, context);
+    }
+    bool isAttached() const override { return m_engine.m_videoRenderer != nullptr; }
+    void render(int framebuffer, QSize pixels, bool draw) override { m_engine.renderVideo(framebuffer, pixels, draw); }
+    void detach() override { m_engine.freeVideoRenderer(); }
+
+private:
+    MpvEngine &m_engine;
+};
+
 void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
 {
     // After this no wakeup can reach the engine that is being destroyed.
@@ -164,7 +185,8 @@ void MpvEngine::HandleDeleter::operator()(mpv_handle *handle) const
     mpv_terminate_destroy(handle);
 }
 
-MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine(parent), m_mpv(mpv_create())
+MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
+    : MediaEngine(parent), m_mpv(mpv_create()), m_frames(std::make_unique<Frames>(*this))
 {
     if (!m_mpv)
         throw PlaybackError(QStringLiteral("Die Wiedergabe-Bibliothek libmpv konnte nicht gestartet werden"));
@@ -197,8 +219,13 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions) : MediaEngine
 MpvEngine::~MpvEngine()
 {
     // The renderer must go before the core; its owner frees it with its OpenGL context current.
-    emit videoRendererEnding();
+    emit m_frames->ending();
     freeVideoRenderer();
+}
+
+VideoFrameSource *MpvEngine::videoFrameSource()
+{
+    return m_frames.get();
 }
 
 void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
@@ -348,7 +375,7 @@ void MpvEngine::emitIfChanged()
     }
     if (m_videoSizeChanged) {
         m_videoSizeChanged = false;
-        emit videoSizeChanged();
+        emit m_frames->videoSizeChanged();
     }
 }
 
@@ -357,7 +384,7 @@ void MpvEngine::handleHook(quint64 id)
     // The only hook is on_preloaded; mpv waits until it is continued, whatever happens.
     if (m_rendersVideo && !m_videoRenderer) {
         if (tracks().video)
-            emit videoRendererNeeded();
+            emit m_frames->rendererNeeded();
         // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
         // all, since it sets up the picture before the sound. Without a picture the sound plays on.
         if (!m_videoRenderer)
@@ -403,7 +430,7 @@ void MpvEngine::stopLoading()
     m_load.reset();
     m_stateChanged = true;
     emitIfChanged();
-    emit mediumChanged();
+    emit m_frames->mediumChanged();
 }
 
 void MpvEngine::open(const QString &path)
@@ -471,13 +498,13 @@ void MpvEngine::open(const QString &path)
     m_hasVideo = found.video;
     m_stateChanged = true;
     emitIfChanged();
-    emit mediumChanged();
+    emit m_frames->mediumChanged();
 }
 
 void MpvEngine::close()
 {
     if (unload())
-        emit mediumChanged();
+        emit m_frames->mediumChanged();
 }
 
 bool MpvEngine::unload()
@@ -503,15 +530,10 @@ bool MpvEngine::isOpen() const
     return m_open;
 }
 
-void MpvEngine::requireOpen() const
-{
-    if (!m_open)
-        throw PlaybackError::noDeviceOpen();
-}
-
 int MpvEngine::length() const
 {
-    requireOpen();
+    if (!m_open)
+        return 0;
     // Read afresh each time: without a header, a VBR MP3's duration grows while mpv reads on.
     return toMilliseconds(number("duration"));
 }
@@ -529,9 +551,8 @@ int MpvEngine::position() const
 
 void MpvEngine::seek(int ms)
 {
-    requireOpen();
     // mpv would count a negative position from the end; outside the medium nothing happens.
-    if (ms < 0 || ms > length())
+    if (!m_open || ms < 0 || ms > length())
         return;
     setPause(true);
     m_pausedByUser = false;
@@ -541,7 +562,7 @@ void MpvEngine::seek(int ms)
         // With a picture shown, mpv reports the restart only once this thread has drawn the first new
         // frame, which it cannot while it waits here: the window would stand still for mpv's 200 ms
         // timeout at every loop restart. mpv carries out the seek and a following play in order anyway.
-        if (hasVideo() && hasVideoRenderer())
+        if (hasVideo() && m_videoRenderer)
             m_seekUnconfirmed = true;
         else
             waitForEvents([this] { return m_seek->restarted || !m_open; }, seekTimeoutMs);
@@ -552,7 +573,8 @@ void MpvEngine::seek(int ms)
 
 void MpvEngine::play()
 {
-    requireOpen();
+    if (!m_open)
+        return;
     m_pausedByUser = false;
     m_heldPosition.reset();
     const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
@@ -597,6 +619,10 @@ void MpvEngine::setSpeed(double factor)
     // mpv keeps the pitch with its time stretch (audio-pitch-correction, on by default), also for a
     // medium opened later.
     mpv_set_property(m_mpv.get(), "speed", MPV_FORMAT_DOUBLE, &factor);
+    // What mpv and the sound server have queued (a third of a second) would still play at the old tempo.
+    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on.
+    if (mode() == Mode::Playing)
+        command({"seek", QByteArray::number(number("time-pos"), 'f', 3), "absolute+exact"});
 }
 
 QString MpvEngine::audioOutput() const
@@ -607,11 +633,6 @@ QString MpvEngine::audioOutput() const
     const QString result = QString::fromUtf8(name);
     mpv_free(name);
     return result;
-}
-
-QString MpvEngine::fileName() const
-{
-    return m_open ? m_fileName : QString();
 }
 
 bool MpvEngine::hasVideo() const
@@ -652,13 +673,13 @@ void MpvEngine::videoUpdate(void *engine)
             [self] {
                 self->m_frameQueued = false;
                 if (self->m_videoRenderer)
-                    emit self->videoFrameReady();
+                    emit self->m_frames->frameReady();
             },
             Qt::QueuedConnection);
     }
 }
 
-bool MpvEngine::createVideoRenderer(GetProcAddress getProcAddress, void *context)
+bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context)
 {
     if (m_videoRenderer)
         return true;
@@ -674,11 +695,6 @@ bool MpvEngine::createVideoRenderer(GetProcAddress getProcAddress, void *context
     }
     mpv_render_context_set_update_callback(m_videoRenderer, &MpvEngine::videoUpdate, this);
     return true;
-}
-
-bool MpvEngine::hasVideoRenderer() const
-{
-    return m_videoRenderer != nullptr;
 }
 
 void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/PlaybackError.h"
 #include "playback/MediaEngine.h"
+#include "playback/PlaybackError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -50,40 +50,12 @@ public:
     // The refusal that open() reports for an mpv error code, naming the file.
     static PlaybackError refusal(const QString &fileName, int mpvError);
 
-    // The open medium's file name without its folder, empty when none is open.
-    QString fileName() const;
-    // Whether the open medium has moving pictures; a cover picture or a still image does not count.
-    bool hasVideo() const;
-    // The picture's size as it is shown (its aspect applied), empty while unknown or without video.
-    QSize videoSize() const;
-    // The video output mpv uses ("libmpv": drawn through the render seam below), empty before the first video.
+    // The video output mpv uses ("libmpv": drawn through the frame source), empty before the first video.
     QString videoOutput() const;
-
-    // The render seam: with vo=libmpv, mpv draws no window of its own; the caller draws each frame into
-    // its OpenGL framebuffer. Every call needs the caller's OpenGL context current on the GUI thread, the
-    // same context for all of them.
-    using GetProcAddress = void *(*)(void *context, const char *name);
-    // Returns false when mpv cannot draw with this context (such as an OpenGL version too old for it).
-    bool createVideoRenderer(GetProcAddress getProcAddress, void *context);
-    bool hasVideoRenderer() const;
-    // Draws the current frame into framebuffer, letterboxed; with draw false only takes the frame off mpv's
-    // hands, so that a hidden picture never holds playback up.
-    void renderVideo(int framebuffer, QSize pixels, bool draw = true);
-    void freeVideoRenderer();
-
-signals:
-    // After open() and close(): another medium, or none.
-    void mediumChanged();
-    void videoSizeChanged();
-    // A video medium is about to start its decoders and no renderer exists: create it now, in a direct
-    // connection, or mpv plays the sound alone.
-    void videoRendererNeeded();
-    // A new frame waits to be drawn (queued to the GUI thread).
-    void videoFrameReady();
-    // The engine is being destroyed: free the renderer now, with its OpenGL context current.
-    void videoRendererEnding();
+    VideoFrameSource *videoFrameSource() override;
 
 private:
+    class Frames;
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
     };
@@ -119,11 +91,17 @@ private:
     };
     Tracks tracks() const;
     void handleHook(quint64 id);
-    void requireOpen() const;
     void stopLoading();
     bool unload();
 
+    bool hasVideo() const;
+    QSize videoSize() const;
+    bool createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context);
+    void renderVideo(int framebuffer, QSize pixels, bool draw);
+    void freeVideoRenderer();
+
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
+    std::unique_ptr<Frames> m_frames;
     std::atomic_bool m_drainQueued{false};
     std::atomic_bool m_frameQueued{false};
     bool m_stateChanged = false;

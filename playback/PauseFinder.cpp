@@ -103,6 +103,35 @@ std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, i
     return best;
 }
 
+std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
+{
+    const qint64 analysedMs = qint64(levels.size()) * stepMs;
+    if (atMs <= 0 || (!complete && atMs > analysedMs))
+        return std::nullopt;
+    const int windowStartMs = qMax(0, atMs - qMax(0, windowMs));
+    const int contextEndMs = int(qMin<qint64>(qint64(atMs) + turnContextMs, INT_MAX));
+    const std::optional<double> speech = speechLevel(levels, qMax(0, windowStartMs - turnContextMs), contextEndMs);
+    if (!speech)
+        return std::nullopt;
+
+    const QList<Pause> found = pauses(levels, *speech - depthDb, minPauseMs, windowStartMs, atMs);
+    if (found.isEmpty())
+        return std::nullopt;
+    const Pause &last = found.last();
+    // Pressed in a pause, the caller's position lies in it already; and a pause that runs on into the part not
+    // yet analysed has no known middle.
+    if (last.middleMs() < windowStartMs || last.middleMs() >= atMs || (!complete && last.endMs >= analysedMs))
+        return std::nullopt;
+    return last.middleMs();
+}
+
+std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs)
+{
+    const QList<qint16> &levels = profile.levels();
+    return turnChangeBefore(std::span<const qint16>(levels.constData(), size_t(levels.size())),
+                            profile.state() == LoudnessProfile::State::Complete, atMs, windowMs);
+}
+
 std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,
                                 int stretchDurationMs)
 {

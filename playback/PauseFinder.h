@@ -47,4 +47,15 @@ std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, i
 std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,
                                 int stretchDurationMs);
 
+// A turn change is judged against the speech level of its window with this much of the recording before it
+// and after the key: the last turn and the new one, both voices.
+constexpr int turnContextMs = 4000;
+
+// Where the turn that was heard beginning shortly before atMs really began: the middle of the last pause
+// whose middle lies within the windowMs before atMs, at least depthDb below the speech level around it.
+// Nothing when there is no such pause, when atMs itself lies in a pause (the key was pressed before the new
+// speaker began), or when `complete` is false and the profile does not yet reach atMs or the pause's end.
+std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs = 2000);
+std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs = 2000);
+
 } // namespace PauseFinder

@@ -17,21 +17,21 @@ void PositionFollower::start()
         m_timer.start();
 }
 
-void PositionFollower::engage()
+void PositionFollower::sliderTaken()
 {
     m_timer.stop();
-    m_engaged = true;
+    m_sliderHeld = true;
 }
 
-void PositionFollower::release()
+void PositionFollower::sliderReleased()
 {
-    m_engaged = false;
+    m_sliderHeld = false;
     m_timer.start();
 }
 
 void PositionFollower::tick()
 {
-    if (!m_player.isPlaying() || m_engaged)
+    if (!m_player.isPlaying() || m_sliderHeld)
         return;
     emit positionFollowed(m_player.position() / 1000);
 }

@@ -6,8 +6,8 @@
 class Player;
 
 // Follows the play position once a second for the position display. While the user holds the position
-// slider (it has the keyboard focus) the follower is engaged: it stops following, and the repetition
-// pauses, so that neither fights the user's hand; the slider's moves are then jumps.
+// slider (it has the keyboard focus) the follower stops following, and the repetition pauses, so that
+// neither fights the user's hand; the slider's moves are then jumps.
 class PositionFollower : public QObject {
     Q_OBJECT
 public:
@@ -17,11 +17,12 @@ public:
     void start();
     bool isRunning() const { return m_timer.isActive(); }
 
-    void engage();
-    void release();
-    bool isEngaged() const { return m_engaged; }
+    // The position slider took the keyboard focus, or gave it to another control of the window.
+    void sliderTaken();
+    void sliderReleased();
+    bool isSliderHeld() const { return m_sliderHeld; }
 
-    // One tick of the timer: reports the current second while playing and not engaged.
+    // One tick of the timer: reports the current second while playing and the slider is free.
     void tick();
 
 signals:
@@ -30,5 +31,5 @@ signals:
 private:
     const Player &m_player;
     QTimer m_timer;
-    bool m_engaged = false;
+    bool m_sliderHeld = false;
 };

@@ -26,7 +26,7 @@ void RepetitionLoop::onTimeout()
     // After a tempo change the period in progress ran shortened or stretched; the next ones are full.
     if (m_timer.interval() != fullPeriodMs())
         m_timer.setInterval(fullPeriodMs());
-    FailureReport::guard([this] { restart(); });
+    FailureReport::guard([this] { repeatStretch(); });
 }
 
 void RepetitionLoop::setLoopStart(int ms)
@@ -73,9 +73,9 @@ void RepetitionLoop::setTempoPercent(int percent)
     emit tempoChanged(percent);
 }
 
-void RepetitionLoop::restart()
+void RepetitionLoop::repeatStretch()
 {
-    if (m_player.isPlaying() && !m_follower.isEngaged() && m_repeating) {
+    if (m_player.isPlaying() && !m_follower.isSliderHeld() && m_repeating) {
         m_player.seek(m_loopStart);
         m_player.play();
     }
@@ -125,11 +125,14 @@ void RepetitionLoop::pauseOrResume()
     if (!m_player.isOpen())
         return;
     switch (m_player.mode()) {
+    case Player::Mode::Paused:
+        // Back a little first, so that the words cut off by the pause are heard whole.
+        if (m_resumeBackMs > 0)
+            m_player.seek(qMax(0, m_player.position() - m_resumeBackMs));
+        m_player.play();
+        break;
     case Player::Mode::Playing:
         m_player.pause();
-        break;
-    case Player::Mode::Paused:
-        m_player.play();
         break;
     default:
         m_timer.stop();

@@ -63,8 +63,9 @@ public:
     // The full period at the current duration and tempo, in wall-clock milliseconds.
     int periodMs() const { return fullPeriodMs(); }
 
-    // One tick of the repeat timer: jumps back to the loop start while playing, free and repeating.
-    void restart();
+    // One tick of the repeat timer: jumps back to the loop start while playing, the slider free and
+    // repeating on.
+    void repeatStretch();
     void stepForward();
     void stepBack();
     // The user chose a second on the position slider: jump there and play from it as the new loop start.
@@ -72,9 +73,12 @@ public:
     void jumpToSecond(int second);
     // Makes ms the loop start, exactly, and plays the stretch from there with a full new period.
     void jumpTo(int ms);
-    // Pauses while playing; resumes a pause where it stands; plays the stretch from the loop start when
-    // playback stands still (stopped, or at the end of the medium). Does nothing without a medium.
+    // Pauses while playing; resumes a pause where it stands, or resumeBackMs before it; plays the stretch
+    // from the loop start when playback stands still (stopped, or at the end of the medium). Does nothing
+    // without a medium.
     void pauseOrResume();
+    int resumeBackMs() const { return m_resumeBackMs; }
+    void setResumeBackMs(int ms) { m_resumeBackMs = qMax(0, ms); }
 
 signals:
     void loopStartChanged(int ms);
@@ -96,5 +100,6 @@ private:
     int m_overlapSeconds = 2;
     bool m_repeating = true;
     int m_tempoPercent = 100;
+    int m_resumeBackMs = 0;
     StartAligner m_aligner;
 };

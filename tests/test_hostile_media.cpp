@@ -279,7 +279,7 @@ void TestHostileMedia::opensOrRefuses()
         }
         // Stepping jumps inside what the header promises, even where the data is missing.
         runHandler([this] { m_parts.loop()->stepForward(); });
-        runHandler([this] { m_parts.loop()->restart(); });
+        runHandler([this] { m_parts.loop()->repeatStretch(); });
         runHandler([this] { m_parts.loop()->stepBack(); });
         QCOMPARE(m_messages, QStringList());
     } else {
@@ -348,12 +348,12 @@ void TestHostileMedia::survivesDamageWhilePlaying()
     m_parts.slider("overlapSlider")->setValue(0);
     for (int step = 0; step < 3; ++step)
         runHandler([this] { m_parts.loop()->stepForward(); });
-    runHandler([this] { m_parts.loop()->restart(); });
+    runHandler([this] { m_parts.loop()->repeatStretch(); });
     runHandler([this] { m_parts.follower()->tick(); });
     runHandler([this] { m_parts.loop()->stepBack(); });
-    runHandler([this] { m_parts.follower()->engage(); });
+    runHandler([this] { m_parts.follower()->sliderTaken(); });
     m_parts.slider("positionSlider")->setValue(m_parts.slider("positionSlider")->maximum()); // a move of the user, since the slider is held
-    runHandler([this] { m_parts.follower()->release(); });
+    runHandler([this] { m_parts.follower()->sliderReleased(); });
     QCOMPARE(m_messages, QStringList());
     QVERIFY(player.engine().isOpen());
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));

@@ -196,7 +196,7 @@ void MainWindowTest::transportKeepsTheFocusOffTheSlider()
     QTest::keyClick(h.transport()->stopButton(), Qt::Key_Space);
     QCOMPARE(h.player()->mode(), Player::Mode::Stopped);
     QVERIFY(QApplication::focusWidget() != h.slider("positionSlider"));
-    QCOMPARE(h.follower()->isEngaged(), false);
+    QCOMPARE(h.follower()->isSliderHeld(), false);
 }
 
 void MainWindowTest::repetitionControlsReachTheLoop()
@@ -374,7 +374,7 @@ void MainWindowTest::failedOpenKeepsWhatItChanged()
     // The slider and the steps then fail for want of a medium, before anything changes.
     m_h->messages.clear();
     h.slider("positionSlider")->setFocus();
-    QCOMPARE(h.follower()->isEngaged(), true);
+    QCOMPARE(h.follower()->isSliderHeld(), true);
     QTest::keyClick(h.slider("positionSlider"), Qt::Key_Right);
     QVERIFY(!m_h->messages.isEmpty());
     QCOMPARE(m_h->messages.first(), QStringLiteral("Kein MCI-Gerät geöffnet."));

@@ -2,6 +2,7 @@
 // or, where the test must hear what was played, to a raw PCM file that mpv writes as fast as it decodes.
 
 #include "playback/MpvEngine.h"
+#include "playback/Player.h"
 #include "support/Recordings.h"
 
 #include <QDir>
@@ -286,28 +287,35 @@ void TestMpvEngine::failsWithoutMedium()
 {
     const QString good = recording("wav");
     QVERIFY(!good.isEmpty());
-    auto engine = silentEngine();
+    // The player guards the engine: the operations that need a medium fail there, before the engine.
+    Player player(silentEngine());
+    MediaEngine &engine = player.engine();
     const QString noMedium = QStringLiteral("Kein MCI-Gerät geöffnet");
     const auto checkClosed = [&] {
-        QVERIFY(!engine->isOpen());
-        QCOMPARE(engine->mode(), Mode::NotOpen);
-        QCOMPARE(engine->position(), 0);
-        QCOMPARE(failureOf([&] { engine->length(); }), noMedium);
-        QCOMPARE(failureOf([&] { engine->seek(0); }), noMedium);
-        QCOMPARE(failureOf([&] { engine->play(); }), noMedium);
+        QVERIFY(!engine.isOpen());
+        QCOMPARE(engine.mode(), Mode::NotOpen);
+        QCOMPARE(engine.position(), 0);
+        QCOMPARE(failureOf([&] { player.length(); }), noMedium);
+        QCOMPARE(failureOf([&] { player.seek(0); }), noMedium);
+        QCOMPARE(failureOf([&] { player.play(); }), noMedium);
+        // Asked directly, the engine stands still and reports nothing.
+        QCOMPARE(engine.length(), 0);
+        engine.seek(0);
+        engine.play();
+        QCOMPARE(engine.mode(), Mode::NotOpen);
         // Close, Pause and Stop never fail.
-        engine->close();
-        engine->pause();
-        engine->stop();
+        player.close();
+        player.pause();
+        player.stop();
     };
 
     checkClosed();
     if (QTest::currentTestFailed())
         return;
-    engine->open(good);
-    engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
-    engine->close();
+    player.open(good);
+    player.play();
+    QTRY_COMPARE(engine.mode(), Mode::Playing);
+    player.close();
     checkClosed();
 }
 

@@ -97,6 +97,49 @@ private slots:
             QCOMPARE(*aligned, *expected);
     }
 
+    void turnChange_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("windowMs");
+        QTest::addColumn<std::optional<int>>("expected");
+        const std::optional<int> none;
+
+        // The key is always pressed at 10 s; the profile 20 s of speech unless said.
+        QTest::addRow("pause in the window: its middle") << levels(20000, {{8700, 9000}}) << true << 2000
+                                                         << std::optional(8850);
+        QTest::addRow("two pauses: the last") << levels(20000, {{8300, 8600}, {9100, 9400}}) << true << 2000
+                                              << std::optional(9250);
+        QTest::addRow("middle just inside the window") << levels(20000, {{7900, 8200}}) << true << 2000
+                                                       << std::optional(8050);
+        QTest::addRow("pause before the window") << levels(20000, {{7500, 7900}}) << true << 2000 << none;
+        QTest::addRow("a wider window reaches it") << levels(20000, {{7500, 7900}}) << true << 3000
+                                                   << std::optional(7700);
+        QTest::addRow("no pause") << levels(20000, {}) << true << 2000 << none;
+        QTest::addRow("pause too short") << levels(20000, {{9000, 9140}}) << true << 2000 << none;
+        QTest::addRow("pause not deep enough") << levels(20000, {{9000, 9300, qint16(speech - 190)}}) << true
+                                               << 2000 << none;
+        QTest::addRow("quieter new speaker") << levels(20000, {{9000, 9300}, {9300, 20000, qint16(speech - 120)}})
+                                             << true << 2000 << std::optional(9150);
+        QTest::addRow("pressed in a pause") << levels(20000, {{9800, 10300}}) << true << 2000 << none;
+        QTest::addRow("profile not yet at the key") << levels(9500, {{8700, 9000}}) << false << 2000 << none;
+        QTest::addRow("profile analysed past the key") << levels(10500, {{8700, 9000}}) << false << 2000
+                                                       << std::optional(8850);
+        QTest::addRow("no profile") << QList<qint16>() << false << 2000 << none;
+    }
+
+    void turnChange()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(bool, complete);
+        QFETCH(int, windowMs);
+        QFETCH(std::optional<int>, expected);
+        const std::optional<int> change = PauseFinder::turnChangeBefore(view(profile), complete, 10000, windowMs);
+        QCOMPARE(change.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*change, *expected);
+    }
+
     void speechLevelIgnoresPausesAndClicks()
     {
         // 80 % speech, 15 % pause and a few loud clicks: the level is the speech's.

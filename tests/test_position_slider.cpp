@@ -50,20 +50,20 @@ void PositionSliderTest::engagesOnFocusAndFreesOnlyForAnotherControl()
     Harness &h = *m_h;
     QTest::mouseClick(h.slider("positionSlider"), Qt::LeftButton, {}, QPoint(h.slider("positionSlider")->width() / 2, h.slider("positionSlider")->height() / 2));
     QCOMPARE(QApplication::focusWidget(), h.slider("positionSlider"));
-    QCOMPARE(h.follower()->isEngaged(), true);
+    QCOMPARE(h.follower()->isSliderHeld(), true);
     QVERIFY(!h.followTimer()->isActive());
 
     // Tab to the next control frees it.
     QTest::keyClick(h.slider("positionSlider"), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), h.button("stepForwardButton"));
-    QCOMPARE(h.follower()->isEngaged(), false);
+    QCOMPARE(h.follower()->isSliderHeld(), false);
     QVERIFY(h.followTimer()->isActive());
 
     // So does a click into the text.
     h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(h.follower()->isEngaged(), true);
+    QCOMPARE(h.follower()->isSliderHeld(), true);
     QTest::mouseClick(h.transcript()->viewport(), Qt::LeftButton);
-    QCOMPARE(h.follower()->isEngaged(), false);
+    QCOMPARE(h.follower()->isSliderHeld(), false);
     QVERIFY(h.followTimer()->isActive());
 }
 
@@ -80,7 +80,7 @@ void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow()
     QFETCH(QString, where);
     Harness &h = *m_h;
     h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(h.follower()->isEngaged(), true);
+    QCOMPARE(h.follower()->isSliderHeld(), true);
 
     if (where == "window") {
         QWidget other;
@@ -89,7 +89,7 @@ void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow()
         QVERIFY(QTest::qWaitForWindowActive(&other));
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
-        QCOMPARE(h.follower()->isEngaged(), true);
+        QCOMPARE(h.follower()->isSliderHeld(), true);
     } else if (where == "dialog") {
         QDialog dialog(h.window.get());
         auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
@@ -98,13 +98,13 @@ void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow()
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         button->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), button);
-        QCOMPARE(h.follower()->isEngaged(), true);
+        QCOMPARE(h.follower()->isSliderHeld(), true);
     } else {
         QMenu menu(h.window.get());
         menu.addAction(QStringLiteral("Eintrag"));
         menu.popup(h.window->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QCOMPARE(h.follower()->isEngaged(), true);
+        QCOMPARE(h.follower()->isSliderHeld(), true);
         menu.close();
     }
     QVERIFY(!h.followTimer()->isActive());
@@ -130,7 +130,7 @@ void PositionSliderTest::tickFollowsOnlyWhilePlayingAndFree()
     if (state == "paused")
         m_h->engine->pause();
     if (state == "engaged")
-        h.follower()->engage();
+        h.follower()->sliderTaken();
     m_h->engine->calls.clear();
 
     h.follower()->tick();
@@ -163,11 +163,11 @@ void PositionSliderTest::repetitionResumesFromTheChosenSecond()
     h.slider("positionSlider")->setFocus(Qt::MouseFocusReason);
     h.slider("positionSlider")->setValue(30);
     m_h->engine->calls.clear();
-    h.loop()->restart(); // engaged: no repetition
+    h.loop()->repeatStretch(); // engaged: no repetition
     QVERIFY(m_h->engine->calls.isEmpty());
 
     QTest::mouseClick(h.transcript()->viewport(), Qt::LeftButton);
-    h.loop()->restart();
+    h.loop()->repeatStretch();
     QCOMPARE(m_h->engine->calls, (QStringList{"seek 30000", "play"}));
 }
 

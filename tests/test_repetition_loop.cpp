@@ -146,10 +146,10 @@ void RepetitionLoopTest::tickRepeatsOnlyWhilePlayingFreeAndLooping()
         m.engine->pause();
     m.engine->calls.clear();
     if (engaged)
-        m.follower.engage();
+        m.follower.sliderTaken();
     m.loop.setRepeating(repeating);
 
-    m.loop.restart(); // one tick
+    m.loop.repeatStretch(); // one tick
     const QStringList expected = repeats ? QStringList{"seek 4000", "play"} : QStringList{};
     QCOMPARE(m.engine->calls, expected);
     QVERIFY(m.loop.isTimerRunning());
@@ -208,7 +208,7 @@ void RepetitionLoopTest::followerTicksOnlyWhilePlayingAndFree()
     if (state == "paused")
         m.engine->pause();
     if (state == "engaged")
-        m.follower.engage();
+        m.follower.sliderTaken();
     m.engine->calls.clear();
 
     QList<int> seconds;
@@ -227,11 +227,11 @@ void RepetitionLoopTest::engagingStopsTheFollowerAndTheRepetition()
     m.follower.start(); // already running: keeps its phase
     QVERIFY(m.followTimer->remainingTime() <= phase);
 
-    m.follower.engage();
-    QVERIFY(m.follower.isEngaged());
+    m.follower.sliderTaken();
+    QVERIFY(m.follower.isSliderHeld());
     QVERIFY(!m.follower.isRunning());
-    m.follower.release();
-    QVERIFY(!m.follower.isEngaged());
+    m.follower.sliderReleased();
+    QVERIFY(!m.follower.isSliderHeld());
     QVERIFY(m.follower.isRunning());
 }
 
@@ -292,7 +292,7 @@ void RepetitionLoopTest::tempoStretchesThePeriodButNotTheStep_data()
     QTest::addColumn<int>("period");
     QTest::addRow("half speed") << 50 << 12000;
     QTest::addRow("normal") << 100 << 6000;
-    QTest::addRow("80 %") << 80 << 7500;
+    QTest::addRow("80 %%") << 80 << 7500;
     QTest::addRow("double speed") << 200 << 3000;
 }
 

@@ -301,7 +301,7 @@ void TestStress::sliderDragsDuringPlayback()
     MemoryPeaks memory;
 
     slider.setFocus(Qt::MouseFocusReason);
-    QCOMPARE(m_parts.follower()->isEngaged(), true);
+    QCOMPARE(m_parts.follower()->isSliderHeld(), true);
     int last = 0;
     for (int drag = 0; drag < 20; ++drag) {
         if (drag == 4)
@@ -326,7 +326,7 @@ void TestStress::sliderDragsDuringPlayback()
     QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("%1 Loop").arg(last));
     QCOMPARE(m_parts.caption("positionCaption")->text(), QStringLiteral("%1 Sekunden").arg(last));
     m_parts.transcript()->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(m_parts.follower()->isEngaged(), false);
+    QCOMPARE(m_parts.follower()->isSliderHeld(), false);
     QVERIFY(m_parts.followTimer()->isActive());
     // Right after a jump mpv reads the position short by its output's latency.
     QVERIFY(m_parts.player()->position() >= last * 1000 - 300);
@@ -414,7 +414,7 @@ void TestStress::tenThousandRestarts()
         if (restart == warmUp)
             memory.endWarmUp();
         memory.sample();
-        FailureDisplay::run([this] { m_parts.loop()->restart(); });
+        FailureDisplay::run([this] { m_parts.loop()->repeatStretch(); });
         if (restart % 10 == 0)
             FailureDisplay::run([this] { m_parts.follower()->tick(); });
         QVERIFY2(waitUntilPlaying(), qPrintable(QStringLiteral("not playing after restart %1: %2")

@@ -110,7 +110,7 @@ void TestVideoWindow::init()
 
     // The program's own video output, not the tests' usual vo=null.
     m_engine = std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}});
-    m_video = std::make_unique<VideoWindow>(m_engine.get(), m_typist.get());
+    m_video = std::make_unique<VideoWindow>(m_engine->videoFrameSource(), m_typist.get());
 }
 
 void TestVideoWindow::cleanup()
@@ -154,7 +154,7 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
     QVERIFY(!path.isEmpty());
     const int framesBefore = m_video->framesDrawn();
     m_engine->open(path);
-    QCOMPARE(m_engine->hasVideo(), isVideo);
+    QCOMPARE(m_engine->videoFrameSource()->hasVideo(), isVideo);
     QTRY_COMPARE(m_video->isVisible(), isVideo);
     verifyFocusStaysWithText();
     verifyPlaysAndLoops();
@@ -172,7 +172,7 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
         QCOMPARE(m_engine->videoOutput(), QString());
     }
     // The picture keeps its aspect: the window was fitted to it.
-    const QSize picture = m_engine->videoSize();
+    const QSize picture = m_engine->videoFrameSource()->videoSize();
     QVERIFY(!picture.isEmpty());
     QVERIFY2(qAbs(m_video->width() * picture.height() - m_video->height() * picture.width()) <= picture.width() * 2,
              qPrintable(QStringLiteral("window %1x%2 for a picture of %3x%4")

@@ -1,5 +1,7 @@
 #include "support/Recordings.h"
 
+#include "support/WavFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,20 +37,6 @@ quint64 mix(quint64 x)
     return x ^ (x >> 31);
 }
 
-void appendLittleEndian32(QByteArray &bytes, quint32 value)
-{
-    char buffer[4];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 4);
-}
-
-void appendLittleEndian16(QByteArray &bytes, quint16 value)
-{
-    char buffer[2];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, 2);
-}
-
 } // namespace
 
 Recordings::Recordings() = default;
@@ -75,24 +63,7 @@ QList<qint16> Recordings::samples(qint64 first, qint64 count)
 
 QByteArray Recordings::wav(qint64 sampleCount)
 {
-    const quint32 dataBytes = quint32(sampleCount * 2);
-    QByteArray bytes;
-    bytes.reserve(44 + dataBytes);
-    bytes.append("RIFF");
-    appendLittleEndian32(bytes, 36 + dataBytes);
-    bytes.append("WAVEfmt ");
-    appendLittleEndian32(bytes, 16);
-    appendLittleEndian16(bytes, 1); // PCM
-    appendLittleEndian16(bytes, 1); // mono
-    appendLittleEndian32(bytes, sampleRate);
-    appendLittleEndian32(bytes, sampleRate * 2);
-    appendLittleEndian16(bytes, 2);
-    appendLittleEndian16(bytes, 16);
-    bytes.append("data");
-    appendLittleEndian32(bytes, dataBytes);
-    for (qint64 i = 0; i < sampleCount; ++i)
-        appendLittleEndian16(bytes, quint16(sample(i)));
-    return bytes;
+    return monoWav(samples(0, sampleCount), sampleRate);
 }
 
 QString Recordings::write(const QString &name, const QByteArray &contents)
@@ -130,17 +101,24 @@ QString Recordings::generate(const QString &format, double seconds)
     if (format == QLatin1String("wav"))
         return write(name, wav(sampleCount));
 
+    const QString source = generate(QStringLiteral("wav"), seconds);
+    return source.isEmpty() ? QString() : encode(source, format);
+}
+
+QString Recordings::encode(const QString &source, const QString &format)
+{
     const QStringList encoder = encoderArguments(format);
     if (encoder.isEmpty()) {
         m_error = QStringLiteral("no encoder for format %1").arg(format);
         return {};
     }
-    const QString source = generate(QStringLiteral("wav"), seconds);
-    if (source.isEmpty() || !runFfmpeg(QStringList{"-i", source} + encoder + QStringList{path(name)})) {
-        QFile::remove(path(name)); // no half-written file for the next call to find
+    const QFileInfo wavFile(source);
+    const QString target = wavFile.path() + QLatin1Char('/') + wavFile.completeBaseName() + QLatin1Char('.') + format;
+    if (!runFfmpeg(QStringList{"-i", source} + encoder + QStringList{target})) {
+        QFile::remove(target); // no half-written file for the next call to find
         return {};
     }
-    return path(name);
+    return target;
 }
 
 QString Recordings::picture(const QString &name)

@@ -18,6 +18,9 @@ public:
     // `seconds` of the signal as "wav", "mp3", "ogg", "flac", "wma" or "m4a"; made once per format and
     // length. Returns the path, or an empty string when it failed (see error()).
     QString generate(const QString &format, double seconds);
+    // The WAV file at `source` encoded as one of those formats but "wav", beside it under the same name with
+    // the format's extension. Returns the path, or an empty string (see error()).
+    QString encode(const QString &source, const QString &format);
     // `seconds` of a moving test picture of the given size with a tone, as "mp4" (H.264/AAC), "avi" (MPEG-4
     // part 2/MP3), "wmv" (WMV8/WMA) or "mpg" (MPEG-2/MP2). Returns the path, or an empty string (see error()).
     QString video(const QString &format, double seconds, QSize size = QSize(320, 180));

@@ -1,6 +1,6 @@
 #include "support/TonePattern.h"
 
-#include <QtEndian>
+#include "support/WavFile.h"
 
 #include <cmath>
 
@@ -34,17 +34,7 @@ QList<Span> silences()
 
 QByteArray wav()
 {
-    const auto le32 = [](quint32 value) {
-        QByteArray bytes(4, 0);
-        qToLittleEndian(value, bytes.data());
-        return bytes;
-    };
-    const auto le16 = [](quint16 value) {
-        QByteArray bytes(2, 0);
-        qToLittleEndian(value, bytes.data());
-        return bytes;
-    };
-    QByteArray samples;
+    QList<qint16> samples;
     qint64 index = 0;
     const QList<int> all = parts();
     for (qsizetype part = 0; part < all.size(); ++part) {
@@ -52,14 +42,10 @@ QByteArray wav()
         for (qint64 i = 0; i < count; ++i, ++index) {
             const double value =
                 part % 2 == 0 ? amplitude * std::sin(2 * M_PI * 440 * double(index) / sampleRate) : 0;
-            char bytes[2];
-            qToLittleEndian(qint16(std::lround(value * 32767)), bytes);
-            samples.append(bytes, 2);
+            samples.append(qint16(std::lround(value * 32767)));
         }
     }
-    const quint32 dataBytes = quint32(samples.size());
-    return "RIFF" + le32(36 + dataBytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(sampleRate)
-        + le32(sampleRate * 2) + le16(2) + le16(16) + "data" + le32(dataBytes) + samples;
+    return monoWav(samples, sampleRate);
 }
 
 } // namespace TonePattern

@@ -1,0 +1,58 @@
+#include "playback/Recording.h"
+
+#include <QFileInfo>
+
+#include "playback/MediaEngine.h"
+#include "playback/PauseFinder.h"
+
+Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
+    : QObject(parent), m_player(std::move(engine), this), m_follower(m_player, this), m_loop(m_player, m_follower, this),
+      m_profile(this)
+{
+    m_player.setObjectName(QStringLiteral("player"));
+    m_follower.setObjectName(QStringLiteral("positionFollower"));
+    m_loop.setObjectName(QStringLiteral("repetitionLoop"));
+    m_profile.setObjectName(QStringLiteral("loudnessProfile"));
+}
+
+Recording::~Recording() = default;
+
+VideoFrameSource *Recording::videoFrameSource() const
+{
+    return m_player.engine().videoFrameSource();
+}
+
+void Recording::open(const QString &path)
+{
+    m_player.close();
+    m_profile.clear();
+    m_loop.resetLoopStart();
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_player.open(m_path);
+    m_profile.analyse(m_path); // on a worker; a view fills in as it goes
+    emit lengthKnown(m_player.length());
+    m_follower.start();
+    m_loop.resetLoopStart();
+    m_player.seek(0);
+    emit opened();
+}
+
+void Recording::setAligningToPauses(bool aligning)
+{
+    m_aligningToPauses = aligning;
+    if (!aligning) {
+        m_loop.setStartAligner({});
+        return;
+    }
+    m_loop.setStartAligner([this](int candidateMs) {
+        return PauseFinder::alignedStart(m_profile, candidateMs, candidateMs, m_loop.durationSeconds() * 1000);
+    });
+}
+
+std::optional<int> Recording::turnEndMark() const
+{
+    if (!m_player.isOpen())
+        return std::nullopt;
+    const int position = m_player.position();
+    return PauseFinder::turnChangeBefore(m_profile, position).value_or(position);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "playback/LoudnessProfile.h"
+#include "playback/Player.h"
+#include "playback/PositionFollower.h"
+#include "playback/RepetitionLoop.h"
+
+class MediaEngine;
+class VideoFrameSource;
+
+// The recording being worked on: the player over the engine, the repetition loop, the position follower
+// and the loudness profile, with the choice of starting steps in a speaker's pause. A feature that needs
+// "the recording" asks this object; the window only shows what it reports.
+class Recording : public QObject {
+    Q_OBJECT
+public:
+    explicit Recording(std::unique_ptr<MediaEngine> engine, QObject *parent = nullptr);
+    // The loop and the follower go before the player, which closes the medium.
+    ~Recording() override;
+
+    Player &player() { return m_player; }
+    const Player &player() const { return m_player; }
+    RepetitionLoop &loop() { return m_loop; }
+    PositionFollower &follower() { return m_follower; }
+    const LoudnessProfile &profile() const { return m_profile; }
+    LoudnessProfile &profile() { return m_profile; }
+    VideoFrameSource *videoFrameSource() const;
+
+    // Replaces the medium: closes the old one, sets the loop start back to 0 and opens the file, which then
+    // stands at 0, not playing; its loudness is analysed in the background and the position followed.
+    // Announces the length as soon as it is known, before the medium is set to 0 (a display that turns a
+    // change of range into a jump has made its jump by then), and opened() once it stands at 0. Throws PlaybackError naming the reason when the file is
+    // refused: no medium is open then, and the loop start is 0.
+    void open(const QString &path);
+    // The open medium's absolute path, empty when none is open.
+    QString path() const { return m_player.isOpen() ? m_path : QString(); }
+
+    // Where the turn that a transcriber ends now really ended: the play position, moved back into the
+    // last speech pause just before it where the profile shows one (the key comes after the new voice
+    // has begun). Nothing when no medium is open.
+    std::optional<int> turnEndMark() const;
+
+    // Steps begin in a speaker's pause nearby, where the profile shows one (off at first).
+    void setAligningToPauses(bool aligning);
+    bool isAligningToPauses() const { return m_aligningToPauses; }
+
+signals:
+    void lengthKnown(int ms);
+    void opened();
+
+private:
+    Player m_player;
+    PositionFollower m_follower;
+    RepetitionLoop m_loop;
+    LoudnessProfile m_profile;
+    QString m_path;
+    bool m_aligningToPauses = false;
+};
