@@ -63,8 +63,8 @@ void DraftImportTest::import_data()
                       "00:00:03.000 --> 00:00:04.000\n<v I></v>\n")
         << "I: #00:00:01-0# Kommen Sie von hier?\r\n\r\nB: #00:00:01-0# Nein.";
     QTest::addRow("tsv: header, milliseconds, empty text skipped")
-        << "a.tsv" << QByteArray("start\tend\ttext\n0\t1500\tAlso.\n1500\t2000\t\n2050\t4000\tWeiter geht's.\n")
-        << "#00:00:00-0# Also.\r\n#00:00:02-1# Weiter geht's.";
+        << "a.tsv" << QByteArray("start\tend\ttext\n0\t1500\tAlso.\n1500\t2000\t\n2050\t4000\tUm 10:30 geht's weiter.\n")
+        << "#00:00:00-0# Also.\r\n#00:00:02-1# Um 10:30 geht's weiter.";
     QTest::addRow("json: segments without speakers")
         << "a.json"
         << QByteArray(R"({"text": "x", "segments": [{"id": 0, "start": 0.0, "end": 2.0, "text": " Hallo."},)"

@@ -54,6 +54,8 @@ void SubtitleExportTest::cues_data()
         << "#00:00:01-0# #00:00:02-0#\n\n#00:00:03-0# Drei." << 0 << QStringList{"3000-10000 Drei."};
     QTest::addRow("a mark out of order ends its cue like the last")
         << "#00:00:05-0# Fünf. #00:00:02-0# Zwei." << 0 << QStringList{"5000-12000 Fünf.", "2000-9000 Zwei."};
+    QTest::addRow("a time of day is no label")
+        << "#00:00:01-0# Um 10:30 Uhr. #00:00:02-0# Ja." << 0 << QStringList{"1000-2000 Um 10:30 Uhr.", "2000-9000 Ja."};
     QTest::addRow("no marks at all") << "I: Nur Text." << 0 << QStringList{"0-7000 I: Nur Text."};
     QTest::addRow("paragraph separators of the text area")
         << QStringLiteral("#00:00:01-0# A\u2029B: #00:00:02-0# C") << 0 << QStringList{"1000-2000 A", "2000-9000 B: C"};

@@ -1,7 +1,6 @@
 #include "transcript/DraftFormats.h"
 
 #include "core/Failure.h"
-#include "transcript/SpeakerLabel.h"
 #include "transcript/TimeMarks.h"
 
 #include <QFileInfo>
@@ -12,6 +11,39 @@
 
 namespace {
 const QLatin1StringView arrow("-->");
+
+struct DraftLabel {
+    QString name;      // without the colon
+    qsizetype end = 0; // just after the colon
+};
+
+// A speaker label at the start of a recogniser's text: "SPEAKER_00:", "S01:", "Frau K.:". Stricter than a
+// transcript's label, since most segments begin without one: one to three words of letters, digits,
+// ".", "_" or "-", the first with a capital, at most 30 characters, then a colon and a space or the end.
+// "Um 10:30 Uhr" stays text.
+std::optional<DraftLabel> draftLabelOf(QStringView text)
+{
+    constexpr qsizetype longestName = 30;
+    constexpr int mostWords = 3;
+    if (text.isEmpty() || !text[0].isUpper())
+        return std::nullopt;
+    int words = 1;
+    for (qsizetype i = 1; i < qMin(text.size(), longestName + 1); ++i) {
+        const QChar c = text[i];
+        if (c == u':') {
+            if (text[i - 1] == u' ' || (i + 1 < text.size() && !text[i + 1].isSpace()))
+                return std::nullopt;
+            return DraftLabel{text.first(i).toString(), i + 1};
+        }
+        if (c == u' ') {
+            if (text[i - 1] == u' ' || ++words > mostWords)
+                return std::nullopt;
+        } else if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-') {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
 
 bool isAllDigits(QStringView text)
 {
@@ -226,7 +258,7 @@ void takeSpeakerFromText(DraftSegment &segment)
         }
         return;
     }
-    if (const std::optional<SpeakerLabel> label = speakerLabelAt(text)) {
+    if (const std::optional<DraftLabel> label = draftLabelOf(text)) {
         segment.speaker = label->name;
         segment.text = text.sliced(label->end).trimmed().toString();
     }

@@ -1,6 +1,6 @@
 #include "transcript/SubtitleExport.h"
 
-#include "transcript/SpeakerLabel.h"
+#include "transcript/Speakers.h"
 #include "transcript/TimeMarks.h"
 
 #include <QRegularExpression>
@@ -57,8 +57,15 @@ private:
     QList<SubtitleCue> m_cues;
 };
 
-// The paragraph's speaker label, also after its first marks ("#00:00:04-0# I: Guten Tag").
-std::optional<SpeakerLabel> leadingLabel(QStringView paragraph, const QList<TimeMark> &marks, qsizetype &labelStart)
+struct ParagraphLabel {
+    QString speaker;        // without the colon
+    qsizetype start = 0;
+    qsizetype end = 0;      // just after the colon
+};
+
+// The paragraph's speaker label as analysis tools read it, also after the paragraph's first marks
+// ("#00:00:04-0# I: Guten Tag"). A space must follow the colon, so that "Um 10:30 Uhr" stays text.
+std::optional<ParagraphLabel> leadingLabel(QStringView paragraph, const QList<TimeMark> &marks)
 {
     qsizetype at = 0;
     auto mark = marks.cbegin();
@@ -70,20 +77,24 @@ std::optional<SpeakerLabel> leadingLabel(QStringView paragraph, const QList<Time
         at += mark->length;
         ++mark;
     }
-    labelStart = at;
-    return speakerLabelAt(paragraph, at);
+    const std::optional<TurnLabel> label = turnLabelOf(paragraph.sliced(at));
+    if (!label)
+        return std::nullopt;
+    const qsizetype end = at + label->end;
+    if (end < paragraph.size() && !paragraph[end].isSpace())
+        return std::nullopt;
+    return ParagraphLabel{label->label.chopped(1), at, end};
 }
 
 void addParagraph(QStringView paragraph, CueBuilder &builder)
 {
     const QList<TimeMark> marks = timeMarksIn(paragraph);
-    qsizetype labelStart = 0;
-    const std::optional<SpeakerLabel> label = leadingLabel(paragraph, marks, labelStart);
-    const QString speaker = label ? label->name : QString();
+    const std::optional<ParagraphLabel> label = leadingLabel(paragraph, marks);
+    const QString speaker = label ? label->speaker : QString();
     qsizetype at = 0;
     auto addTextUpTo = [&](qsizetype end) {
-        if (label && at <= labelStart && labelStart < end) {
-            builder.addText(speaker, paragraph.sliced(at, labelStart - at));
+        if (label && at <= label->start && label->start < end) {
+            builder.addText(speaker, paragraph.sliced(at, label->start - at));
             at = label->end;
         }
         builder.addText(speaker, paragraph.sliced(at, end - at));
