@@ -27,7 +27,8 @@ constexpr int lastCueMs = 7000;
 // mark starts at 0; the text after the last lasts lastCueMs, never past the recording's length
 // (recordingMs; 0: unknown), and a cue that would start at or after the end is left out. Marks are
 // removed and whitespace collapsed; cues without text are dropped. A paragraph's leading speaker label
-// ("I:", "B1:", "Frau K.:", also after the paragraph's first marks) becomes the speaker of its text.
+// as turnLabelOf() reads it ("I:", "B1:", "Frau K.:", also after the paragraph's first marks), followed
+// by a space, becomes the speaker of its text.
 QList<SubtitleCue> subtitleCues(QStringView transcript, int recordingMs = 0);
 
 // WebVTT for a name ending in ".vtt" (in any case), SubRip otherwise.
