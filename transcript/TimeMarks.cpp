@@ -47,6 +47,15 @@ std::optional<TimeMark> timeMarkAt(QStringView line, qsizetype at)
     return std::nullopt;
 }
 
+QList<TimeMark> timeMarksIn(QStringView line)
+{
+    QList<TimeMark> marks;
+    auto matches = markPattern().globalMatch(line);
+    while (matches.hasNext())
+        marks.append(markFrom(matches.next()));
+    return marks;
+}
+
 std::optional<TimeMark> timeMarkBefore(const QTextCursor &cursor)
 {
     const QTextDocument *document = cursor.document();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -21,6 +22,9 @@ struct TimeMark {
 
 // The mark that covers index `at` of a line (the opening and closing "#" included), if any.
 std::optional<TimeMark> timeMarkAt(QStringView line, qsizetype at);
+
+// Every mark of a line, in order.
+QList<TimeMark> timeMarksIn(QStringView line);
 
 // The nearest mark that begins before the cursor's position, searching back through the document; a
 // cursor inside a mark finds that mark. Positions of the result are in the document.

@@ -485,25 +485,32 @@ Failure utf16WithoutMark(const QString &path)
                        .arg(fullPath(path)));
 }
 
-} // namespace
-
-DecodedTranscript readTranscript(const QString &path)
+// Opens a regular file for reading into `file`, and tells what it is.
+void openForReading(const QString &path, struct stat &info, FileDescriptor &file)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto asOpen = [&](int errorNumber) { return cannotOpen(path, errorNumber); };
     // The kind first, so that a pipe or a device is never opened; then again on what was opened, in
     // case it was swapped meanwhile.
-    struct stat info;
     if (::stat(name.constData(), &info) != 0)
         throw cannotOpen(path, errno);
     requireRegularFile(info, asOpen, path);
-    FileDescriptor file(openWithoutWaiting(name, O_RDONLY));
+    file.reset(openWithoutWaiting(name, O_RDONLY));
     if (!file.isOpen())
         throw cannotOpen(path, errno);
     if (::fstat(file.get(), &info) != 0)
         throw cannotOpen(path, errno);
     requireRegularFile(info, asOpen, path);
     clearNonBlocking(file.get());
+}
+
+} // namespace
+
+DecodedTranscript readTranscript(const QString &path)
+{
+    struct stat info;
+    FileDescriptor file;
+    openForReading(path, info, file);
     // Normalising line breaks only adds characters, and UTF-8 takes at most three bytes for a
     // character, so a larger file never fits.
     if (info.st_size > 3 * transcriptCapacity)
@@ -530,6 +537,32 @@ DecodedTranscript readTranscript(const QString &path)
     TranscriptDecoder decoder(expected, TranscriptEncoding::Windows1252);
     (void)decodeFile(file.get(), decoder, path);
     return *decoder.take();
+}
+
+std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit)
+{
+    struct stat info;
+    FileDescriptor file;
+    openForReading(path, info, file);
+    if (info.st_size > limit)
+        return std::nullopt;
+    // To the end rather than trusting the size, as for a transcript.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw cannotOpen(path, errno);
+        }
+        if (count == 0)
+            return bytes;
+        bytes.append(piece.constData(), count);
+        if (bytes.size() > limit)
+            return std::nullopt;
+    }
 }
 
 void writeTranscript(const QString &path, QStringView text, TranscriptEncoding encoding)

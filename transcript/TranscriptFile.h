@@ -2,7 +2,9 @@
 
 #include "transcript/TranscriptCodec.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 class QTextDocument;
 
@@ -21,6 +23,11 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // Memo-Kapazität" when its text exceeds transcriptCapacity, "Datei "<path>" kann nicht geladen
 // werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark.
 DecodedTranscript readTranscript(const QString &path);
+
+// The bytes of a file that is read whole (a machine draft), with the checks of readTranscript(): only
+// a regular file, opened without waiting. Nothing when it holds more than `limit` bytes. Throws Failure
+// as readTranscript() does when the file cannot be opened or read or is no regular file.
+std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit);
 
 // Saves a text (as the text area's document()->toRawText() gives it) as a transcript file in the
 // given encoding; a new text is saved as Windows-1252.

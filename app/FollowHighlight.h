@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+#include "transcript/MarkIndex.h"
+
+class QPlainTextEdit;
+
+// Shows which part of the transcript is being heard: a soft background behind it, and the view scrolled
+// to keep it in sight unless the user typed, moved the caret or scrolled a moment ago. The caret never moves and
+// other extra selections of the edit stay as they are.
+class FollowHighlight : public QObject {
+    Q_OBJECT
+public:
+    // A child of the edit; the marks are those of the edit's document.
+    FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks);
+
+    // The segment heard at ms, as the mark index finds it; nothing in a text without marks.
+    void follow(int ms);
+    void show(TextRange range);
+    void clear();
+
+    std::optional<TextRange> shown() const { return m_shown; }
+
+    // How long after the user's last key, caret move or scroll the view stays where the user left it.
+    void setUserPauseMs(int ms) { m_userPauseMs = ms; }
+    static constexpr int defaultUserPauseMs = 4000;
+
+private:
+    void applySelection();
+    void scrollToShown();
+    bool userIsBusy() const;
+
+    QPointer<QPlainTextEdit> m_edit;
+    QPointer<MarkIndex> m_marks;
+    std::optional<TextRange> m_shown;
+    bool m_shownMoved = false; // the text changed since it was shown
+    bool m_scrolling = false;  // the view moves for the highlight, not for the user
+    QElapsedTimer m_sinceUserActivity; // invalid until the user does something
+    int m_userPauseMs = defaultUserPauseMs;
+};

@@ -1,0 +1,136 @@
+// Machine drafts and the marks of a long transcript: importing a 3-hour draft (2,500 segments) in each
+// format, exporting it as subtitles, finding the segment heard after an edit, and what the mark index
+// adds to a key press in the text area (QPlainTextEdit, offscreen platform).
+#include "support/Measure.h"
+#include "transcript/DraftImport.h"
+#include "transcript/MarkIndex.h"
+#include "transcript/SubtitleExport.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <functional>
+
+namespace {
+constexpr int segmentCount = 2500;
+constexpr int segmentMs = 3 * 60 * 60 * 1000 / segmentCount;
+
+QString sentence(int i)
+{
+    return QStringLiteral("Das ist der Satz Nummer %1, so lang wie ein gesprochener Satz im Interview meistens ist.").arg(i);
+}
+
+QString clock(int ms, QChar decimal)
+{
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(decimal)
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QByteArray subRipDraft()
+{
+    QString text;
+    for (int i = 0; i < segmentCount; ++i)
+        text += QStringLiteral("%1\n%2 --> %3\n[SPEAKER_0%4]: %5\n\n")
+                    .arg(i + 1)
+                    .arg(clock(i * segmentMs, u','), clock((i + 1) * segmentMs, u','))
+                    .arg(i / 3 % 2)
+                    .arg(sentence(i));
+    return text.toUtf8();
+}
+
+QByteArray webVttDraft()
+{
+    QString text = QStringLiteral("WEBVTT\n\n");
+    for (int i = 0; i < segmentCount; ++i)
+        text += QStringLiteral("%1 --> %2\n<v Speaker %3>%4\n\n")
+                    .arg(clock(i * segmentMs, u'.'), clock((i + 1) * segmentMs, u'.'))
+                    .arg(i / 3 % 2)
+                    .arg(sentence(i));
+    return text.toUtf8();
+}
+
+QByteArray jsonDraft()
+{
+    QString text = QStringLiteral("{\"segments\": [");
+    for (int i = 0; i < segmentCount; ++i)
+        text += QStringLiteral("%1{\"start\": %2, \"end\": %3, \"text\": \" %4\", \"speaker\": \"SPEAKER_0%5\"}")
+                    .arg(i ? QStringLiteral(", ") : QString())
+                    .arg(i * segmentMs / 1000.0)
+                    .arg((i + 1) * segmentMs / 1000.0)
+                    .arg(sentence(i))
+                    .arg(i / 3 % 2);
+    return (text + QStringLiteral("]}")).toUtf8();
+}
+
+Summary timed(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 start = nowNs();
+        work();
+        times.push_back(msSince(start));
+    }
+    return summarize(times);
+}
+
+// The times of key presses typed into the middle of the transcript through the edit's cursor.
+std::vector<double> typing(QPlainTextEdit &edit, int presses)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(edit.document()->characterCount() / 2);
+    edit.setTextCursor(cursor);
+    std::vector<double> times;
+    for (int press = 0; press < presses; ++press) {
+        const qint64 start = nowNs();
+        edit.insertPlainText(QStringLiteral("x"));
+        times.push_back(msSince(start));
+    }
+    return times;
+}
+
+void append(std::vector<double> &to, const std::vector<double> &more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    printHeader({"Step (3-hour draft, 2,500 segments)", "ms median / p95 / max"});
+    QString transcript;
+    for (const auto &[name, bytes, fileName] :
+         {std::tuple{"Import SubRip", subRipDraft(), "a.srt"}, std::tuple{"Import WebVTT", webVttDraft(), "a.vtt"},
+          std::tuple{"Import JSON", jsonDraft(), "a.json"}}) {
+        printRow({name, triple(timed(20, [&] { transcript = importDraft(bytes, fileName); }), 2)});
+    }
+    printRow({"Export SubRip", triple(timed(20, [&] { exportSubtitles(transcript, QStringLiteral("a.srt")); }), 2)});
+
+    QPlainTextEdit edit;
+    edit.setPlainText(transcript);
+    edit.resize(800, 600);
+    edit.show();
+    // Rounds with and without the index alternate, so that a busy machine weighs on both alike.
+    std::vector<double> without, with;
+    for (int round = 0; round < 10; ++round) {
+        append(without, typing(edit, 50));
+        MarkIndex watching(edit.document());
+        watching.marks();
+        append(with, typing(edit, 50));
+    }
+    printRow({"Key press without mark index", triple(summarize(without), 3)});
+    printRow({"Key press with mark index", triple(summarize(with), 3)});
+    MarkIndex marks(edit.document());
+    printRow({"Mark index built from scratch", triple(timed(20, [&] { MarkIndex(edit.document()).marks(); }), 3)});
+    int ms = 0;
+    printRow({"Segment heard after a key press", triple(timed(200, [&] {
+                  edit.insertPlainText(QStringLiteral("x"));
+                  marks.segmentAt(ms += segmentMs);
+              }), 3)});
+    return 0;
+}

@@ -1,0 +1,145 @@
+// The highlight of the text being heard in the text area: shown softly, scrolled into view unless the
+// user is busy there, never moving the caret or taking others' extra selections.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "app/FollowHighlight.h"
+#include "transcript/MarkIndex.h"
+
+namespace {
+// A mark every ten seconds, one a line, far more lines than the edit shows.
+QString longDraft()
+{
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("#00:%1:%2-0# Satz %3.")
+                         .arg(i / 6, 2, 10, QLatin1Char('0'))
+                         .arg(i % 6 * 10, 2, 10, QLatin1Char('0'))
+                         .arg(i));
+    return lines.join(u'\n');
+}
+
+QList<QTextEdit::ExtraSelection> followSelections(const QPlainTextEdit &edit)
+{
+    QList<QTextEdit::ExtraSelection> ours = edit.extraSelections();
+    ours.removeIf([](const QTextEdit::ExtraSelection &selection) { return selection.format.background().style() == Qt::NoBrush; });
+    return ours;
+}
+} // namespace
+
+class FollowHighlightTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsAndScrollsWithoutMovingTheCaret();
+    void leavesTheViewWhileTheUserIsBusy_data();
+    void leavesTheViewWhileTheUserIsBusy();
+    void keepsOtherExtraSelections();
+    void showsNothingWithoutMarks();
+
+private:
+    QPlainTextEdit *m_edit = nullptr;
+    MarkIndex *m_marks = nullptr;
+    FollowHighlight *m_highlight = nullptr;
+};
+
+void FollowHighlightTest::init()
+{
+    m_edit = new QPlainTextEdit;
+    m_edit->resize(400, 200);
+    m_edit->setPlainText(longDraft());
+    m_edit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_edit));
+    m_marks = new MarkIndex(m_edit->document(), m_edit);
+    m_highlight = new FollowHighlight(m_edit, m_marks);
+}
+
+void FollowHighlightTest::cleanup()
+{
+    delete m_edit;
+}
+
+void FollowHighlightTest::showsAndScrollsWithoutMovingTheCaret()
+{
+    QCOMPARE(m_edit->verticalScrollBar()->value(), 0);
+    m_highlight->follow(30 * 60 * 1000 + 5000); // line 180
+    const QList<QTextEdit::ExtraSelection> shown = followSelections(*m_edit);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().cursor.selectedText(), QStringLiteral("Satz 180."));
+    const QScrollBar *bar = m_edit->verticalScrollBar();
+    QVERIFY(bar->value() <= 180 && 180 < bar->value() + bar->pageStep());
+    QCOMPARE(m_edit->textCursor().position(), 0);
+
+    // Typing goes on where the caret is.
+    QTest::keyClicks(m_edit, QStringLiteral("ab"));
+    QVERIFY(m_edit->toPlainText().startsWith(QStringLiteral("ab#00:00:00-0#")));
+
+    m_highlight->clear();
+    QVERIFY(followSelections(*m_edit).isEmpty());
+}
+
+void FollowHighlightTest::leavesTheViewWhileTheUserIsBusy_data()
+{
+    QTest::addColumn<bool>("scrolled"); // or moved the caret
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("view");
+    QTest::addRow("the caret moved") << false << 20 << 0;
+    QTest::addRow("scrolled to read elsewhere") << true << 0 << 50;
+}
+
+void FollowHighlightTest::leavesTheViewWhileTheUserIsBusy()
+{
+    QFETCH(bool, scrolled);
+    QFETCH(int, caret);
+    QFETCH(int, view);
+    m_highlight->setUserPauseMs(60 * 60 * 1000);
+    if (scrolled) {
+        m_edit->verticalScrollBar()->setValue(view);
+    } else {
+        QTextCursor moved = m_edit->textCursor();
+        moved.setPosition(caret);
+        m_edit->setTextCursor(moved);
+    }
+    m_highlight->follow(60 * 60 * 1000 / 2);
+    QCOMPARE(followSelections(*m_edit).size(), 1);
+    QCOMPARE(m_edit->verticalScrollBar()->value(), view);
+    QCOMPARE(m_edit->textCursor().position(), caret);
+
+    // Once the user has paused, the view comes back to the text heard, even if it stayed the same.
+    m_highlight->setUserPauseMs(0);
+    m_highlight->follow(60 * 60 * 1000 / 2);
+    QVERIFY(m_edit->verticalScrollBar()->value() > 150);
+    QCOMPARE(m_edit->textCursor().position(), caret);
+}
+
+void FollowHighlightTest::keepsOtherExtraSelections()
+{
+    QTextEdit::ExtraSelection other;
+    other.cursor = QTextCursor(m_edit->document());
+    other.cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, 3);
+    other.format.setFontUnderline(true);
+    m_edit->setExtraSelections({other});
+
+    m_highlight->follow(10000);
+    QCOMPARE(m_edit->extraSelections().size(), 2);
+    m_highlight->follow(20000);
+    QCOMPARE(m_edit->extraSelections().size(), 2);
+    QCOMPARE(followSelections(*m_edit).first().cursor.selectedText(), QStringLiteral("Satz 2."));
+    m_highlight->clear();
+    QCOMPARE(m_edit->extraSelections().size(), 1);
+    QVERIFY(m_edit->extraSelections().first().format.fontUnderline());
+}
+
+void FollowHighlightTest::showsNothingWithoutMarks()
+{
+    m_highlight->follow(10000);
+    m_edit->setPlainText(QStringLiteral("Nur Text,\nohne Marken."));
+    m_highlight->follow(10000);
+    QVERIFY(followSelections(*m_edit).isEmpty());
+    QVERIFY(!m_highlight->shown());
+}
+
+QTEST_MAIN(FollowHighlightTest)
+#include "test_follow_highlight.moc"

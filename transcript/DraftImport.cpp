@@ -1,0 +1,154 @@
+#include "transcript/DraftImport.h"
+
+#include "core/Failure.h"
+#include "transcript/DraftFormats.h"
+#include "transcript/TimeMarks.h"
+#include "transcript/TranscriptFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+const QLatin1StringView lineBreak("\r\n");
+
+qsizetype lineOf(QByteArrayView bytes, qsizetype index)
+{
+    return bytes.first(index).count('\n');
+}
+
+QString withoutByteOrderMark(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+[[noreturn]] void refuseSize(const QString &fileName, qint64 size)
+{
+    const qint64 megabytes = (size + 1024 * 1024 - 1) / (1024 * 1024);
+    refuseDraft(fileName, QStringLiteral("mit %1 MB zu groß, gelesen werden höchstens %2 MB")
+                              .arg(megabytes)
+                              .arg(draftSizeLimit / (1024 * 1024)));
+}
+
+// The text of a draft's bytes: UTF-8, as every recogniser writes it. Anything else is refused.
+DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
+{
+    if (bytes.size() > draftSizeLimit)
+        refuseSize(fileName, bytes.size());
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        refuseDraft(fileName, lineOf(bytes, nul), QStringLiteral("ein Nullbyte, das ist keine Textdatei"));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        // The decoder puts U+FFFD where a sequence fails; the first one marks the line.
+        const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
+        refuseDraft(fileName, QStringView(text).first(qMax<qsizetype>(bad, 0)).count(u'\n'),
+                    QStringLiteral("kein gültiger UTF-8-Text"));
+    }
+    return DraftSource(withoutByteOrderMark(std::move(text)), fileName);
+}
+
+QList<DraftSegment> parseDraft(const DraftSource &source)
+{
+    QList<DraftSegment> segments;
+    if (isWebVtt(source))
+        segments = parseCues(source, true);
+    else if (isJson(source))
+        segments = parseJson(source);
+    else if (isTabSeparated(source))
+        segments = parseTabSeparated(source);
+    else if (isSubRip(source))
+        segments = parseCues(source, false);
+    else
+        segments = parseTimestampedText(source);
+    for (DraftSegment &segment : segments) {
+        segment.text = segment.text.simplified();
+        segment.speaker = segment.speaker.simplified(); // JSON may put a line break into a name
+        if (segment.speaker.isEmpty())
+            takeSpeakerFromText(segment);
+    }
+    segments.removeIf([](const DraftSegment &segment) { return segment.text.isEmpty(); });
+    return segments;
+}
+
+// Speakers as the transcript names them: generic ones numbered in order of first appearance, names as
+// they are.
+class SpeakerLabels {
+public:
+    QString labelFor(const QString &speaker)
+    {
+        static const QRegularExpression generic(QStringLiteral("^(?:speaker|sprecher|s)[ _-]?\\d+$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (speaker.isEmpty() || !generic.match(speaker).hasMatch())
+            return speaker;
+        auto found = m_numbered.constFind(speaker);
+        if (found == m_numbered.cend())
+            found = m_numbered.insert(speaker, QStringLiteral("S%1").arg(m_numbered.size() + 1));
+        return *found;
+    }
+
+private:
+    QHash<QString, QString> m_numbered;
+};
+
+QString transcriptOf(const QList<DraftSegment> &segments)
+{
+    const bool withSpeakers = std::any_of(segments.begin(), segments.end(),
+                                          [](const DraftSegment &segment) { return !segment.speaker.isEmpty(); });
+    SpeakerLabels labels;
+    QString text;
+    QString turn; // the label of the paragraph being written
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const DraftSegment &segment = segments[i];
+        const QString label = labels.labelFor(segment.speaker);
+        const bool newParagraph = i == 0 || !withSpeakers || label != turn;
+        if (i > 0)
+            text += !newParagraph ? QString(u' ') : withSpeakers ? lineBreak + lineBreak : QString(lineBreak);
+        if (withSpeakers && newParagraph && !label.isEmpty())
+            text += label + QLatin1StringView(": ");
+        turn = label;
+        if (segment.startMs >= 0)
+            text += formatTimeMark(segment.startMs) + u' ';
+        text += segment.text;
+    }
+    return text;
+}
+} // namespace
+
+QString importDraft(QByteArrayView bytes, const QString &fileName)
+{
+    const DraftSource source = decodeDraft(bytes, fileName);
+    const QList<DraftSegment> segments = parseDraft(source);
+    if (std::none_of(segments.begin(), segments.end(), [](const DraftSegment &segment) { return segment.startMs >= 0; }))
+        source.refuse(QStringLiteral("kein Abschnitt mit Zeitangabe gefunden"));
+    return transcriptOf(segments);
+}
+
+QString importDraftFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readSmallFile(path, draftSizeLimit);
+    if (!bytes)
+        refuseSize(path, qMax(QFileInfo(path).size(), qint64(draftSizeLimit) + 1));
+    return importDraft(*bytes, path);
+}
+
+bool looksLikeDraft(QByteArrayView head, const QString &fileName)
+{
+    if (head.contains('\0'))
+        return false; // a recording
+    static const QStringList draftSuffixes = {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("tsv"),
+                                              QStringLiteral("json")};
+    if (draftSuffixes.contains(QFileInfo(fileName).suffix().toLower()))
+        return true;
+    // The head may end inside a character; the decoder just replaces it.
+    const DraftSource source(withoutByteOrderMark(QString::fromUtf8(head)), fileName);
+    if (isWebVtt(source) || isTabSeparated(source) || isSubRip(source))
+        return true;
+    if (isJson(source))
+        return source.text().contains(QLatin1StringView("\"start\""));
+    return std::any_of(source.lines().begin(), source.lines().end(),
+                       [](QStringView line) { return startsWithBracketedTime(line.trimmed()); });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// Machine drafts from speech recognition, turned into transcript text that a person corrects while
+// listening. Read by content, whatever the file is called: SubRip (.srt), WebVTT (.vtt), the
+// tab-separated "start end text" table in milliseconds (.tsv), JSON segments in seconds (.json, an
+// object with "segments" or a bare array), and plain text whose lines begin with "[hh:mm:ss.mmm]",
+// "[mm:ss.mmm --> mm:ss.mmm]" or a time mark "#hh:mm:ss-z#".
+
+// The largest draft that is read: far beyond any recognised interview.
+constexpr qsizetype draftSizeLimit = qsizetype(50) * 1024 * 1024;
+
+// The transcript text of a draft, line breaks as CR LF (as readTranscript() gives them): each segment's
+// start as a time mark right before its text; consecutive segments of one speaker form one paragraph
+// that begins with the speaker's label ("S1: #00:00:01-0# Hallo. #00:00:03-5# Wie geht's?"), paragraphs
+// separated by an empty line; without any speaker each segment is a line of its own. Generic labels
+// ("SPEAKER_00", "S01", "Speaker 2") become "S1", "S2", ... in order of first appearance; names stay.
+// Throws Failure naming the file (and the line, where there is one) for a time that does not parse,
+// binary or oversized input, or a file without any timed segment. No side effects.
+QString importDraft(QByteArrayView bytes, const QString &fileName);
+
+// importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole.
+QString importDraftFile(const QString &path);
+
+// Whether a file arriving without a dialog (dropped, on the command line) is a draft rather than a
+// recording or a transcript, from its first bytes: a draft's ending (.srt, .vtt, .tsv, .json) on text,
+// or text in one of the draft forms. A transcript with our own time marks is no draft.
+bool looksLikeDraft(QByteArrayView head, const QString &fileName);
