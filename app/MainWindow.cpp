@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,12 +16,17 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 #include "app/AppIcon.h"
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
+#include "app/FollowHighlight.h"
+#include "app/GoToDialog.h"
+#include "app/LeftoverList.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
+#include "app/RecentFiles.h"
 #include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
 #include "app/StretchView.h"
@@ -32,12 +38,16 @@
 #include "app/info/InfoWindow.h"
 #include "playback/MediaEngine.h"
 #include "playback/Recording.h"
+#include "app/Settings.h"
 #include "app/SpeakerDialog.h"
+#include "transcript/DraftImport.h"
+#include "transcript/MarkIndex.h"
 #include "transcript/RecoveryStore.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptCommands.h"
 #include "transcript/TranscriptFile.h"
+#include "transcript/UnfinishedSave.h"
 
 using FailureDisplay::guarded;
 
@@ -132,7 +142,7 @@ void setCaption(QLabel *caption, const QString &text)
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
-    : QMainWindow(parent),
+    : QMainWindow(parent), m_settings(named(new Settings(Settings::defaultPath(), this), QStringLiteral("settings"))),
       m_recording(named(new Recording(std::move(engine), this), QStringLiteral("recording"))),
       m_recordingChooser(named(new FileChooser(FileChooser::Kind::Open,
                                                QStringLiteral("Audiodateien (*.wav, *.mp3, *.wma)|*.wav;*.mp3;*.wma|"
@@ -153,7 +163,12 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     setCentralWidget(m_client);
 
     createControls();
-    m_session = named(new TranscriptSession(*m_transcript->document(), this), QStringLiteral("transcriptSession"));
+    m_session = named(new TranscriptSession(*m_transcript->document(), *m_recording, *m_settings, this),
+                      QStringLiteral("transcriptSession"));
+    m_recentFiles = named(new RecentFiles(*m_settings, this), QStringLiteral("recentFiles"));
+    m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
+    m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
+    m_followHighlight = new FollowHighlight(m_transcript, m_marks);
     createMenu();
     connectControls();
     connectRecording();
@@ -170,6 +185,9 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
 
     // The information window stays hidden until asked for; it lives as long as this window.
     m_infoWindow = named(new InfoWindow(this), QStringLiteral("infoWindow"));
+
+    applySettings();
+    rememberSettings();
 
     m_loopCheck->setFocus(Qt::OtherFocusReason);
     m_recording->loop().startPeriod();
@@ -321,6 +339,8 @@ void MainWindow::connectRecording()
     const RepetitionLoop *loop = &m_recording->loop();
     connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
     connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
+    connect(m_recording, &Recording::opened, m_recentFiles,
+            [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
     connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
     connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
@@ -363,6 +383,21 @@ void MainWindow::connectTranscript()
         if (!modified)
             m_recovery->markClean();
     });
+    // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
+    const QString changedTopic = QStringLiteral("changedOnDisk");
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, changedTopic](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        FailureDisplay::run([&] {
+            if (const std::optional<QString> note = m_session->changeOnDiskToReport())
+                m_notices->post(changedTopic, *note);
+        });
+    });
+    connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
+        m_notices->clear(changedTopic);
+        m_recentFiles->add(path, RecentFile::Kind::Transcript);
+    });
+    connect(m_session, &TranscriptSession::pathChanged, m_notices, [this, changedTopic] { m_notices->clear(changedTopic); });
     // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!m_transcript->document()->isModified())
@@ -380,8 +415,12 @@ void MainWindow::connectTranscript()
 
 void MainWindow::openRecording()
 {
-    if (const std::optional<QString> path = m_recordingChooser->choose(this))
+    const QString dialog = m_recordingChooser->objectName();
+    m_recordingChooser->propose(m_settings->lastFolder(dialog));
+    if (const std::optional<QString> path = m_recordingChooser->choose(this)) {
+        m_settings->setLastFolder(dialog, QFileInfo(*path).absolutePath());
         openRecordingFile(*path);
+    }
 }
 
 void MainWindow::openRecordingFile(const QString &chosenPath)
@@ -403,6 +442,7 @@ void MainWindow::showLength(int ms)
 
 void MainWindow::showOpenedRecording()
 {
+    m_stretchView->setLength(m_recording->player().length());
     m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
     m_positionSlider->setValue(0);
     m_positionSlider->setSelectionEnd(0);
@@ -419,15 +459,29 @@ void MainWindow::loadTranscriptFile(const QString &path)
     m_session->loadFile(path);
 }
 
+namespace {
+// Whether a file given without a dialog is a draft of speech recognition, told by its first bytes.
+bool isDraftFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) // never a pipe or a device, whose reading could wait forever
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return looksLikeDraft(file.read(4096), path);
+}
+} // namespace
+
 void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
 {
-    // Several files: the first recording and the first transcript among them.
+    // Several files: the first recording and the first transcript or draft among them.
     std::optional<QString> recording, transcript;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        std::optional<QString> &slot = isTranscriptFileName(path) ? transcript : recording;
+        std::optional<QString> &slot = isTranscriptFileName(path) || isDraftFile(path) ? transcript : recording;
         if (!slot)
             slot = path;
     }
@@ -436,10 +490,23 @@ void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
 
 void MainWindow::openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
 {
-    if (recording)
-        FailureDisplay::run([&] { openRecordingFile(*recording); });
-    if (transcript)
-        FailureDisplay::run([&] { loadTranscriptFile(*transcript); });
+    // A draft may come in either place: its content tells it from a recording or a transcript.
+    std::optional<QString> media = recording, text = transcript, draft;
+    for (std::optional<QString> *given : {&media, &text}) {
+        if (*given && isDraftFile(**given) && !draft)
+            draft = std::exchange(*given, std::nullopt);
+    }
+    if (media)
+        FailureDisplay::run([&] { openRecordingFile(*media); });
+    if (!text && !draft)
+        return;
+    // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
+    if (!mayDiscardTranscript())
+        return;
+    if (text)
+        FailureDisplay::run([&] { loadTranscriptFile(*text); });
+    else
+        FailureDisplay::run([&] { m_session->importDraftFile(*draft); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -503,8 +570,10 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
 
 void MainWindow::editSpeakers()
 {
-    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers))
+    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers)) {
         setSpeakers(*edited);
+        m_settings->setSpeakers(edited->toStored());
+    }
 }
 
 void MainWindow::setSpeakers(const SpeakerList &speakers)
@@ -575,7 +644,40 @@ void MainWindow::endWithoutAsking()
 
 void MainWindow::offerRecoveredText()
 {
-    for (const RecoveryStore::Leftover &leftover : RecoveryStore::leftovers(m_recovery->folder())) {
+    offerUnfinishedSaves();
+    if (!m_ending)
+        offerLeftovers();
+}
+
+void MainWindow::offerUnfinishedSaves()
+{
+    for (const UnfinishedSave &save : unfinishedSaves()) {
+        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::unfinishedSaveQuestion(save));
+        if (m_ending)
+            return;
+        if (!restore) {
+            m_recoveryPrompt->note(this, RecoveryPrompt::unfinishedSaveKeptText(save));
+            continue;
+        }
+        FailureDisplay::run([&] {
+            const DecodedTranscript old = oldVersion(save);
+            writeTranscript(save.target, old.text, old.encoding);
+            discardUnfinishedSave(save);
+        });
+    }
+}
+
+void MainWindow::offerLeftovers()
+{
+    QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(m_recovery->folder());
+    if (leftovers.size() > 1) {
+        // Many at once (several crashes): one list rather than questions for each.
+        LeftoverList list(leftovers, this);
+        if (list.exec() == QDialog::Accepted && list.chosen())
+            replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(*list.chosen()));
+        return;
+    }
+    for (const RecoveryStore::Leftover &leftover : leftovers) {
         if (leftover.tooLarge) {
             m_recoveryPrompt->note(this, RecoveryPrompt::tooLargeText(leftover));
             continue;
@@ -585,8 +687,7 @@ void MainWindow::offerRecoveredText()
         if (m_ending)
             return;
         if (restore) {
-            // The text comes back as unsaved text, with this program's copy of it; other copies wait
-            // for the next start.
+            // The text comes back as unsaved text, with this program's copy of it.
             replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
             return;
         }
@@ -598,6 +699,46 @@ void MainWindow::offerRecoveredText()
         else
             m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
     }
+}
+
+void MainWindow::jumpToSecond(int second)
+{
+    m_recording->loop().jumpToSecond(second);
+    m_positionSlider->setValue(second); // free: a display, not a jump
+    showPositionSeconds(second);
+}
+
+void MainWindow::goTo()
+{
+    const Player &player = m_recording->player();
+    if (const std::optional<qint64> ms = m_goToDialog->ask(this, player.position(), player.length()))
+        jumpToSecond(int(*ms / 1000));
+}
+
+void MainWindow::goToLastPlace()
+{
+    if (!m_recording->player().isOpen())
+        return;
+    if (const std::optional<int> ms = m_settings->loopStart(m_recording->path()))
+        jumpToSecond(*ms / 1000);
+}
+
+void MainWindow::stepToMark(bool forward)
+{
+    RepetitionLoop &loop = m_recording->loop();
+    const std::optional<int> mark =
+        forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
+    if (mark)
+        loop.jumpTo(*mark);
+}
+
+void MainWindow::followPlayback(bool following)
+{
+    m_following = following;
+    if (!following)
+        m_followHighlight->clear();
+    else
+        showPlayPosition();
 }
 
 void MainWindow::onPositionSliderChanged()
@@ -614,6 +755,8 @@ void MainWindow::showPlayPosition()
     const Player &player = m_recording->player();
     const bool playing = player.isPlaying();
     m_stretchView->setPosition(player.position(), playing);
+    if (m_following && playing)
+        m_followHighlight->follow(player.position());
     if (playing && !m_viewPositionTimer->isActive())
         m_viewPositionTimer->start();
     else if (!playing)
@@ -679,6 +822,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_client && event->type() == QEvent::Resize) {
         placeStatusBar(); // the status bar follows the bottom edge
         applyGrowth();    // the other controls keep their places unless the window may grow
+        if (m_growingWithWindow)
+            m_settings->setGrownWindowSize(size());
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key event travels from the focus widget up through its parents; preview it once, where it
         // starts: at the focus widget, or at the window when nothing in it has the focus.

@@ -9,6 +9,9 @@
 #include <optional>
 
 class FileChooser;
+class FollowHighlight;
+class GoToDialog;
+class MarkIndex;
 class InfoWindow;
 class MediaEngine;
 class NoticeLine;
@@ -21,7 +24,9 @@ class QPushButton;
 class Recording;
 class RecoveryPrompt;
 class RecoveryStore;
+class RecentFiles;
 class ReportingSlider;
+class Settings;
 class StretchView;
 class TranscriptEdit;
 class TranscriptSession;
@@ -38,6 +43,7 @@ public:
     ~MainWindow() override;
 
     Recording &recording() const { return *m_recording; }
+    Settings &settings() const { return *m_settings; }
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
@@ -66,7 +72,13 @@ public:
     void setSpeakers(const SpeakerList &speakers);
     // Enter at the end of a paragraph closes it with a time mark first (off at first start).
     void setMarkingEveryParagraph(bool marking);
-    // Offers the text that a program ended without saving left behind, once the window is shown.
+    // "Gehe zu…" and "Zur letzten Stelle": the loop start moves there as with the slider.
+    void goTo();
+    void goToLastPlace();
+    // The loop start moves to the next or previous time mark of the text, segment by segment.
+    void stepToMark(bool forward);
+    // Offers the text that a program ended without saving left behind, and the old content of a file
+    // whose save a program did not finish, once the window is shown.
     void offerRecoveredText();
     // Writes the recovery copy of unsaved text now, for an end that cannot ask.
     void keepUnsavedText();
@@ -91,6 +103,15 @@ private:
     void createTextMenu();
     void createSpeakerCommands(QMenu *menu);
     void createPlaybackMenu();
+    void createPlaybackOptions(QMenu *menu);
+    // The options and values the user set in an earlier run; what the window fixes at start stays.
+    void applySettings();
+    void rememberSettings();
+    // A slider-like jump to a second: loop start, status panel, seek, play, and the slider and label.
+    void jumpToSecond(int second);
+    void followPlayback(bool following);
+    void offerUnfinishedSaves();
+    void offerLeftovers();
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
     QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
@@ -117,6 +138,7 @@ private:
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
     bool mayDiscardTranscript();
 
+    Settings *m_settings;
     Recording *m_recording;
 
     QWidget *m_client;
@@ -143,6 +165,11 @@ private:
 
     FileChooser *m_recordingChooser;
     TranscriptSession *m_session;
+    RecentFiles *m_recentFiles;
+    GoToDialog *m_goToDialog;
+    MarkIndex *m_marks;
+    FollowHighlight *m_followHighlight;
+    bool m_following = false;
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;
     RecoveryStore *m_recovery;
@@ -152,6 +179,11 @@ private:
     QAction *m_saveTranscriptAction;
     QAction *m_clearTranscriptAction;
     QAction *m_infoAction;
+    QAction *m_spellCheckAction = nullptr;
+    QAction *m_growAction = nullptr;
+    QAction *m_alignAction = nullptr;
+    QAction *m_followAction = nullptr;
+    QList<QAction *> m_resumeBackActions;
 
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;

@@ -3,10 +3,16 @@
 
 #include <QMenuBar>
 
+#include <QActionGroup>
+
 #include "app/FailureDisplay.h"
+#include "app/RecentFiles.h"
+#include "app/Settings.h"
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
 #include "playback/Recording.h"
+#include "transcript/SpellChecker.h"
 
 namespace {
 template <typename Object>
@@ -32,6 +38,14 @@ void MainWindow::createMenu()
     QMenu *fileMenu = named(menuBar()->addMenu(QStringLiteral("&Datei")), "fileMenu");
     m_openRecordingAction = addCommand(fileMenu, QStringLiteral("&Öffnen"), "openRecordingAction",
                                        QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openRecording(); });
+    m_recentFiles->attach(named(fileMenu->addMenu(QStringLiteral("Zuletzt geöffnet")), "recentFilesMenu"));
+    connect(m_recentFiles, &RecentFiles::chosen, this,
+            FailureDisplay::guarded([this](const QString &path, RecentFile::Kind kind) {
+                if (kind == RecentFile::Kind::Recording)
+                    openFiles(path, std::nullopt);
+                else
+                    openFiles(std::nullopt, path);
+            }));
     createTextMenu();
     createPlaybackMenu();
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), "infoAction");
@@ -48,13 +62,23 @@ void MainWindow::createTextMenu()
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
                                          QKeySequence(), [this] { clearTranscript(); });
     menu->addSeparator();
+    // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
+    addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
+               [this] { m_session->importDraft(); });
+    addCommand(menu, QStringLiteral("Als Untertitel speichern…"), "exportSubtitlesAction", QKeySequence(),
+               [this] { m_session->exportSubtitles(); });
+    menu->addSeparator();
     // German spell checking, on when a dictionary is installed; the right-click menu offers corrections.
-    auto *spelling = new SpellMenu(m_transcript);
-    menu->addAction(spelling->createToggleAction(menu));
-    // Off at every start, so that the window behaves as designed unless asked.
-    QAction *grow = named(menu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), "growWithWindowAction");
-    grow->setCheckable(true);
-    connect(grow, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
+    // A long personal word list is read after the window is shown.
+    auto *spelling = new SpellMenu(m_transcript, std::make_unique<SpellChecker>(
+                                                     SpellChecker::germanDictionary(), SpellChecker::defaultPersonalListPath(),
+                                                     nullptr, SpellChecker::Loading::InBackground));
+    m_spellCheckAction = spelling->createToggleAction(menu);
+    menu->addAction(m_spellCheckAction);
+    // Off at first start, so that the window behaves as designed unless asked.
+    m_growAction = named(menu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), "growWithWindowAction");
+    m_growAction->setCheckable(true);
+    connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
     menu->addSeparator();
     createSpeakerCommands(menu);
 }
@@ -98,9 +122,84 @@ void MainWindow::createPlaybackMenu()
                [this] { insertTimeMark(); });
     addCommand(menu, QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction",
                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), [this] { jumpToTimeMarkBeforeCursor(); });
+    // Segment by segment through a text with marks, such as an imported draft.
+    addCommand(menu, QStringLiteral("Nächste Zeitmarke als Loop-Anfang"), "nextMarkAction",
+               QKeySequence(Qt::ALT | Qt::Key_Down), [this] { stepToMark(true); });
+    addCommand(menu, QStringLiteral("Vorige Zeitmarke als Loop-Anfang"), "previousMarkAction",
+               QKeySequence(Qt::ALT | Qt::Key_Up), [this] { stepToMark(false); });
     menu->addSeparator();
-    // Off at every start, so that a step moves by exactly duration − overlap unless asked.
-    QAction *align = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")), "alignToPausesAction");
-    align->setCheckable(true);
-    connect(align, &QAction::toggled, m_recording, &Recording::setAligningToPauses);
+    addCommand(menu, QStringLiteral("Gehe zu…"), "goToAction", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goTo(); });
+    addCommand(menu, QStringLiteral("Zur letzten Stelle"), "goToLastPlaceAction", QKeySequence(),
+               [this] { goToLastPlace(); });
+    menu->addSeparator();
+    createPlaybackOptions(menu);
+}
+
+void MainWindow::createPlaybackOptions(QMenu *menu)
+{
+    // All off at first start, so that a step moves by exactly duration − overlap and nothing else changes
+    // unless asked.
+    m_alignAction = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")), "alignToPausesAction");
+    m_alignAction->setCheckable(true);
+    connect(m_alignAction, &QAction::toggled, m_recording, &Recording::setAligningToPauses);
+    m_followAction = named(menu->addAction(QStringLiteral("Text folgt der Wiedergabe")), "followPlaybackAction");
+    m_followAction->setCheckable(true);
+    connect(m_followAction, &QAction::toggled, this, &MainWindow::followPlayback);
+
+    QMenu *resume = named(menu->addMenu(QStringLiteral("Beim Fortsetzen zurückspringen")), "resumeBackMenu");
+    auto *choices = new QActionGroup(resume);
+    for (int seconds = 0; seconds <= 3; ++seconds) {
+        QAction *choice = resume->addAction(seconds == 0 ? QStringLiteral("Nicht zurückspringen")
+                                                         : QStringLiteral("%1 s zurück").arg(seconds));
+        choice->setObjectName(QStringLiteral("resumeBack%1Action").arg(seconds));
+        choice->setCheckable(true);
+        choice->setActionGroup(choices);
+        connect(choice, &QAction::toggled, this, [this, seconds](bool on) {
+            if (on)
+                m_recording->loop().setResumeBackMs(seconds * 1000);
+        });
+        m_resumeBackActions.append(choice);
+    }
+    m_resumeBackActions.first()->setChecked(true);
+}
+
+void MainWindow::applySettings()
+{
+    m_recording->loop().setTempoPercent(m_settings->tempoPercent());
+    m_alignAction->setChecked(m_settings->isOn(Settings::Option::AlignToPauses));
+    m_followAction->setChecked(m_settings->isOn(Settings::Option::FollowPlayback));
+    m_markEveryParagraphAction->setChecked(m_settings->isOn(Settings::Option::MarkEveryParagraph));
+    if (m_spellCheckAction->isEnabled())
+        m_spellCheckAction->setChecked(m_settings->isOn(Settings::Option::SpellChecking));
+    m_resumeBackActions.value(m_settings->resumeBackSeconds(), m_resumeBackActions.first())->setChecked(true);
+    setSpeakers(SpeakerList::fromStored(m_settings->speakers()));
+    if (m_settings->isOn(Settings::Option::GrowWithWindow)) {
+        m_growAction->setChecked(true);
+        if (const QSize size = m_settings->grownWindowSize(); size.isValid())
+            resize(size.expandedTo(minimumSize()));
+    }
+}
+
+void MainWindow::rememberSettings()
+{
+    Settings *settings = m_settings;
+    const auto remember = [this, settings](QAction *action, Settings::Option option) {
+        connect(action, &QAction::toggled, settings, [settings, option](bool on) { settings->setOn(option, on); });
+    };
+    remember(m_alignAction, Settings::Option::AlignToPauses);
+    remember(m_followAction, Settings::Option::FollowPlayback);
+    remember(m_markEveryParagraphAction, Settings::Option::MarkEveryParagraph);
+    remember(m_spellCheckAction, Settings::Option::SpellChecking);
+    remember(m_growAction, Settings::Option::GrowWithWindow);
+    for (int seconds = 0; seconds < m_resumeBackActions.size(); ++seconds) {
+        connect(m_resumeBackActions[seconds], &QAction::toggled, settings, [settings, seconds](bool on) {
+            if (on)
+                settings->setResumeBackSeconds(seconds);
+        });
+    }
+    connect(&m_recording->loop(), &RepetitionLoop::tempoChanged, settings, &Settings::setTempoPercent);
+    connect(&m_recording->loop(), &RepetitionLoop::loopStartChanged, settings, [this, settings](int ms) {
+        if (m_recording->player().isOpen())
+            settings->setLoopStart(m_recording->path(), ms);
+    });
 }

@@ -58,3 +58,16 @@ QString RecoveryPrompt::tooLargeText(const RecoveryStore::Leftover &leftover)
                           "erhalten unter: ")
         + QDir::toNativeSeparators(leftover.path);
 }
+
+QString RecoveryPrompt::unfinishedSaveQuestion(const UnfinishedSave &save)
+{
+    return QStringLiteral("Hearback wurde beendet, während es „%1“ speicherte (%2). Die Datei ist vielleicht "
+                          "unvollständig. Die alte Fassung der Datei wiederherstellen?")
+        .arg(QDir::toNativeSeparators(save.target), QLocale().toString(save.startedAt, QLocale::ShortFormat));
+}
+
+QString RecoveryPrompt::unfinishedSaveKeptText(const UnfinishedSave &save)
+{
+    return QStringLiteral("Die alte Fassung von „%1“ bleibt in „%2“ und wird beim nächsten Start wieder angeboten.")
+        .arg(QDir::toNativeSeparators(save.target), QDir::toNativeSeparators(save.copyPath));
+}

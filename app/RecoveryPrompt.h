@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "transcript/RecoveryStore.h"
+#include "transcript/UnfinishedSave.h"
 
 class QWidget;
 
@@ -22,6 +23,9 @@ public:
     static QString keptText(const RecoveryStore::Leftover &leftover);
     // The note for a copy too large to load, which stays where it is.
     static QString tooLargeText(const RecoveryStore::Leftover &leftover);
+    // A save in place that a program did not finish: the file may be incomplete, its old content is kept.
+    static QString unfinishedSaveQuestion(const UnfinishedSave &save);
+    static QString unfinishedSaveKeptText(const UnfinishedSave &save);
 
     // Tests answer in place of the user, and read the notes.
     std::function<bool(const QString &question)> answer;

@@ -1,25 +1,70 @@
 #include "app/TranscriptSession.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QWidget>
 
 #include "app/FileChooser.h"
+#include "app/SaveQuestions.h"
+#include "app/Settings.h"
+#include "playback/Recording.h"
+#include "transcript/DraftImport.h"
+#include "transcript/SaveTarget.h"
+#include "transcript/SubtitleExport.h"
 #include "transcript/TranscriptCommands.h"
+#include "transcript/TranscriptFile.h"
 
-TranscriptSession::TranscriptSession(QTextDocument &document, QWidget *window)
-    : QObject(window), m_document(document), m_window(window),
-      m_openChooser(new FileChooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"), QString(), this)),
-      m_saveChooser(new FileChooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"),
-                                    QStringLiteral("txt"), this))
+namespace {
+FileChooser *chooser(FileChooser::Kind kind, const QString &filter, const QString &suffix, const char *name,
+                     QObject *parent)
 {
-    m_openChooser->setObjectName(QStringLiteral("transcriptOpenChooser"));
-    m_saveChooser->setObjectName(QStringLiteral("transcriptSaveChooser"));
+    auto *result = new FileChooser(kind, filter, suffix, parent);
+    result->setObjectName(QString::fromLatin1(name));
+    return result;
+}
+
+QString displayName(const QString &path)
+{
+    return QStringLiteral("„%1“").arg(QFileInfo(path).fileName());
+}
+} // namespace
+
+TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings,
+                                     QWidget *window)
+    : QObject(window), m_document(document), m_recording(recording), m_settings(settings), m_window(window),
+      m_openChooser(chooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"), QString(),
+                            "transcriptOpenChooser", this)),
+      m_saveChooser(chooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"), QStringLiteral("txt"),
+                            "transcriptSaveChooser", this)),
+      m_draftChooser(chooser(FileChooser::Kind::Open,
+                             QStringLiteral("Entwürfe (*.srt, *.vtt, *.tsv, *.json, *.txt)|*.srt;*.vtt;*.tsv;*.json;*.txt|"
+                                            "Alle Dateien (*.*)|*"),
+                             QString(), "draftChooser", this)),
+      m_subtitleChooser(chooser(FileChooser::Kind::Save,
+                                QStringLiteral("SubRip-Untertitel (*.srt)|*.srt|WebVTT-Untertitel (*.vtt)|*.vtt"),
+                                QStringLiteral("srt"), "subtitleChooser", this)),
+      m_questions(new SaveQuestions(this))
+{
+    m_questions->setObjectName(QStringLiteral("saveQuestions"));
+}
+
+std::optional<QString> TranscriptSession::chooseIn(FileChooser *chooser)
+{
+    const QString dialog = chooser->objectName();
+    std::optional<QString> path = chooser->choose(m_window);
+    if (path) {
+        *path = QFileInfo(*path).absoluteFilePath();
+        m_settings.setLastFolder(dialog, QFileInfo(*path).absolutePath());
+    }
+    return path;
 }
 
 void TranscriptSession::load()
 {
-    if (const std::optional<QString> path = m_openChooser->choose(m_window))
+    m_openChooser->propose(m_settings.lastFolder(m_openChooser->objectName()));
+    if (const std::optional<QString> path = chooseIn(m_openChooser))
         loadFile(*path);
 }
 
@@ -27,26 +72,123 @@ void TranscriptSession::loadFile(const QString &chosenPath)
 {
     const QString path = QFileInfo(chosenPath).absoluteFilePath();
     loadTranscript(m_document, m_encoding, path);
+    m_stamp = stampTranscriptFile(path);
     setPath(path);
+    emit fileUsed(path);
+}
+
+std::optional<QString> TranscriptSession::chooseSavePath()
+{
+    const SaveProposal proposal =
+        proposeSavePath(m_path, m_recording.path(), m_settings.lastFolder(m_saveChooser->objectName()));
+    m_saveChooser->propose(proposal.folder, proposal.fileName);
+    const std::optional<QString> path = chooseIn(m_saveChooser);
+    if (!path || *path != m_path || !changedOnDisk(m_stamp, *path))
+        return path;
+    // Another program wrote to the transcript since it was loaded or saved: its text would be lost.
+    switch (askAboutChangedFile(*path)) {
+    case ChangedFileAnswer::SaveAnyway:
+        return path;
+    case ChangedFileAnswer::Reload:
+        loadFile(*path);
+        break;
+    case ChangedFileAnswer::Cancel:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool TranscriptSession::save()
 {
-    std::optional<QString> written;
-    const bool saved = saveTranscript(m_document, m_encoding, [&] { return written = m_saveChooser->choose(m_window); });
-    if (saved)
-        setPath(QFileInfo(*written).absoluteFilePath());
-    return saved;
+    QString path = m_path;
+    const SaveConsent consent{
+        [this](const QString &target, const SaveTarget &what) { return m_questions->mayReplace(m_window, target, what); },
+        [this](const UnencodableCharacter &character) { return m_questions->maySaveAsUtf8(m_window, character); }};
+    if (!saveTranscript(m_document, m_encoding, path, [this] { return chooseSavePath(); }, consent))
+        return false;
+    m_stamp = stampTranscriptFile(path);
+    m_changeReported = false;
+    setPath(path);
+    emit fileUsed(path);
+    return true;
 }
 
 void TranscriptSession::clear()
 {
     clearTranscript(m_document, m_encoding);
+    m_stamp = {};
     setPath(QString());
+}
+
+void TranscriptSession::importDraft()
+{
+    m_draftChooser->propose(m_settings.lastFolder(m_draftChooser->objectName()));
+    if (const std::optional<QString> path = chooseIn(m_draftChooser))
+        importDraftFile(*path);
+}
+
+void TranscriptSession::importDraftFile(const QString &path)
+{
+    const QString text = ::importDraftFile(path); // a refused draft leaves the text as it was
+    replaceTranscriptText(m_document, text);
+    // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
+    m_document.setModified(true);
+    m_encoding = TranscriptEncoding::Utf8;
+    m_stamp = {};
+    setPath(QString());
+}
+
+void TranscriptSession::exportSubtitles()
+{
+    // Beside the transcript, or the recording, under its name.
+    if (const QFileInfo base(!m_path.isEmpty() ? m_path : m_recording.path()); !base.filePath().isEmpty())
+        m_subtitleChooser->propose(base.absolutePath(), base.completeBaseName() + QStringLiteral(".srt"));
+    else
+        m_subtitleChooser->propose(m_settings.lastFolder(m_subtitleChooser->objectName()));
+    const std::optional<QString> path = chooseIn(m_subtitleChooser);
+    if (!path)
+        return;
+    const SaveTarget target = inspectSaveTarget(*path, QString());
+    if (target.exists && !m_questions->mayReplace(m_window, *path, target))
+        return;
+    const int lengthMs = m_recording.player().isOpen() ? m_recording.player().length() : 0;
+    writeTranscript(*path, ::exportSubtitles(m_document.toRawText(), *path, lengthMs), TranscriptEncoding::Utf8);
+}
+
+std::optional<QString> TranscriptSession::changeOnDiskToReport()
+{
+    if (m_path.isEmpty() || m_changeReported || !changedOnDisk(m_stamp, m_path))
+        return std::nullopt;
+    m_changeReported = true;
+    return QStringLiteral("%1 wurde außerhalb von Hearback geändert; Speichern fragt, ob es die Änderung ersetzen soll.")
+        .arg(displayName(m_path));
+}
+
+TranscriptSession::ChangedFileAnswer TranscriptSession::askAboutChangedFile(const QString &path) const
+{
+    if (answerChangedFile)
+        return answerChangedFile(path);
+    QMessageBox box(QMessageBox::Warning, m_window ? m_window->windowTitle() : QString(),
+                    QStringLiteral("%1 wurde seit dem Laden oder Speichern von einem anderen Programm geändert. "
+                                   "Speichern ersetzt diese Änderung.")
+                        .arg(displayName(path)),
+                    QMessageBox::NoButton, m_window);
+    QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::DestructiveRole);
+    QPushButton *overwrite = box.addButton(QStringLiteral("Trotzdem speichern"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        return ChangedFileAnswer::Reload;
+    if (box.clickedButton() == overwrite)
+        return ChangedFileAnswer::SaveAnyway;
+    return ChangedFileAnswer::Cancel;
 }
 
 void TranscriptSession::setPath(const QString &path)
 {
+    if (path != m_path)
+        m_changeReported = false;
     if (path == m_path)
         return;
     m_path = path;

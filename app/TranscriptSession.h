@@ -2,45 +2,80 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "transcript/TranscriptCodec.h"
+#include "transcript/TranscriptStamp.h"
 
 class FileChooser;
 class QTextDocument;
 class QWidget;
+class Recording;
+class SaveQuestions;
+class Settings;
 
-// The transcript's file: which file the text was loaded from or last saved to, and the encoding it is saved
-// in; the commands of the Text menu that read and write it. The text itself is the text area's document.
-// The commands throw Failure with the message for the user.
+// The transcript's file: which file the text was loaded from or last saved to, the encoding it is saved in,
+// and how the file looked then; the commands of the Text menu that read and write files. The text itself is
+// the text area's document. The commands throw Failure with the message for the user.
 class TranscriptSession : public QObject {
     Q_OBJECT
 public:
-    TranscriptSession(QTextDocument &document, QWidget *window);
+    // What to do with a transcript whose file another program changed since it was loaded or saved.
+    enum class ChangedFileAnswer { Reload, SaveAnyway, Cancel };
+
+    TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings, QWidget *window);
 
     // Laden: a file chosen in the dialog; nothing when the user cancels.
     void load();
     // Replaces the text with the file's, as one undo step; the text then counts as saved to that file.
     void loadFile(const QString &path);
-    // Speichern: whether the text was written; false when the user cancelled.
+    // Speichern: whether the text was written; false when the user cancelled. The dialog proposes the
+    // transcript's own file, or the recording's name with .txt for a new text. Replacing another file, a
+    // file that is no text, a file changed on disk meanwhile, or turning the text into UTF-8 is asked first.
     bool save();
     // Textfeld leeren: a new, empty text with no file.
     void clear();
+    // "Entwurf importieren…": a draft of speech recognition replaces the text as one undo step; it is a new
+    // text (unsaved, no file) that is saved as UTF-8.
+    void importDraft();
+    void importDraftFile(const QString &path);
+    // "Als Untertitel speichern…": SubRip or WebVTT by the chosen ending, replacing files as a save does.
+    void exportSubtitles();
 
     // The file the text was loaded from or last saved to; empty for a new text.
     QString path() const { return m_path; }
     TranscriptEncoding encoding() const { return m_encoding; }
+    // Whether another program changed the file since it was loaded or saved; said once per change.
+    std::optional<QString> changeOnDiskToReport();
+
+    // Tests answer in place of the user.
+    std::function<ChangedFileAnswer(const QString &path)> answerChangedFile;
 
 signals:
     void pathChanged(const QString &path);
+    // A file was loaded, saved or imported (for "Zuletzt geöffnet").
+    void fileUsed(const QString &path);
 
 private:
     void setPath(const QString &path);
+    std::optional<QString> chooseSavePath();
+    ChangedFileAnswer askAboutChangedFile(const QString &path) const;
+    // The chooser's answer, made absolute; its folder is remembered for the next time.
+    std::optional<QString> chooseIn(FileChooser *chooser);
 
     QTextDocument &m_document;
+    const Recording &m_recording;
+    Settings &m_settings;
     QWidget *m_window;
     FileChooser *m_openChooser;
     FileChooser *m_saveChooser;
+    FileChooser *m_draftChooser;
+    FileChooser *m_subtitleChooser;
+    SaveQuestions *m_questions;
     QString m_path;
+    TranscriptStamp m_stamp;
+    bool m_changeReported = false;
     // What it is saved as: what it was loaded as, else Windows-1252.
     TranscriptEncoding m_encoding = TranscriptEncoding::Windows1252;
 };

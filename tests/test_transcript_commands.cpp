@@ -109,17 +109,20 @@ void TranscriptCommandsTest::failuresKeepTheText()
     QVERIFY2(h.messages.first().startsWith(QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(missing)),
              qPrintable(h.messages.first()));
 
-    // A character that the file format cannot hold: nothing is written, the text stays.
+    // A character that Windows-1252 cannot hold: the user is offered UTF-8; Abbrechen writes nothing
+    // and keeps the text.
     const QString target = dir.filePath(QStringLiteral("alt.txt"));
     QFile old(target);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("alter Stand");
     old.close();
     h.answer("transcriptSaveChooser", target);
+    h.utf8Answer = false;
     FailureDisplay::run([&] { h.window->saveTranscript(); });
-    QCOMPARE(h.messages.size(), 2);
-    QVERIFY2(h.messages.last().contains(QStringLiteral("„ł“")) && h.messages.last().contains(QStringLiteral("Zeile 2")),
-             qPrintable(h.messages.last()));
+    QCOMPARE(h.messages.size(), 1);
+    QCOMPARE(h.questions.size(), 2); // replacing another file, then the character
+    QVERIFY2(h.questions.last().contains(QStringLiteral("„ł“")) && h.questions.last().contains(QStringLiteral("Zeile 2")),
+             qPrintable(h.questions.last()));
     QCOMPARE(contents(target), QByteArray("alter Stand"));
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Zeile eins\nWrocław"));
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include "app/FailureDisplay.h"
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
+#include "app/SaveQuestions.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
 #include "transcript/RecoveryStore.h"
@@ -29,11 +31,29 @@ LoopModels::LoopModels()
 {
 }
 
-Harness::Harness()
+Harness::Harness(const QString &givenConfigHome) : configHome(givenConfigHome)
 {
+    if (configHome.isEmpty()) {
+        ownConfigHome = std::make_unique<QTemporaryDir>();
+        configHome = ownConfigHome->path();
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
     window = std::make_unique<MainWindow>(newEngine(engine));
     m_window = window.get();
     FailureDisplay::setPresenter([this](const QString &, const QString &text) { messages << text; });
+    auto *saveQuestions = find<SaveQuestions>("saveQuestions");
+    saveQuestions->answerReplace = [this](const QString &question) {
+        questions << question;
+        return replaceAnswer;
+    };
+    saveQuestions->answerUtf8 = [this](const QString &question) {
+        questions << question;
+        return utf8Answer;
+    };
+    find<TranscriptSession>("transcriptSession")->answerChangedFile = [this](const QString &path) {
+        questions << QStringLiteral("geändert: ") + path;
+        return changedFileAnswer;
+    };
 }
 
 Harness::~Harness()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include "app/FileChooser.h"
 #include "app/MainWindow.h"
+#include "app/TranscriptSession.h"
 #include "playback/Player.h"
 #include "playback/PositionFollower.h"
 #include "playback/RepetitionLoop.h"
@@ -67,15 +69,24 @@ protected:
     MainWindow *m_window;
 };
 
-// A main window over a fake engine, with the failure display captured instead of shown.
+// A main window over a fake engine, with the failure display captured instead of shown. Its settings are
+// those of a first start unless it is given the configuration folder of an earlier harness.
 struct Harness : WindowParts {
-    Harness();
+    explicit Harness(const QString &configHome = QString());
     ~Harness();
 
     // Opens a medium as the user would through "&Öffnen".
     void openMedium(const QString &path = QStringLiteral("/aufnahmen/interview.wav"), int length = 10500);
 
+    std::unique_ptr<QTemporaryDir> ownConfigHome;
+    QString configHome;
     FakeEngine *engine;
     std::unique_ptr<MainWindow> window;
     QStringList messages;
+    // The questions before a save, answered with `replaceAnswer` ("Ersetzen?"), `utf8Answer` ("Als UTF-8
+    // speichern") and `changedFileAnswer` (a file changed on disk); recorded in order.
+    QStringList questions;
+    bool replaceAnswer = true;
+    bool utf8Answer = true;
+    TranscriptSession::ChangedFileAnswer changedFileAnswer = TranscriptSession::ChangedFileAnswer::Cancel;
 };
