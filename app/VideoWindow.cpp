@@ -1,5 +1,6 @@
 #include "app/VideoWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "playback/VideoFrameSource.h"
 
 #include <QLabel>
@@ -9,16 +10,11 @@
 #include <QScreen>
 #include <QStackedLayout>
 
-#include <algorithm>
-#include <array>
 
 namespace {
 
 // The size assumed while the medium does not tell its own.
 constexpr QSize fallbackVideoSize(480, 270);
-// Narrower than this beside the main window, the picture is of no use; it then goes where it covers least.
-constexpr int smallestUsefulWidth = 200;
-constexpr int gap = 8;
 
 void *procAddress(void *context, const char *name)
 {
@@ -223,8 +219,8 @@ void VideoWindow::resizeEvent(QResizeEvent *event)
         m_pictureBox = event->size();
 }
 
-// Where the screen has room beside the main window: right, left, below or above it, whichever leaves the
-// largest picture, at most the picture's own size. Covers the main window only when no side has room.
+// Beside the main window where the screen has room, never over it then (see WindowPlacement); the window
+// manager frames this window as it framed the main window.
 QRect VideoWindow::placeBeside(QSize video) const
 {
     const QWidget *main = m_mainWindow;
@@ -232,59 +228,14 @@ QRect VideoWindow::placeBeside(QSize video) const
     const QRect screenArea = display ? display->availableGeometry() : QRect(QPoint(0, 0), video);
     if (!main)
         return QRect(screenArea.topLeft(), video.boundedTo(screenArea.size()));
-
-    // The window manager will frame this window as it framed the main window.
     const QRect mainFrame = main->frameGeometry();
     const QRect mainInside = main->geometry();
     const QMargins frame(mainInside.left() - mainFrame.left(), mainInside.top() - mainFrame.top(),
                          mainFrame.right() - mainInside.right(), mainFrame.bottom() - mainInside.bottom());
-    const QMargins space = frame + QMargins(gap, gap, gap, gap);
-
-    struct Side {
-        QRect area;
-        Qt::Edge edge;
-    };
-    const std::array<Side, 4> sides{{
-        {QRect(QPoint(mainFrame.right() + 1, screenArea.top()), screenArea.bottomRight()), Qt::RightEdge},
-        {QRect(screenArea.topLeft(), QPoint(mainFrame.left() - 1, screenArea.bottom())), Qt::LeftEdge},
-        {QRect(QPoint(screenArea.left(), mainFrame.bottom() + 1), screenArea.bottomRight()), Qt::BottomEdge},
-        {QRect(screenArea.topLeft(), QPoint(screenArea.right(), mainFrame.top() - 1)), Qt::TopEdge},
-    }};
-
-    QRect best;
-    for (const Side &side : sides) {
-        const QRect room = side.area.marginsRemoved(space);
-        if (room.width() <= 0 || room.height() <= 0)
-            continue;
-        const QSize size = video.width() > room.width() || video.height() > room.height()
-                               ? video.scaled(room.size(), Qt::KeepAspectRatio)
-                               : video;
-        if (size.width() < smallestUsefulWidth || size.width() * size.height() <= best.width() * best.height())
-            continue;
-        QRect place(QPoint(0, 0), size);
-        switch (side.edge) {
-        case Qt::RightEdge:
-            place.moveTopLeft(QPoint(room.left(), std::clamp(mainInside.top(), room.top(), room.bottom() - size.height() + 1)));
-            break;
-        case Qt::LeftEdge:
-            place.moveTopRight(QPoint(room.right(), std::clamp(mainInside.top(), room.top(), room.bottom() - size.height() + 1)));
-            break;
-        case Qt::BottomEdge:
-            place.moveTopLeft(QPoint(std::clamp(mainInside.left(), room.left(), room.right() - size.width() + 1), room.top()));
-            break;
-        case Qt::TopEdge:
-            place.moveBottomLeft(QPoint(std::clamp(mainInside.left(), room.left(), room.right() - size.width() + 1), room.bottom()));
-            break;
-        }
-        best = place;
-    }
-    if (!best.isEmpty())
-        return best;
-
-    // No room anywhere: a third of the screen's width in its lower right corner, where a text's last lines
-    // are seldom typed.
-    const QSize size = video.scaled(screenArea.size() / 3, Qt::KeepAspectRatio);
-    QRect place(QPoint(0, 0), size);
-    place.moveBottomRight(screenArea.marginsRemoved(space).bottomRight());
+    const QRect outer = WindowPlacement::placeVideoWindow(screenArea, mainFrame, video.grownBy(frame));
+    // The picture keeps its aspect inside whatever room the frame was given.
+    const QRect inside = outer.marginsRemoved(frame);
+    QRect place(QPoint(0, 0), video.scaled(inside.size(), Qt::KeepAspectRatio).boundedTo(video));
+    place.moveTopLeft(inside.topLeft());
     return place;
 }
