@@ -265,7 +265,7 @@ void MainWindow::createIntervalControls()
     m_stretchView->setGeometry(Place::stretchView);
     m_stretchView->setProfile(&m_recording->profile());
     m_stretchView->setDuration(loop.durationSeconds() * 1000);
-    m_viewPositionTimer = new QTimer(this);
+    m_viewPositionTimer = named(new QTimer(this), QStringLiteral("viewPositionTimer"));
     m_viewPositionTimer->setInterval(250);
 }
 
