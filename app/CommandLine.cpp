@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "transcript/DraftImport.h"
 #include "transcript/TranscriptFile.h"
 
 namespace {
@@ -72,7 +73,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
             }
             return failure(QStringLiteral("unbekannte Option „%1“.").arg(argument));
         }
-        const bool isTranscript = isTranscriptFileName(argument);
+        // A draft of speech recognition goes where the transcript goes, whatever its name.
+        const bool isTranscript = isTranscriptFileName(argument) || isDraftFile(argument);
         std::optional<QString> &slot = isTranscript ? result.transcript : result.recording;
         if (slot) {
             return failure(isTranscript ? QStringLiteral("nur ein Transkript (.txt) möglich, „%1“ ist zu viel.").arg(argument)

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -458,20 +457,6 @@ void MainWindow::loadTranscriptFile(const QString &path)
 {
     m_session->loadFile(path);
 }
-
-namespace {
-// Whether a file given without a dialog is a draft of speech recognition, told by its first bytes.
-bool isDraftFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile()) // never a pipe or a device, whose reading could wait forever
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return looksLikeDraft(file.read(4096), path);
-}
-} // namespace
 
 void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
 {

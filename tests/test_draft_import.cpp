@@ -45,6 +45,18 @@ void DraftImportTest::import_data()
                       "2\n00:00:02,000 --> 00:00:03,000\n[SPEAKER_01]: Wie geht's?\n\n"
                       "3\n00:00:03,000 --> 00:00:04,000\n[SPEAKER_00]: Gut.\n")
         << "S1: #00:00:01-0# Hallo. #00:00:02-0# Wie geht's?\r\n\r\nS2: #00:00:03-0# Gut.";
+    QTest::addRow("srt: names at the start of the text are speakers only when they recur")
+        << "e.srt"
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nAnna: Ja.\n\n2\n00:00:02,000 --> 00:00:03,000\n"
+                      "Ben: Gut.\n\n3\n00:00:03,000 --> 00:00:04,000\nAnna: Zum Schluss: noch eins.\n\n"
+                      "4\n00:00:04,000 --> 00:00:05,000\nBen: Danke.\n")
+        << "Anna: #00:00:01-0# Ja.\r\n\r\nBen: #00:00:02-0# Gut.\r\n\r\nAnna: #00:00:03-0# Zum Schluss: noch "
+           "eins.\r\n\r\nBen: #00:00:04-0# Danke.";
+    QTest::addRow("srt: a lone \"Zum Schluss:\" stays words of the text")
+        << "f.srt"
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nGuten Tag.\n\n2\n00:00:02,000 --> 00:00:03,000\n"
+                      "Zum Schluss: Wie geht es weiter?\n")
+        << "#00:00:01-0# Guten Tag.\r\n#00:00:02-0# Zum Schluss: Wie geht es weiter?";
     QTest::addRow("vtt: header text, NOTE, STYLE, identifiers, settings, short times")
         << "a.vtt"
         << QByteArray("WEBVTT - Interview\n\nSTYLE\n::cue { color: red }\n\nNOTE erzeugt\nmaschinell\n\n"

@@ -260,6 +260,7 @@ void takeSpeakerFromText(DraftSegment &segment)
     }
     if (const std::optional<DraftLabel> label = draftLabelOf(text)) {
         segment.speaker = label->name;
+        segment.labelInText = text.first(label->end).toString() + u' ';
         segment.text = text.sliced(label->end).trimmed().toString();
     }
 }

@@ -11,6 +11,9 @@ struct DraftSegment {
     int startMs = -1; // -1: text before the first time, which keeps no mark
     QString speaker;  // as the file names it; empty when it names none
     QString text;
+    // "Name: " when the speaker was read from the start of the text itself, which may also be words of the
+    // text ("Zum Schluss: …"); empty when it came from a voice tag, a field or brackets.
+    QString labelInText = {};
 };
 
 // A draft file's text, split into lines, and its name for the messages.

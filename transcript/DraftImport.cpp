@@ -1,11 +1,13 @@
 #include "transcript/DraftImport.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "core/Failure.h"
 #include "transcript/DraftFormats.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -74,15 +76,21 @@ QList<DraftSegment> parseDraft(const DraftSource &source)
     return segments;
 }
 
+// A recogniser's numbered speaker ("SPEAKER_00", "S01", "Speaker 2") rather than a name.
+bool isGenericSpeaker(const QString &speaker)
+{
+    static const QRegularExpression generic(QStringLiteral("^(?:speaker|sprecher|s)[ _-]?\\d+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return generic.match(speaker).hasMatch();
+}
+
 // Speakers as the transcript names them: generic ones numbered in order of first appearance, names as
 // they are.
 class SpeakerLabels {
 public:
     QString labelFor(const QString &speaker)
     {
-        static const QRegularExpression generic(QStringLiteral("^(?:speaker|sprecher|s)[ _-]?\\d+$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        if (speaker.isEmpty() || !generic.match(speaker).hasMatch())
+        if (speaker.isEmpty() || !isGenericSpeaker(speaker))
             return speaker;
         auto found = m_numbered.constFind(speaker);
         if (found == m_numbered.cend())
@@ -116,12 +124,32 @@ QString transcriptOf(const QList<DraftSegment> &segments)
     }
     return text;
 }
+
+// A name read from the start of a segment's own text that no other segment repeats is more likely words of
+// the text ("Zum Schluss: …") than a speaker; a speaker of an interview speaks more than once. Generic
+// labels of diarising recognisers ("SPEAKER_00:") always count.
+void keepLoneLabelsAsText(QList<DraftSegment> &segments)
+{
+    QHash<QString, int> starts;
+    for (const DraftSegment &segment : segments) {
+        if (!segment.labelInText.isEmpty())
+            ++starts[segment.speaker];
+    }
+    for (DraftSegment &segment : segments) {
+        if (segment.labelInText.isEmpty() || starts.value(segment.speaker) > 1 || isGenericSpeaker(segment.speaker))
+            continue;
+        segment.text = segment.labelInText + segment.text;
+        segment.speaker.clear();
+        segment.labelInText.clear();
+    }
+}
 } // namespace
 
 QString importDraft(QByteArrayView bytes, const QString &fileName)
 {
     const DraftSource source = decodeDraft(bytes, fileName);
-    const QList<DraftSegment> segments = parseDraft(source);
+    QList<DraftSegment> segments = parseDraft(source);
+    keepLoneLabelsAsText(segments);
     if (std::none_of(segments.begin(), segments.end(), [](const DraftSegment &segment) { return segment.startMs >= 0; }))
         source.refuse(QStringLiteral("kein Abschnitt mit Zeitangabe gefunden"));
     return transcriptOf(segments);
@@ -152,3 +180,14 @@ bool looksLikeDraft(QByteArrayView head, const QString &fileName)
     return std::any_of(source.lines().begin(), source.lines().end(),
                        [](QStringView line) { return startsWithBracketedTime(line.trimmed()); });
 }
+
+bool isDraftFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return looksLikeDraft(file.read(4096), path);
+}
+

@@ -28,3 +28,8 @@ QString importDraftFile(const QString &path);
 // recording or a transcript, from its first bytes: a draft's ending (.srt, .vtt, .tsv, .json) on text,
 // or text in one of the draft forms. A transcript with our own time marks is no draft.
 bool looksLikeDraft(QByteArrayView head, const QString &fileName);
+
+// looksLikeDraft() for a file given without a dialog (command line, drop): reads its first bytes; never
+// a pipe or a device, whose reading could wait forever. False for a file that cannot be read.
+bool isDraftFile(const QString &path);
+
