@@ -154,13 +154,18 @@ void StretchView::retime()
         m_frameTimer.setInterval(interval);
 }
 
-int StretchView::headMs() const
+int StretchView::playedMs() const
 {
     if (!m_playing || !m_sincePosition.isValid())
         return m_positionMs;
-    // Between two reports the head runs on at playback speed; the next report corrects it.
+    // Between two reports playback runs on at its speed; the next report corrects it.
     const qint64 played = qint64(m_sincePosition.elapsed() * m_speed);
-    return int(qMin<qint64>(qint64(m_positionMs) + played, firstMs() + spanMs()));
+    return int(qMin<qint64>(qint64(m_positionMs) + played, std::numeric_limits<int>::max()));
+}
+
+int StretchView::headMs() const
+{
+    return qMin(playedMs(), firstMs() + spanMs());
 }
 
 QRectF StretchView::plotRect() const
@@ -191,7 +196,7 @@ void StretchView::advanceHead()
 {
     if (!isVisible())
         return;
-    if (const qint64 second = headMs() / 1000; second != m_captionSecond) {
+    if (const qint64 second = playedMs() / 1000; second != m_captionSecond) {
         m_captionSecond = second;
         update(captionStrip());
     }
@@ -396,7 +401,8 @@ QList<StretchView::Caption> StretchView::captions() const
     const int bottom = height() - 3;
     // Where the play head is, in the bottom right corner; the loop start beside its mark, where it has room.
     Caption position;
-    position.text = formatClockTime(headMs()) + QStringLiteral(" / ") + formatClockTime(m_lengthMs);
+    // The play position itself, also where playback has run on past the stretch (Loop off).
+    position.text = formatClockTime(playedMs()) + QStringLiteral(" / ") + formatClockTime(m_lengthMs);
     position.box = QRect(QPoint(), boxFor(position.text));
     position.box.moveBottomRight(QPoint(width() - 3, bottom));
     Caption loopStart;

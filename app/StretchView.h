@@ -59,6 +59,8 @@ private:
     QRectF plotRect() const;
     qint64 firstMs() const { return qint64(m_loopStartMs) - marginMs; }
     qint64 spanMs() const { return qint64(qMax(0, m_durationMs)) + 2 * marginMs; }
+    // Where playback stands now; the head, drawn within the view.
+    int playedMs() const;
     int headMs() const;
     QRect headRect(int x) const;
     void invalidate();

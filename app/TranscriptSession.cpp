@@ -1,11 +1,13 @@
 #include "app/TranscriptSession.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QWidget>
 
+#include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/SaveQuestions.h"
 #include "app/Settings.h"
@@ -168,7 +170,7 @@ TranscriptSession::ChangedFileAnswer TranscriptSession::askAboutChangedFile(cons
 {
     if (answerChangedFile)
         return answerChangedFile(path);
-    QMessageBox box(QMessageBox::Warning, m_window ? m_window->windowTitle() : QString(),
+    QMessageBox box(QMessageBox::Warning, FailureDisplay::applicationTitle(QCoreApplication::applicationFilePath()),
                     QStringLiteral("%1 wurde seit dem Laden oder Speichern von einem anderen Programm geändert. "
                                    "Speichern ersetzt diese Änderung.")
                         .arg(displayName(path)),
