@@ -338,6 +338,13 @@ void MainWindow::connectRecording()
     const RepetitionLoop *loop = &m_recording->loop();
     connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
     connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
+    connect(m_recording, &Recording::mediumLost, m_notices, [this](const QString &path) {
+        m_notices->post(QStringLiteral("medium"),
+                        QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
+                                       "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
+                            .arg(QFileInfo(path).fileName()));
+    });
+    connect(m_recording, &Recording::opened, m_notices, [this] { m_notices->clear(QStringLiteral("medium")); });
     connect(m_recording, &Recording::opened, m_recentFiles,
             [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);

@@ -13,9 +13,14 @@ Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     m_follower.setObjectName(QStringLiteral("positionFollower"));
     m_loop.setObjectName(QStringLiteral("repetitionLoop"));
     m_profile.setObjectName(QStringLiteral("loudnessProfile"));
+    connect(&m_player, &Player::stateChanged, this, &Recording::noticeLoss);
 }
 
-Recording::~Recording() = default;
+Recording::~Recording()
+{
+    // The player closes the medium as it goes: that is no loss.
+    disconnect(&m_player, &Player::stateChanged, this, &Recording::noticeLoss);
+}
 
 VideoFrameSource *Recording::videoFrameSource() const
 {
@@ -24,6 +29,7 @@ VideoFrameSource *Recording::videoFrameSource() const
 
 void Recording::open(const QString &path)
 {
+    m_expectOpen = false;
     m_player.close();
     m_profile.clear();
     m_loop.resetLoopStart();
@@ -34,7 +40,16 @@ void Recording::open(const QString &path)
     m_follower.start();
     m_loop.resetLoopStart();
     m_player.seek(0);
+    m_expectOpen = true;
     emit opened();
+}
+
+void Recording::noticeLoss()
+{
+    if (!m_expectOpen || m_player.isOpen())
+        return;
+    m_expectOpen = false;
+    emit mediumLost(m_path);
 }
 
 void Recording::setAligningToPauses(bool aligning)

@@ -52,12 +52,18 @@ public:
 signals:
     void lengthKnown(int ms);
     void opened();
+    // The medium went away without being closed: the engine gave up on the file while it played (cut
+    // short, replaced or removed meanwhile).
+    void mediumLost(const QString &path);
 
 private:
     Player m_player;
     PositionFollower m_follower;
     RepetitionLoop m_loop;
     LoudnessProfile m_profile;
+    void noticeLoss();
+
     QString m_path;
+    bool m_expectOpen = false; // between a successful open() and the next one
     bool m_aligningToPauses = false;
 };

@@ -15,6 +15,7 @@ private slots:
     void aGivenTranscriptWaitsForUnsavedText_data();
     void aGivenTranscriptWaitsForUnsavedText();
     void aFailingRecoveryCopyIsSaidUntilOneIsWritten();
+    void aRecordingLostWhilePlayingIsSaid();
 };
 
 void NothingLostTest::aGivenTranscriptWaitsForUnsavedText_data()
@@ -60,6 +61,22 @@ void NothingLostTest::aFailingRecoveryCopyIsSaidUntilOneIsWritten()
     QVERIFY2(notices->text().contains(QStringLiteral("Der Datenträger ist voll")), qPrintable(notices->text()));
     QVERIFY(!notices->hasFocus() && h.messages.isEmpty()); // no box, no focus
     emit store->copyWritten(1);
+    QVERIFY(notices->isHidden());
+}
+
+void NothingLostTest::aRecordingLostWhilePlayingIsSaid()
+{
+    Harness h;
+    auto *notices = h.find<NoticeLine>("noticeLine");
+    h.openMedium(QStringLiteral("/a/eins.wav"), 60'000);
+    h.engine->play();
+    h.openMedium(QStringLiteral("/a/weg.wav"), 60'000); // the window closes the first one: nothing to say
+    QVERIFY(notices->isHidden());
+    h.engine->play();
+    h.engine->close(); // the engine gave up on the file behind the window's back
+    QVERIFY(!notices->isHidden());
+    QVERIFY2(notices->text().contains(QStringLiteral("„weg.wav“")), qPrintable(notices->text()));
+    h.openMedium(QStringLiteral("/a/weg.wav"), 60'000);
     QVERIFY(notices->isHidden());
 }
 
