@@ -1,8 +1,9 @@
 // The window as the user has it: start-up, open, memory, CPU while the loop runs, how long the event loop
 // stands still during loop restarts and opens, transcript load and save, and key presses.
 // Usage: bench_window RECORDINGS_FOLDER          (runs every measurement, prints Markdown tables)
-//        bench_window typing                      (only typing into a long transcript, with and without
-//                                                  spell checking; needs no recordings)
+//        bench_window typing [RECORDINGS_FOLDER]  (only typing into a long transcript, with and without
+//                                                  spell checking; with the folder also the speaker change
+//                                                  and a 3 h draft followed while its hour.wav plays)
 //        bench_window analysis RECORDINGS_FOLDER  (only the rows of the loudness analysis and the stretch view)
 //        bench_window video RECORDINGS_FOLDER     (the video window beside the main window; needs a display
 //                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
@@ -10,6 +11,7 @@
 //        bench_window memory-child FILE           (internal: prints its memory with FILE open and analysed)
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
+#include "app/FollowHighlight.h"
 #include "app/MainWindow.h"
 #include "app/ReportingSlider.h"
 #include "app/SpellMenu.h"
@@ -24,6 +26,7 @@
 #include "transcript/SpellHighlighter.h"
 #include "transcript/TranscriptFile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -680,7 +683,135 @@ void typingRows(MainWindow &form, const Row &row)
     row(QStringLiteral("  the same words in one paragraph, checked at once"), check, "ms", 1);
 }
 
-int runTyping()
+void showMessagesOnStderr()
+{
+    FailureDisplay::setPresenter(
+        [](const QString &, const QString &text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
+}
+
+// A speech recogniser's SubRip draft of `cues` segments of about 90 characters, spread over `seconds`.
+QByteArray subRipDraft(int cues, int seconds)
+{
+    const QStringList words = {"Interview", "und", "dann", "haben", "wir", "über", "die", "Größe", "der",
+                               "Stadt", "gesprochen", "also", "ich", "würde", "sagen", "dass", "es", "ruhig"};
+    const auto stamp = [](qint64 ms) {
+        return QStringLiteral("%1:%2:%3,%4")
+            .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+            .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+            .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    };
+    QString text;
+    int word = 0;
+    for (int cue = 0; cue < cues; ++cue) {
+        const qint64 from = qint64(seconds) * 1000 * cue / cues;
+        const qint64 to = qint64(seconds) * 1000 * (cue + 1) / cues - 200;
+        QString line;
+        while (line.size() < 90)
+            line += words[(word++ * 7) % words.size()] + QLatin1Char(' ');
+        text += QString::number(cue + 1) + QStringLiteral("\r\n") + stamp(from) + QStringLiteral(" --> ") + stamp(to)
+                + QStringLiteral("\r\n") + line.trimmed() + QStringLiteral(".\r\n\r\n");
+    }
+    return text.toUtf8();
+}
+
+// Key presses at the end of the text the window holds, each timed to its paint; between them the event
+// loop runs for gapMs, so that playback, the highlight and the loop go on as they do between a typist's keys.
+Summary keysAtEndOfText(MainWindow &form, int presses, int gapMs)
+{
+    transcript(form).setFocus();
+    transcript(form).moveCursor(QTextCursor::End);
+    transcript(form).viewport()->repaint();
+    std::vector<double> times;
+    for (int i = 0; i < presses; ++i) {
+        const qint64 start = nowNs();
+        QTest::keyClick(&transcript(form), Qt::Key_A);
+        transcript(form).viewport()->repaint();
+        times.push_back(msSince(start));
+        spin(gapMs);
+    }
+    return summarize(times);
+}
+
+// Typing with a recording open: the speaker change, whose mark comes from the loudness profile, and a
+// 3 h draft with the text following the playback. Spell checking off, as in the first typing row.
+template <typename Row>
+void recordingTypingRows(MainWindow &form, const QString &hourWav, const Row &row)
+{
+    spelling(form).highlighter().setChecking(false);
+    openMedium(form, hourWav);
+    if (!spinUntil([&] { return profile(form).state() != LoudnessProfile::State::Analysing; }, 300000))
+        std::fprintf(stderr, "the loudness analysis did not finish\n");
+    if (profile(form).state() != LoudnessProfile::State::Complete)
+        std::fprintf(stderr, "the 1 h WAV has no complete loudness profile\n");
+    part<ReportingSlider>(form, "durationSlider")->setValue(6);
+    player(form).seek(1800 * 1000);
+    player(form).play();
+    spin(1000);
+
+    {
+        // F2 and Strg+Z after each, so that every press meets the same text.
+        const QString words = wordsText(30000);
+        startTypingAtEnd(form, words, false);
+        const qsizetype size = transcript(form).document()->characterCount();
+        std::vector<double> times;
+        for (int i = 0; i < 100; ++i) {
+            const qint64 start = nowNs();
+            QTest::keyClick(&transcript(form), Qt::Key_F2);
+            transcript(form).viewport()->repaint();
+            times.push_back(msSince(start));
+            if (transcript(form).document()->characterCount() == size)
+                std::fprintf(stderr, "F2 changed nothing\n");
+            QTest::keyClick(&transcript(form), Qt::Key_Z, Qt::ControlModifier);
+            spin(20);
+        }
+        if (transcript(form).document()->characterCount() != size)
+            std::fprintf(stderr, "Strg+Z did not take the speaker changes back\n");
+        row(QStringLiteral("Speaker change (F2) at the end of 30,000 words, 1 h WAV playing, key press to paint"),
+            summarize(times), "ms", 2);
+    }
+
+    QTemporaryDir scratch;
+    const QString draft = scratch.filePath(QStringLiteral("entwurf.srt"));
+    {
+        QFile file(draft);
+        if (!file.open(QIODevice::WriteOnly) || file.write(subRipDraft(2500, 3 * 3600)) < 0)
+            std::fprintf(stderr, "could not write %s\n", qPrintable(draft));
+    }
+    transcript(form).document()->setModified(false); // nothing to ask about before the draft replaces it
+    answer(form, "draftChooser", draft);
+    part<QAction>(form, "importDraftAction")->trigger();
+    if (!transcript(form).toPlainText().contains(QStringLiteral("#00:00:00-0#")))
+        std::fprintf(stderr, "the draft was not imported\n");
+    QAction *following = part<QAction>(form, "followPlaybackAction");
+    following->setChecked(true);
+    player(form).seek(600 * 1000);
+    player(form).play();
+    spin(1000);
+    row(QStringLiteral("Key press to paint at the end of a 3 h draft (2,500 cues), 1 h WAV playing, following on"),
+        keysAtEndOfText(form, 200, 20), "ms", 2);
+    if (auto *highlight = transcript(form).findChild<FollowHighlight *>(); !highlight || !highlight->shown())
+        std::fprintf(stderr, "no segment was highlighted while typing\n");
+
+    // The default loop over the draft, nobody typing: what following costs.
+    std::vector<double> on, off;
+    for (int turn = 0; turn < 2; ++turn) {
+        following->setChecked(true);
+        player(form).play();
+        spin(500);
+        on.push_back(cpuPercentOver(30000));
+        following->setChecked(false);
+        player(form).play();
+        spin(500);
+        off.push_back(cpuPercentOver(30000));
+    }
+    player(form).pause();
+    row(QStringLiteral("CPU while the 1 h WAV loops over the 3 h draft, following on (30 s each, Dauer 6 s)"),
+        summarize(on), "% of one core", 2);
+    row(QStringLiteral("The same with following off"), summarize(off), "% of one core", 2);
+}
+
+int runTyping(const QString &folderPath)
 {
     printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
     const auto row = [](const QString &what, const Summary &s, const QString &unit, int decimals = 1) {
@@ -689,6 +820,10 @@ int runTyping()
     };
     auto form = makeWindow();
     typingRows(*form, row);
+    if (!folderPath.isEmpty()) {
+        showMessagesOnStderr();
+        recordingTypingRows(*form, QDir(folderPath).filePath(QStringLiteral("hour.wav")), row);
+    }
     return 0;
 }
 
@@ -696,12 +831,6 @@ const auto tableRow = [](const QString &what, const Summary &s, const QString &u
     printRow({what, QString::number(s.count), number(s.median, decimals), number(s.p95, decimals),
               number(s.max, decimals), unit});
 };
-
-void showMessagesOnStderr()
-{
-    FailureDisplay::setPresenter(
-        [](const QString &, const QString &text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
-}
 
 int runAnalysis(const QString &folderPath)
 {
@@ -836,6 +965,7 @@ int runAll(const QString &folderPath)
             summarize(save), "ms", 0);
     }
     typingRows(*form, row);
+    recordingTypingRows(*form, folder.filePath(QStringLiteral("hour.wav")), row);
     return 0;
 }
 
@@ -847,14 +977,15 @@ int main(int argc, char *argv[])
         return startupChild(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
-    if (argc != 2 && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0))) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER\n");
+    if (argc != 2 && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0
+                                     || qstrcmp(argv[1], "typing") == 0))) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER\n");
         return 2;
     }
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (qstrcmp(argv[1], "typing") == 0)
-        return runTyping();
+        return runTyping(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     if (qstrcmp(argv[1], "analysis") == 0 && argc == 3)
         return runAnalysis(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "video") == 0 && argc == 3)
