@@ -338,13 +338,13 @@ void MainWindow::connectRecording()
     const RepetitionLoop *loop = &m_recording->loop();
     connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
     connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
-    connect(m_recording, &Recording::mediumLost, m_notices, [this](const QString &path) {
-        m_notices->post(QStringLiteral("medium"),
+    connect(m_recording, &Recording::mediumLost, m_notices, [notices = m_notices](const QString &path) {
+        notices->post(QStringLiteral("medium"),
                         QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
                                        "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
                             .arg(QFileInfo(path).fileName()));
     });
-    connect(m_recording, &Recording::opened, m_notices, [this] { m_notices->clear(QStringLiteral("medium")); });
+    connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
     connect(m_recording, &Recording::opened, m_recentFiles,
             [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
@@ -380,11 +380,13 @@ void MainWindow::connectTranscript()
     // Typing on in the belief that the text is kept would lose it at the next crash: say so until copies
     // work again.
     const QString recoveryTopic = QStringLiteral("recovery");
-    connect(m_recovery, &RecoveryStore::failed, m_notices, [this, recoveryTopic](const QString &message) {
-        m_notices->post(recoveryTopic, QStringLiteral("Ungespeicherter Text ist nicht gesichert: ") + message);
+    // The store writes a last copy as the window's children go: the notice line is reached directly.
+    NoticeLine *notices = m_notices;
+    connect(m_recovery, &RecoveryStore::failed, notices, [notices, recoveryTopic](const QString &message) {
+        notices->post(recoveryTopic, QStringLiteral("Ungespeicherter Text ist nicht gesichert: ") + message);
     });
-    connect(m_recovery, &RecoveryStore::copyWritten, m_notices, [this, recoveryTopic] { m_notices->clear(recoveryTopic); });
-    connect(m_recovery, &RecoveryStore::copyRemoved, m_notices, [this, recoveryTopic] { m_notices->clear(recoveryTopic); });
+    connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
+    connect(m_recovery, &RecoveryStore::copyRemoved, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
     connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
         if (!modified)
             m_recovery->markClean();
@@ -403,7 +405,8 @@ void MainWindow::connectTranscript()
         m_notices->clear(changedTopic);
         m_recentFiles->add(path, RecentFile::Kind::Transcript);
     });
-    connect(m_session, &TranscriptSession::pathChanged, m_notices, [this, changedTopic] { m_notices->clear(changedTopic); });
+    connect(m_session, &TranscriptSession::pathChanged, m_notices,
+            [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
     // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
         if (!m_transcript->document()->isModified())

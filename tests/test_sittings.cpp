@@ -35,7 +35,7 @@ void write(const QString &path, const QByteArray &bytes)
 }
 
 const QByteArray wave("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00"
-                      "\x02\x00\x10\x00data\x00\x00\x00\x00",
+                      "\x02\x00\x10\x00" "data" "\x00\x00\x00\x00",
                       44);
 } // namespace
 
