@@ -12,7 +12,6 @@
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "playback/Recording.h"
-#include "transcript/SpellChecker.h"
 
 namespace {
 template <typename Object>
@@ -69,10 +68,7 @@ void MainWindow::createTextMenu()
                [this] { m_session->exportSubtitles(); });
     menu->addSeparator();
     // German spell checking, on when a dictionary is installed; the right-click menu offers corrections.
-    // A long personal word list is read after the window is shown.
-    auto *spelling = new SpellMenu(m_transcript, std::make_unique<SpellChecker>(
-                                                     SpellChecker::germanDictionary(), SpellChecker::defaultPersonalListPath(),
-                                                     nullptr, SpellChecker::Loading::InBackground));
+    auto *spelling = new SpellMenu(m_transcript);
     m_spellCheckAction = spelling->createToggleAction(menu);
     menu->addAction(m_spellCheckAction);
     // Off at first start, so that the window behaves as designed unless asked.

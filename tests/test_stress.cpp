@@ -5,8 +5,6 @@
 // the memory has grown by no more than a small bound.
 
 #include "app/FailureDisplay.h"
-#include "app/SpellMenu.h"
-#include "transcript/SpellChecker.h"
 #include "app/MainWindow.h"
 #include "app/TranscriptEdit.h"
 #include "app/PanelStatusBar.h"
@@ -148,9 +146,6 @@ void TestStress::init()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     m_parts.transcript()->setFocus();
-    // The dictionary is read once the window shows; memory is compared from after it.
-    SpellChecker &checker = m_form->findChild<SpellMenu *>()->checker();
-    QTRY_VERIFY_WITH_TIMEOUT(!checker.isLoading(), 30000);
 }
 
 void TestStress::cleanup()
