@@ -1,12 +1,14 @@
 #include "playback/LoudnessDecoder.h"
 
 #include "playback/LoudnessProfile.h"
+#include "playback/WaveHeaderFix.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -176,28 +178,92 @@ namespace {
 using FormatHandle = std::unique_ptr<AVFormatContext, FormatCloser>;
 using DecoderHandle = std::unique_ptr<AVCodecContext, CodecFreer>;
 
-// The file's container, limited to the file protocol and to containers that hold sound; null when it
-// cannot be opened or was cancelled meanwhile.
-FormatHandle openContainer(const QString &absolutePath, const std::atomic_bool &cancel)
+struct ReadingFreer {
+    void operator()(AVIOContext *reading) const
+    {
+        av_freep(&reading->buffer);
+        avio_context_free(&reading);
+    }
+};
+
+// An open container and, for a WAVE file read with its size field corrected, what it reads through.
+// The members go in reverse order: the container before its reading.
+struct Container {
+    std::unique_ptr<FixedWaveReader> waveReader;
+    std::unique_ptr<AVIOContext, ReadingFreer> reading;
+    FormatHandle format;
+};
+
+int readFixedWave(void *reader, uint8_t *bytes, int count)
 {
+    const qint64 got = static_cast<FixedWaveReader *>(reader)->read(reinterpret_cast<char *>(bytes), count);
+    return got > 0 ? int(got) : got == 0 ? AVERROR_EOF : AVERROR(EIO);
+}
+
+int64_t seekFixedWave(void *opaque, int64_t offset, int whence)
+{
+    auto *reader = static_cast<FixedWaveReader *>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return reader->size();
+    case SEEK_SET:
+        return reader->seek(offset);
+    case SEEK_END:
+        return reader->seek(reader->size() + offset);
+    default:
+        return AVERROR(EINVAL); // FFmpeg turns SEEK_CUR into SEEK_SET itself
+    }
+}
+
+// Sets up reading through the corrected WAVE header when the file needs it; true when it does not.
+bool readThroughFixIfNeeded(const QByteArray &path, AVFormatContext &format, Container &container)
+{
+    container.waveReader = FixedWaveReader::open(path);
+    if (!container.waveReader)
+        return true;
+    constexpr int bufferSize = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+    if (!buffer)
+        return false;
+    container.reading.reset(avio_alloc_context(buffer, bufferSize, 0, container.waveReader.get(), readFixedWave,
+                                               nullptr, seekFixedWave));
+    if (!container.reading) {
+        av_free(buffer);
+        return false;
+    }
+    format.pb = container.reading.get();
+    format.flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+// The file's container, limited to the file protocol and to containers that hold sound; without a format
+// when it cannot be opened or was cancelled meanwhile.
+Container openContainer(const QString &absolutePath, const std::atomic_bool &cancel)
+{
+    Container container;
     AVFormatContext *rawFormat = avformat_alloc_context();
     if (!rawFormat)
-        return nullptr;
+        return container;
     rawFormat->interrupt_callback.callback = interruptWhenCancelled;
     rawFormat->interrupt_callback.opaque = const_cast<std::atomic_bool *>(&cancel);
+    const QByteArray path = QFile::encodeName(absolutePath);
+    if (!readThroughFixIfNeeded(path, *rawFormat, container)) {
+        avformat_free_context(rawFormat);
+        return container;
+    }
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", soundContainers, 0);
     // "file:" keeps a colon in the path from being read as a protocol's name.
-    const QByteArray url = "file:" + QFile::encodeName(absolutePath);
+    const QByteArray url = "file:" + path;
     const int opened = avformat_open_input(&rawFormat, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
-        return nullptr; // avformat_open_input has freed the context
-    FormatHandle format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0 || cancel)
-        return nullptr;
-    return format;
+        return container; // avformat_open_input has freed the context
+    container.format.reset(rawFormat);
+    if (avformat_find_stream_info(rawFormat, nullptr) < 0 || cancel)
+        container.format.reset();
+    return container;
 }
 
 // A decoder for the best sound stream, whose index it sets; every other stream is not even read.
@@ -223,7 +289,8 @@ DecoderHandle openSoundDecoder(AVFormatContext &format, int &streamIndex)
 
 bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &cancel)
 {
-    const FormatHandle format = openContainer(absolutePath, cancel);
+    const Container container = openContainer(absolutePath, cancel);
+    AVFormatContext *format = container.format.get();
     if (!format)
         return false;
     int streamIndex = -1;

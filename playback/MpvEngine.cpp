@@ -1,4 +1,5 @@
 #include "playback/MpvEngine.h"
+#include "playback/WaveHeaderFix.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -7,9 +8,12 @@
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
+#include <mpv/stream_cb.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -109,6 +113,60 @@ QString precheckReason(const QFileInfo &info)
     return {};
 }
 
+// WAVE files whose size field is too small for their data reach mpv through this protocol, which reads
+// them with the field corrected. The part after its "://" is the file's absolute path.
+constexpr char fixedWaveProtocol[] = "hearback-wave";
+
+int64_t readFixedWave(void *reader, char *bytes, uint64_t count)
+{
+    return static_cast<FixedWaveReader *>(reader)->read(bytes, qint64(qMin<uint64_t>(count, 1 << 30)));
+}
+
+int64_t seekFixedWave(void *reader, int64_t position)
+{
+    const qint64 reached = static_cast<FixedWaveReader *>(reader)->seek(position);
+    return reached < 0 ? int64_t(MPV_ERROR_GENERIC) : reached;
+}
+
+int64_t sizeOfFixedWave(void *reader)
+{
+    return static_cast<FixedWaveReader *>(reader)->size();
+}
+
+void closeFixedWave(void *reader)
+{
+    delete static_cast<FixedWaveReader *>(reader);
+}
+
+// Runs in mpv's loading thread: no mpv call here.
+int openFixedWave(void *, char *uri, mpv_stream_cb_info *info)
+{
+    const QByteArray prefix = QByteArray(fixedWaveProtocol) + "://";
+    const QByteArray address(uri);
+    if (!address.startsWith(prefix))
+        return MPV_ERROR_LOADING_FAILED;
+    std::unique_ptr<FixedWaveReader> reader = FixedWaveReader::open(address.mid(prefix.size()));
+    if (!reader)
+        return MPV_ERROR_LOADING_FAILED;
+    info->cookie = reader.release();
+    info->read_fn = readFixedWave;
+    info->seek_fn = seekFixedWave;
+    info->size_fn = sizeOfFixedWave;
+    info->close_fn = closeFixedWave;
+    return 0;
+}
+
+// What loadfile gets for a file: its path, or the corrected reading of a WAVE file that needs it.
+QByteArray loadTarget(const QByteArray &absolutePath)
+{
+    const int fd = ::open(absolutePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return absolutePath;
+    const bool needsFix = WaveHeaderFix::forFile(fd).has_value();
+    ::close(fd);
+    return needsFix ? QByteArray(fixedWaveProtocol) + "://" + absolutePath : absolutePath;
+}
+
 // Positions are 32-bit milliseconds, but a header may claim any length, such as thousands of hours.
 int toMilliseconds(double seconds)
 {
@@ -202,6 +260,7 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
     // Stops each file after its tracks are known and before its decoders start, so that the renderer
     // exists by the time mpv sets up the video output.
     mpv_hook_add(m_mpv.get(), 0, "on_preloaded", 0);
+    mpv_stream_cb_add_ro(m_mpv.get(), fixedWaveProtocol, nullptr, &openFixedWave);
     if (char *videoOutput = mpv_get_property_string(m_mpv.get(), "options/vo")) {
         m_rendersVideo = qstrcmp(videoOutput, "libmpv") == 0;
         mpv_free(videoOutput);
@@ -453,7 +512,7 @@ void MpvEngine::open(const QString &path)
 
     setPause(true);
     mpv_node result;
-    if (const int error = command({"loadfile", QFile::encodeName(absolutePath), "replace"}, &result); error < 0)
+    if (const int error = command({"loadfile", loadTarget(QFile::encodeName(absolutePath)), "replace"}, &result); error < 0)
         throw refusal(fileName, error);
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();
