@@ -383,7 +383,7 @@ void MainWindow::connectTranscript()
     // The store writes a last copy as the window's children go: the notice line is reached directly.
     NoticeLine *notices = m_notices;
     connect(m_recovery, &RecoveryStore::failed, notices, [notices, recoveryTopic](const QString &message) {
-        notices->post(recoveryTopic, QStringLiteral("Ungespeicherter Text ist nicht gesichert: ") + message);
+        notices->post(recoveryTopic, message);
     });
     connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
     connect(m_recovery, &RecoveryStore::copyRemoved, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });

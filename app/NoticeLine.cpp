@@ -1,5 +1,7 @@
 #include "app/NoticeLine.h"
 
+#include <QResizeEvent>
+
 NoticeLine::NoticeLine(QWidget *parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -31,11 +33,23 @@ void NoticeLine::showNewest()
 {
     if (m_order.isEmpty()) {
         hide();
+        m_shown.clear();
         setText(QString());
         return;
     }
-    const QString newest = m_notices.value(m_order.last());
-    setText(newest);
-    setToolTip(newest);
+    m_shown = m_notices.value(m_order.last());
+    setToolTip(m_shown);
+    showElided();
     show();
+}
+
+void NoticeLine::showElided()
+{
+    setText(fontMetrics().elidedText(m_shown, Qt::ElideMiddle, contentsRect().width()));
+}
+
+void NoticeLine::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    showElided();
 }

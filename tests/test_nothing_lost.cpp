@@ -56,9 +56,15 @@ void NothingLostTest::aFailingRecoveryCopyIsSaidUntilOneIsWritten()
     auto *store = h.find<RecoveryStore>("recoveryStore");
     auto *notices = h.find<NoticeLine>("noticeLine");
     QVERIFY(notices->isHidden());
-    emit store->failed(QStringLiteral("Der Datenträger ist voll"));
+    // Longer than the line: the reason at its end must still show.
+    const QString message = QStringLiteral("Sicherungskopie des ungespeicherten Textes kann nicht in \"/home/%1/"
+                                           ".local/state/hearback\" geschrieben werden. Der Datenträger ist voll")
+                                .arg(QString(60, u'x'));
+    emit store->failed(message);
     QVERIFY(!notices->isHidden());
-    QVERIFY2(notices->text().contains(QStringLiteral("Der Datenträger ist voll")), qPrintable(notices->text()));
+    QVERIFY2(notices->text().endsWith(QStringLiteral("Der Datenträger ist voll")), qPrintable(notices->text()));
+    QVERIFY(notices->text().startsWith(QStringLiteral("Sicherungskopie")));
+    QCOMPARE(notices->toolTip(), message);
     QVERIFY(!notices->hasFocus() && h.messages.isEmpty()); // no box, no focus
     emit store->copyWritten(1);
     QVERIFY(notices->isHidden());
