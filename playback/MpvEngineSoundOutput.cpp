@@ -1,6 +1,6 @@
 // How the mpv engine keeps its sound output: it notices when mpv falls back to its null output (no device,
-// or the sound server went away) and restarts the output on the next open and Play, since mpv itself
-// keeps a lost output silent for good, across files too.
+// or the sound server went away) and restarts the output on the next open and Play. mpv itself never tries
+// the devices again while the null output plays.
 
 #include "playback/MpvEngine.h"
 
@@ -20,8 +20,8 @@ void MpvEngine::watchSoundOutput()
     }
     // mpv announces a new output with the audio reconfiguration, which updates current-ao.
     mpv_observe_property(m_mpv.get(), 0, "current-ao", MPV_FORMAT_NONE);
-    // A broken connection to the sound server shows as errors of the output ("ao/pulse"); mpv 0.35 does not
-    // always replace such an output by itself.
+    // Errors of the output ("ao/pulse: pa_stream_cork() failed: Connection terminated") tell of a broken
+    // connection also where mpv keeps the output it has; such an output is restarted on the next Play too.
     mpv_request_log_messages(m_mpv.get(), "error");
 }
 
@@ -48,7 +48,8 @@ void MpvEngine::noteSoundOutput()
 void MpvEngine::noteSoundLog(const mpv_event_log_message &message)
 {
     const QLatin1String prefix(message.prefix);
-    if (message.log_level <= MPV_LOG_LEVEL_ERROR && (prefix == QLatin1String("ao") || prefix.startsWith(QLatin1String("ao/"))))
+    const bool fromOutput = prefix == QLatin1String("ao") || prefix.startsWith(QLatin1String("ao/"));
+    if (fromOutput && message.log_level <= MPV_LOG_LEVEL_ERROR)
         m_soundOutputFailed = true;
 }
 
