@@ -345,6 +345,16 @@ void MainWindow::connectRecording()
                             .arg(QFileInfo(path).fileName()));
     });
     connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
+    // Without a sound device the recording plays on silently: said, not asked, until sound is back.
+    const MediaEngine *engine = &m_recording->player().engine();
+    connect(engine, &MediaEngine::soundOutputChanged, m_notices, [notices = m_notices, engine] {
+        const QString soundTopic = QStringLiteral("sound");
+        if (engine->hasSoundOutput())
+            notices->clear(soundTopic);
+        else
+            notices->post(soundTopic,
+                          QStringLiteral("Keine Tonausgabe: Es wurde kein Audiogerät gefunden, die Aufnahme läuft stumm."));
+    });
     connect(m_recording, &Recording::opened, m_recentFiles,
             [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);

@@ -41,8 +41,13 @@ public:
     // The pictures of the open medium, for the video window; null for an engine that plays sound only.
     // Lives as long as the engine.
     virtual VideoFrameSource *videoFrameSource() { return nullptr; }
+    // Whether what plays is heard: false while no sound device could be found or reached and the medium
+    // plays silently. An engine that cannot tell says true.
+    virtual bool hasSoundOutput() const { return true; }
 
 signals:
     // Emitted on the GUI thread whenever mode() or the open medium may have changed.
     void stateChanged();
+    // Emitted on the GUI thread when hasSoundOutput() changed.
+    void soundOutputChanged();
 };

@@ -66,6 +66,9 @@ const MpvEngine::Options builtInOptions = {
     {"cache", "no"},
     // Without a sound device the file still plays, silently; audioOutput() then says "null".
     {"audio-fallback-to-null", "yes"},
+    // Mixing surround down to fewer channels adds the channels up: eight at -6 dBFS would clip hard. Scaled
+    // so that no output channel can exceed full scale; this applies where mpv mixes down itself.
+    {"audio-normalize-downmix", "yes"},
 };
 
 QString cannotOpen(const QString &fileName, const QString &reason)
@@ -272,6 +275,7 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
     mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv.get(), 0, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
+    watchSoundOutput();
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
 }
 
@@ -406,11 +410,16 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
-        if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dwidth") == 0
+        if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "current-ao") == 0)
+            noteSoundOutput();
+        else if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dwidth") == 0
             || qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dheight") == 0)
             m_videoSizeChanged = true;
         else
             m_stateChanged = true;
+        break;
+    case MPV_EVENT_LOG_MESSAGE:
+        noteSoundLog(*static_cast<const mpv_event_log_message *>(event.data));
         break;
     case MPV_EVENT_HOOK:
         handleHook(static_cast<const mpv_event_hook *>(event.data)->id);
@@ -435,6 +444,10 @@ void MpvEngine::emitIfChanged()
     if (m_videoSizeChanged) {
         m_videoSizeChanged = false;
         emit m_frames->videoSizeChanged();
+    }
+    if (m_soundOutputChanged) {
+        m_soundOutputChanged = false;
+        emit soundOutputChanged();
     }
 }
 
@@ -548,6 +561,7 @@ void MpvEngine::open(const QString &path)
             refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
 
+    reconnectLostSound();
     m_entryId = m_load->entryId;
     m_load.reset();
     m_open = true;
@@ -637,6 +651,7 @@ void MpvEngine::play()
     m_pausedByUser = false;
     m_heldPosition.reset();
     const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
+    reconnectLostSound();
     // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
     // there), it pauses again at once (keep-open), so nothing plays and nothing rewinds either.
     if (seekUnconfirmed || !flag("eof-reached"))

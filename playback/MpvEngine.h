@@ -15,6 +15,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_log_message;
 struct mpv_node;
 struct mpv_render_context;
 
@@ -46,6 +47,7 @@ public:
 
     // The audio output mpv uses ("null" when it found no sound device), empty before the first medium.
     QString audioOutput() const;
+    bool hasSoundOutput() const override;
 
     // The refusal that open() reports for an mpv error code, naming the file.
     static PlaybackError refusal(const QString &fileName, int mpvError);
@@ -100,6 +102,13 @@ private:
     void renderVideo(int framebuffer, QSize pixels, bool draw);
     void freeVideoRenderer();
 
+    // The sound output, kept or brought back (MpvEngineSoundOutput.cpp).
+    void watchSoundOutput();
+    void noteSoundOutput();
+    void noteSoundLog(const mpv_event_log_message &message);
+    bool playsSilently() const;
+    void reconnectLostSound();
+
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
     std::unique_ptr<Frames> m_frames;
     std::atomic_bool m_drainQueued{false};
@@ -119,6 +128,11 @@ private:
     bool m_seekUnconfirmed = false;
     QString m_fileName;
     bool m_hasVideo = false;
+
+    bool m_nullOutputChosen = false; // ao=null set on purpose: silence is wanted
+    bool m_soundOutput = true;
+    bool m_soundOutputChanged = false;
+    bool m_soundOutputFailed = false; // the output reported an error since it was last (re)started
 
     std::optional<LoadProgress> m_load;
     std::optional<SeekProgress> m_seek;

@@ -49,6 +49,12 @@ void FakeEngine::setSpeed(double factor)
     calls << QStringLiteral("speed %1").arg(factor);
 }
 
+void FakeEngine::setSoundOutput(bool heard)
+{
+    m_soundOutput = heard;
+    emit soundOutputChanged();
+}
+
 void FakeEngine::advance(int ms)
 {
     if (m_mode != Mode::Playing)

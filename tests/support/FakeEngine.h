@@ -28,6 +28,10 @@ public:
     void stop() override;
     Mode mode() const override { return m_mode; }
     void setSpeed(double factor) override;
+    bool hasSoundOutput() const override { return m_soundOutput; }
+
+    // As a real engine does when its sound device goes away or comes back.
+    void setSoundOutput(bool heard);
 
     // Lets time pass while playing: moves the position on, stopping at the end.
     void advance(int ms);
@@ -38,4 +42,5 @@ private:
     bool m_open = false;
     int m_position = 0;
     Mode m_mode = Mode::NotOpen;
+    bool m_soundOutput = true;
 };
