@@ -561,7 +561,7 @@ void MpvEngine::open(const QString &path)
             refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
 
-    reconnectLostSound();
+    reconnectLostSound(Retry::Now);
     m_entryId = m_load->entryId;
     m_load.reset();
     m_open = true;
@@ -651,7 +651,7 @@ void MpvEngine::play()
     m_pausedByUser = false;
     m_heldPosition.reset();
     const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
-    reconnectLostSound();
+    reconnectLostSound(Retry::Spaced);
     // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
     // there), it pauses again at once (keep-open), so nothing plays and nothing rewinds either.
     if (seekUnconfirmed || !flag("eof-reached"))

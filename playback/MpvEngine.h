@@ -4,6 +4,7 @@
 #include "playback/PlaybackError.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -107,7 +108,8 @@ private:
     void noteSoundOutput();
     void noteSoundLog(const mpv_event_log_message &message);
     bool playsSilently() const;
-    void reconnectLostSound();
+    enum class Retry { Now, Spaced };
+    void reconnectLostSound(Retry silentOutput);
 
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
     std::unique_ptr<Frames> m_frames;
@@ -133,6 +135,7 @@ private:
     bool m_soundOutput = true;
     bool m_soundOutputChanged = false;
     bool m_soundOutputFailed = false; // the output reported an error since it was last (re)started
+    QElapsedTimer m_sinceSoundRetry;
 
     std::optional<LoadProgress> m_load;
     std::optional<SeekProgress> m_seek;

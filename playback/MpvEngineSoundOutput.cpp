@@ -9,6 +9,7 @@
 namespace {
 
 const QString nullOutput = QStringLiteral("null");
+constexpr qint64 silentRetryIntervalMs = 5000;
 
 } // namespace
 
@@ -61,10 +62,16 @@ bool MpvEngine::playsSilently() const
 
 // ao-reload probes the devices again, as at the first file; mpv refills what it had queued by a seek to
 // where playback stands, so nothing is skipped. Without any output at all the command does nothing.
-void MpvEngine::reconnectLostSound()
+void MpvEngine::reconnectLostSound(Retry silentOutput)
 {
-    if (!m_soundOutputFailed && !playsSilently())
+    // Where there is no device at all, every loop repeat would probe them all again: a silent output is
+    // tried again at most every few seconds on Play, but at once for a new file or a reported error.
+    const bool retrySilent = playsSilently()
+                             && (silentOutput == Retry::Now || !m_sinceSoundRetry.isValid()
+                                 || m_sinceSoundRetry.hasExpired(silentRetryIntervalMs));
+    if (!m_soundOutputFailed && !retrySilent)
         return;
     m_soundOutputFailed = false;
+    m_sinceSoundRetry.start();
     command({"ao-reload"});
 }
