@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>

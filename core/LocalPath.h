@@ -34,7 +34,6 @@ class LocalFileInfo {
 public:
     explicit LocalFileInfo(const QString &path);
 
-    QString filePath() const { return m_path; }
     // The path made absolute against the current folder, "." and ".." taken out as text.
     QString absoluteFilePath() const;
     // The part after the last "/", empty for a path that ends in one.
