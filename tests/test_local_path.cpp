@@ -42,6 +42,10 @@ void LocalPathTest::roundTrip_data()
     QTest::addRow("UTF-8 umlauts") << QByteArray("Gespr\xc3\xa4" "ch.mp3") << "Gespräch.mp3" << "Gespräch.mp3";
     QTest::addRow("four-byte character") << QByteArray("\xf0\x9f\x8e\xa4") << QString::fromUcs4(U"\U0001F3A4")
                                           << QString::fromUcs4(U"\U0001F3A4");
+    // The low half of U+10080 lies in the range of escaped bytes; the byte after it is escaped.
+    QTest::addRow("pair, then an invalid byte") << QByteArray("\xf0\x90\x82\x80\xff")
+                                                << QString::fromUcs4(U"\U00010080") + units({0xDCFF})
+                                                << QString::fromUcs4(U"\U00010080\uFFFD");
     QTest::addRow("invalid bytes") << QByteArray("bad\xff\xfename.mp3") << QStringLiteral("bad") + units({0xDCFF, 0xDCFE}) + QStringLiteral("name.mp3")
                                    << "bad\uFFFD\uFFFDname.mp3";
     QTest::addRow("Latin-1 umlaut") << QByteArray("J\xf6rg") << QStringLiteral("J") + units({0xDCF6}) + QStringLiteral("rg") << "J\uFFFDrg";
