@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <QRegularExpression>
+
+#include "core/LocalPath.h"
 #include "transcript/DraftImport.h"
 #include "transcript/TranscriptFile.h"
 
@@ -39,6 +42,23 @@ CommandLine failure(const QString &text)
     return result;
 }
 
+// "scheme://…" (RFC 3986: a letter, then letters, digits, "+", "-" or "."), or a file URL without a host.
+bool looksLikeAddress(const QString &argument)
+{
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://|^file:/"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return address.match(argument).hasMatch();
+}
+
+// The file that an argument names: itself, or the path of a file URL of this machine; nothing for a web
+// address. A file of that very name in the current folder ("a://b" in a folder "a:") is still a file.
+std::optional<QString> localFile(const QString &argument)
+{
+    if (!looksLikeAddress(argument) || LocalFileInfo(argument).exists())
+        return argument;
+    return localPathOfFileUrl(argument);
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -71,16 +91,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
                     ++i;
                 continue;
             }
-            return failure(QStringLiteral("unbekannte Option „%1“.").arg(argument));
+            return failure(QStringLiteral("unbekannte Option „%1“.").arg(displayLocalPath(argument)));
+        }
+        const std::optional<QString> file = localFile(argument);
+        if (!file) {
+            return failure(QStringLiteral("„%1“ ist eine Webadresse. Hearback öffnet nur Dateien auf diesem Rechner.")
+                               .arg(displayLocalPath(argument)));
         }
         // A draft of speech recognition goes where the transcript goes, whatever its name.
-        const bool isTranscript = isTranscriptFileName(argument) || isDraftFile(argument);
+        const bool isTranscript = isTranscriptFileName(*file) || isDraftFile(*file);
         std::optional<QString> &slot = isTranscript ? result.transcript : result.recording;
         if (slot) {
-            return failure(isTranscript ? QStringLiteral("nur ein Transkript (.txt) möglich, „%1“ ist zu viel.").arg(argument)
-                                        : QStringLiteral("nur eine Aufnahme möglich, „%1“ ist zu viel.").arg(argument));
+            const QString shown = displayLocalPath(argument);
+            return failure(isTranscript ? QStringLiteral("nur ein Transkript (.txt) möglich, „%1“ ist zu viel.").arg(shown)
+                                        : QStringLiteral("nur eine Aufnahme möglich, „%1“ ist zu viel.").arg(shown));
         }
-        slot = argument;
+        slot = *file;
     }
     return result;
 }

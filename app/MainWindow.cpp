@@ -35,6 +35,7 @@
 #include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
+#include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/Recording.h"
 #include "app/Settings.h"
@@ -342,7 +343,7 @@ void MainWindow::connectRecording()
         notices->post(QStringLiteral("medium"),
                         QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
                                        "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
-                            .arg(QFileInfo(path).fileName()));
+                            .arg(displayLocalPath(LocalFileInfo(path).fileName())));
     });
     connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
     // Without a sound device the recording plays on silently: said, not asked, until sound is back.
@@ -445,7 +446,8 @@ void MainWindow::openRecording()
 void MainWindow::openRecordingFile(const QString &chosenPath)
 {
     // Shown before the open, so that a refused file is named where the user looks.
-    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + QFileInfo(chosenPath).fileName());
+    m_statusPanels->setPanelText(FilePanel,
+                                 QStringLiteral("Datei: ") + displayLocalPath(LocalFileInfo(chosenPath).fileName()));
     for (QWidget *control : {static_cast<QWidget *>(m_stepForwardButton), static_cast<QWidget *>(m_stepBackButton),
                              static_cast<QWidget *>(m_positionSlider)})
         control->setEnabled(true);
@@ -485,7 +487,8 @@ void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
+        // From the URL's own bytes: QUrl would turn a name that is not UTF-8 into U+FFFD.
+        const QString path = localPathOfFileUrl(QString::fromLatin1(url.toEncoded())).value_or(url.toLocalFile());
         std::optional<QString> &slot = isTranscriptFileName(path) || isDraftFile(path) ? transcript : recording;
         if (!slot)
             slot = path;

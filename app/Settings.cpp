@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include "core/LocalPath.h"
+
 namespace {
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -207,8 +209,10 @@ QList<RecentFile> Settings::recentFiles() const
     return files;
 }
 
-void Settings::setRecentFiles(const QList<RecentFile> &files)
+void Settings::setRecentFiles(const QList<RecentFile> &given)
 {
+    QList<RecentFile> files = given;
+    files.removeIf([](const RecentFile &file) { return holdsUndecodableBytes(file.path); });
     // A shorter list would leave the longer one's last entries behind.
     m_settings.remove(QStringLiteral("recentFiles"));
     m_settings.beginWriteArray(QStringLiteral("recentFiles"), int(files.size()));
@@ -250,6 +254,8 @@ std::optional<int> Settings::loopStart(const QString &recordingPath) const
 
 void Settings::setLoopStart(const QString &recordingPath, int ms)
 {
+    if (holdsUndecodableBytes(recordingPath))
+        return;
     // Most recent first, so that the oldest go when there are too many.
     QList<LoopStart> starts = loopStarts();
     starts.removeIf([&](const LoopStart &start) { return start.path == recordingPath; });

@@ -45,6 +45,8 @@ public:
     // The folder a file dialog showed last, by the dialog's name; empty when none was kept.
     QString lastFolder(const QString &dialog) const;
     void setLastFolder(const QString &dialog, const QString &folder);
+    // Paths whose names are not UTF-8 (core/LocalPath.h) are not kept: the file is UTF-8 text, and an entry
+    // with those bytes replaced would name another file.
     QList<RecentFile> recentFiles() const;
     void setRecentFiles(const QList<RecentFile> &files);
     // The loop start last used with a recording, by its absolute path; the most recent ones are kept.

@@ -11,6 +11,7 @@
 #include "app/FileChooser.h"
 #include "app/SaveQuestions.h"
 #include "app/Settings.h"
+#include "core/LocalPath.h"
 #include "playback/Recording.h"
 #include "transcript/DraftImport.h"
 #include "transcript/SaveTarget.h"
@@ -143,7 +144,8 @@ void TranscriptSession::importDraftFile(const QString &path)
 void TranscriptSession::exportSubtitles()
 {
     // Beside the transcript, or the recording, under its name.
-    if (const QFileInfo base(!m_path.isEmpty() ? m_path : m_recording.path()); !base.filePath().isEmpty())
+    if (const QFileInfo base(displayLocalPath(!m_path.isEmpty() ? m_path : m_recording.path()));
+        !base.filePath().isEmpty())
         m_subtitleChooser->propose(base.absolutePath(), base.completeBaseName() + QStringLiteral(".srt"));
     else
         m_subtitleChooser->propose(m_settings.lastFolder(m_subtitleChooser->objectName()));

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "app/VideoWindow.h"
+#include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/MediaEngineFactory.h"
 #include "playback/Recording.h"
@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     // Before the application object, so that --help and --version work without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(decodeLocalPath(argv[i])); // not QFile::decodeName, which loses bytes that are not UTF-8
     const CommandLine commandLine = parseCommandLine(arguments);
     if (commandLine.exitCode) {
         std::FILE *stream = *commandLine.exitCode == 0 ? stdout : stderr;

@@ -3,8 +3,9 @@
 #include "playback/LoudnessProfile.h"
 #include "playback/WaveHeaderFix.h"
 
+#include "core/LocalPath.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -246,7 +247,7 @@ Container openContainer(const QString &absolutePath, const std::atomic_bool &can
         return container;
     rawFormat->interrupt_callback.callback = interruptWhenCancelled;
     rawFormat->interrupt_callback.opaque = const_cast<std::atomic_bool *>(&cancel);
-    const QByteArray path = QFile::encodeName(absolutePath);
+    const QByteArray path = encodeLocalPath(absolutePath);
     if (!readThroughFixIfNeeded(path, *rawFormat, container)) {
         avformat_free_context(rawFormat);
         return container;

@@ -2,7 +2,8 @@
 
 #include "playback/LoudnessDecoder.h"
 
-#include <QFileInfo>
+#include "core/LocalPath.h"
+
 #include <QThread>
 
 #include <sys/resource.h>
@@ -77,7 +78,7 @@ void LoudnessProfile::forget()
 void LoudnessProfile::analyse(const QString &path)
 {
     forget();
-    const QFileInfo info(path);
+    const LocalFileInfo info(path);
     m_path = info.absoluteFilePath();
     // Only a regular file: reading a pipe or a device could block the worker beyond cancelling.
     if (!info.isFile()) {

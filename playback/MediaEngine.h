@@ -20,7 +20,8 @@ public:
     using QObject::QObject;
     ~MediaEngine() override = default;
 
-    // Opens the file and waits until it is loaded and stands at 0, not playing.
+    // Opens the file and waits until it is loaded and stands at 0, not playing. The path may hold bytes
+    // that are not UTF-8, escaped as core/LocalPath.h does.
     // Throws PlaybackError with a German text naming the reason when the file is refused.
     virtual void open(const QString &path) = 0;
     // Closes the medium; does nothing when none is open; never throws.

@@ -2,8 +2,6 @@
 #include "playback/WaveHeaderFix.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -15,6 +13,9 @@
 #include <limits>
 #include <unistd.h>
 #include <utility>
+
+#include "core/FileToolkit.h"
+#include "core/LocalPath.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ QString loadErrorReason(int mpvError)
 
 // The reason to refuse a file before mpv sees it, or an empty string. Pipes and devices never reach mpv,
 // since reading them could block forever.
-QString precheckReason(const QFileInfo &info)
+QString precheckReason(const LocalFileInfo &info)
 {
     if (!info.exists())
         return QStringLiteral("Die Datei existiert nicht");
@@ -507,25 +508,25 @@ void MpvEngine::stopLoading()
 
 void MpvEngine::open(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString fileName = info.fileName().isEmpty() ? path : info.fileName();
+    // The path's own bytes, not Qt's decoding of them: a name that is not UTF-8 must still be found.
+    const LocalFileInfo info(path);
+    const QString fileName = displayLocalPath(info.fileName().isEmpty() ? path : info.fileName());
     unload();
 
     if (const QString reason = precheckReason(info); !reason.isEmpty())
         throw PlaybackError(cannotOpen(fileName, reason));
-    // An absolute path is never taken for a URL ("a://b") or for standard input ("-").
-    const QString absolutePath = info.absoluteFilePath();
+    // An absolute path is never taken for a URL ("a://b") or for standard input ("-"). libmpv takes a
+    // file name's bytes as they are, as fopen() does.
+    const QByteArray absolutePath = encodeLocalPath(info.absoluteFilePath());
     // Opening it is the one sure test that it can be read; mpv's own error would not say why.
-    QFile file(absolutePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!FileDescriptor(::open(absolutePath.constData(), O_RDONLY | O_CLOEXEC)).isOpen()) {
         throw PlaybackError(
             cannotOpen(fileName, QStringLiteral("Die Datei konnte nicht zum Lesen geöffnet werden")));
     }
-    file.close();
 
     setPause(true);
     mpv_node result;
-    if (const int error = command({"loadfile", loadTarget(QFile::encodeName(absolutePath)), "replace"}, &result); error < 0)
+    if (const int error = command({"loadfile", loadTarget(absolutePath), "replace"}, &result); error < 0)
         throw refusal(fileName, error);
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();

@@ -1,7 +1,6 @@
 #include "playback/Recording.h"
 
-#include <QFileInfo>
-
+#include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/PauseFinder.h"
 
@@ -33,7 +32,7 @@ void Recording::open(const QString &path)
     m_player.close();
     m_profile.clear();
     m_loop.resetLoopStart();
-    m_path = QFileInfo(path).absoluteFilePath();
+    m_path = LocalFileInfo(path).absoluteFilePath();
     m_player.open(m_path);
     m_profile.analyse(m_path); // on a worker; a view fills in as it goes
     emit lengthKnown(m_player.length());

@@ -37,7 +37,8 @@ public:
     // change of range into a jump has made its jump by then), and opened() once it stands at 0. Throws PlaybackError naming the reason when the file is
     // refused: no medium is open then, and the loop start is 0.
     void open(const QString &path);
-    // The open medium's absolute path, empty when none is open.
+    // The open medium's absolute path, empty when none is open. Bytes of its name that are not UTF-8 are kept
+    // as core/LocalPath.h escapes them: displayLocalPath() shows it.
     QString path() const { return m_player.isOpen() ? m_path : QString(); }
 
     // Where the turn that a transcriber ends now really ended: the play position, moved back into the

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/CommandLine.h"
+#include "core/LocalPath.h"
 
 using Path = std::optional<QString>;
 Q_DECLARE_METATYPE(Path)
@@ -13,6 +14,7 @@ private slots:
     void files();
     void endsEarly_data();
     void endsEarly();
+    void addressThatIsALocalFile();
 };
 
 void CommandLineTest::files_data()
@@ -33,6 +35,14 @@ void CommandLineTest::files_data()
     QTest::addRow("umlauts") << QStringList{"Gespräch mit Jörg.mp3"} << Path("Gespräch mit Jörg.mp3") << none;
     QTest::addRow("dash file after --") << QStringList{"--", "-seltsam.mp3"} << Path("-seltsam.mp3") << none;
     QTest::addRow("lone dash is a name") << QStringList{"-"} << Path("-") << none;
+    // As main() decodes argv: the bytes that are not UTF-8 stay, for the recording to be found by them.
+    const QString notUtf8 = decodeLocalPath("bad\xff\xfename.mp3");
+    QTest::addRow("name not UTF-8") << QStringList{notUtf8} << Path(notUtf8) << none;
+    QTest::addRow("file URL") << QStringList{"file:///tmp/a%20b.wav"} << Path("/tmp/a b.wav") << none;
+    QTest::addRow("file URL of localhost") << QStringList{"file://localhost/tmp/Abschrift.txt"} << none
+                                           << Path("/tmp/Abschrift.txt");
+    QTest::addRow("file URL not UTF-8") << QStringList{"file:///tmp/bad%FF%FEname.mp3"}
+                                        << Path(decodeLocalPath("/tmp/bad\xff\xfename.mp3")) << none;
     QTest::addRow("Qt's options pass") << QStringList{"-platform", "offscreen", "--style=Fusion", "-reverse", "a.mp3"}
                                        << Path("a.mp3") << none;
 }
@@ -61,6 +71,15 @@ void CommandLineTest::endsEarly_data()
     QTest::addRow("two recordings") << QStringList{"a.mp3", "b.mp3"} << 2 << "hearback: nur eine Aufnahme möglich";
     QTest::addRow("two transcripts") << QStringList{"a.txt", "b.txt"} << 2 << "hearback: nur ein Transkript";
     QTest::addRow("too many") << QStringList{"a.mp3", "a.txt", "c.wav"} << 2 << "hearback: nur eine Aufnahme möglich";
+    QTest::addRow("web address") << QStringList{"https://example.org/a.mp3"} << 2
+                                 << "hearback: „https://example.org/a.mp3“ ist eine Webadresse. Hearback öffnet nur "
+                                    "Dateien auf diesem Rechner.";
+    QTest::addRow("stream address") << QStringList{"a.txt", "rtmp://example.org/live"} << 2
+                                    << "hearback: „rtmp://example.org/live“ ist eine Webadresse.";
+    QTest::addRow("file URL of another host") << QStringList{"file://server/share/a.mp3"} << 2
+                                              << "hearback: „file://server/share/a.mp3“ ist eine Webadresse.";
+    QTest::addRow("second name not UTF-8 shown") << QStringList{"a.mp3", decodeLocalPath("b\xff" "c.mp3")} << 2
+                                                 << "hearback: nur eine Aufnahme möglich, „b\uFFFDc.mp3“ ist zu viel.";
 }
 
 void CommandLineTest::endsEarly()
@@ -77,6 +96,23 @@ void CommandLineTest::endsEarly()
     } else {
         QVERIFY(!parsed.message.endsWith(u'\n'));
     }
+}
+
+// "a://b" is a file b in a folder "a:" where there is one, not an address.
+void CommandLineTest::addressThatIsALocalFile()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("a:")));
+    QFile file(scratch.filePath(QStringLiteral("a:/b")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(scratch.path()));
+    const CommandLine parsed = parseCommandLine({QStringLiteral("a://b")});
+    QDir::setCurrent(previousFolder);
+    QVERIFY2(!parsed.exitCode, qPrintable(parsed.message));
+    QCOMPARE(parsed.recording, Path("a://b"));
 }
 
 QTEST_APPLESS_MAIN(CommandLineTest)

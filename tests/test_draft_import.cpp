@@ -2,7 +2,11 @@
 #include <QtTest>
 
 #include "core/Failure.h"
+#include "core/LocalPath.h"
 #include "transcript/DraftImport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class DraftImportTest : public QObject {
     Q_OBJECT
@@ -13,6 +17,7 @@ private slots:
     void refusal();
     void refusesOversizedDraft();
     void importsFile();
+    void draftNamedNotUtf8IsRefusedByName();
     void sniff_data();
     void sniff();
 };
@@ -199,6 +204,29 @@ void DraftImportTest::importsFile()
         QFAIL("the draft was accepted");
     } catch (const Failure &failure) {
         QCOMPARE(failure.message(), "Entwurf „entwurf.srt“: mit 51 MB zu groß, gelesen werden höchstens 50 MB");
+    }
+}
+
+// Told as a draft by its bytes, and then refused for its name rather than taken for a recording.
+void DraftImportTest::draftNamedNotUtf8IsRefusedByName()
+{
+    QTemporaryDir folder;
+    const QByteArray name = QFile::encodeName(folder.path()) + "/entwurf\xff.srt";
+    const QByteArray content = "1\n00:00:01,000 --> 00:00:02,000\nHallo.\n";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+
+    const QString path = decodeLocalPath(name);
+    QVERIFY(isDraftFile(path));
+    try {
+        importDraftFile(path);
+        QFAIL("the draft was accepted");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.message().contains(QStringLiteral("/entwurf\uFFFD.srt\" kann nicht geladen werden. Ihr Name ist "
+                                                           "kein gültiges UTF-8")),
+                 qPrintable(failure.message()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
 #include "app/TransportBar.h"
+#include "core/LocalPath.h"
 #include "playback/Player.h"
 #include "support/Harness.h"
 
@@ -37,6 +38,7 @@ private slots:
     void droppedFilesOpen_data();
     void droppedFilesOpen();
     void openingShowsTheFileAndResets();
+    void nameNotUtf8IsShownWithReplacement();
     void failedOpenKeepsWhatItChanged();
     void applicationTitle_data();
     void applicationTitle();
@@ -276,6 +278,10 @@ void MainWindowTest::droppedFilesOpen_data()
     QTest::addRow("recording and transcript, and more")
         << QStringList{"abschrift.TXT", "aufnahme.mp3", "zweite.mp3", "zweite.txt"} << ""
         << QStringList{"close", "open %1/aufnahme.mp3", "seek 0"} << "geladen";
+    // File managers give such a name's bytes percent-encoded; QUrl alone would turn them into U+FFFD.
+    QTest::addRow("a recording named not UTF-8") << QStringList{decodeLocalPath("bad\xff\xfename.mp3")} << ""
+                                                 << QStringList{"close", "open %1/" + decodeLocalPath("bad\xff\xfename.mp3"), "seek 0"}
+                                                 << "vorher";
     QTest::addRow("plain text from another program") << QStringList{} << "eingefügt" << QStringList{} << "eingefügtvorher";
 }
 
@@ -298,7 +304,7 @@ void MainWindowTest::droppedFilesOpen()
     QMimeData data;
     QList<QUrl> urls;
     for (const QString &name : files)
-        urls << QUrl::fromLocalFile(dir.filePath(name));
+        urls << QUrl::fromEncoded("file://" + encodeLocalPath(dir.filePath(name)).toPercentEncoding("/"));
     if (!urls.isEmpty()) {
         data.setUrls(urls);
         data.setText(urls.first().toString()); // as file managers offer it too
@@ -352,6 +358,14 @@ void MainWindowTest::openingShowsTheFileAndResets()
     h.answer("recordingChooser", std::nullopt);
     h.window->openRecording();
     QVERIFY(m_h->engine->calls.isEmpty());
+}
+
+void MainWindowTest::nameNotUtf8IsShownWithReplacement()
+{
+    const QString path = decodeLocalPath("/a/bad\xff\xfename.mp3");
+    m_h->window->openFiles(path, std::nullopt);
+    QCOMPARE(m_h->engine->calls, (QStringList{"close", "open " + path, "seek 0"}));
+    QCOMPARE(m_h->panel(0), QStringLiteral("Datei: bad\uFFFD\uFFFDname.mp3"));
 }
 
 void MainWindowTest::failedOpenKeepsWhatItChanged()

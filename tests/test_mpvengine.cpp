@@ -1,6 +1,8 @@
 // The libmpv engine against real recordings made at test time. Sound goes to mpv's null output (real time)
 // or, where the test must hear what was played, to a raw PCM file that mpv writes as fast as it decodes.
 
+#include "core/LocalPath.h"
+#include "playback/LoudnessProfile.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
 #include "support/Recordings.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Mode = MediaEngine::Mode;
 
@@ -94,6 +97,8 @@ private slots:
     void opensAtStartWithLength();
     void opensNamesAsLocalFiles_data();
     void opensNamesAsLocalFiles();
+    void playsNameThatIsNotUtf8_data();
+    void playsNameThatIsNotUtf8();
     void refusesWithReason_data();
     void refusesWithReason();
     void namesTheErrorCode_data();
@@ -195,6 +200,47 @@ void TestMpvEngine::opensNamesAsLocalFiles()
     QCOMPARE(refusal, QString());
     QCOMPARE(engine->length(), lengthMs);
     QCOMPARE(engine->mode(), Mode::Stopped);
+}
+
+void TestMpvEngine::playsNameThatIsNotUtf8_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("minimumCorrelation");
+    QTest::addRow("wav") << "wav" << 0.999;
+    QTest::addRow("mp3") << "mp3" << 0.8;
+}
+
+// Bytes that Qt would decode as U+FFFD: both mpv and the loudness analysis must get them as they are.
+void TestMpvEngine::playsNameThatIsNotUtf8()
+{
+    QFETCH(QString, format);
+    QFETCH(double, minimumCorrelation);
+    const QString source = recording(format);
+    QVERIFY(!source.isEmpty());
+    const QByteArray name = "bad\xff\xfename." + format.toLatin1();
+    const QByteArray bytes = QFile::encodeName(m_recordings.path(QString())) + '/' + name;
+    QVERIFY(::link(QFile::encodeName(source).constData(), bytes.constData()) == 0 || errno == EEXIST);
+    const QString path = decodeLocalPath(bytes);
+    const QString capture = m_recordings.path(QStringLiteral("heard-not-utf8-%1.raw").arg(format));
+
+    auto engine = capturingEngine(capture);
+    QCOMPARE(failureOf([&] { engine->open(path); }), QString());
+    QCOMPARE(engine->videoFrameSource()->title(), QStringLiteral("bad\uFFFD\uFFFDname.") + format);
+    QVERIFY2(qAbs(engine->length() - int(recordingSeconds * 1000)) <= 60, qPrintable(QString::number(engine->length())));
+    const QList<qint16> heard = playToEnd(engine, capture);
+    QVERIFY2(heard.size() >= excerptSamples, qPrintable(QString::number(heard.size())));
+    const Recordings::Match match = Recordings::locate(heard.first(excerptSamples), 0, Recordings::sampleRate / 10);
+    QVERIFY2(match.correlation >= minimumCorrelation, qPrintable(QString::number(match.correlation)));
+
+    LoudnessProfile profile;
+    QSignalSpy finished(&profile, &LoudnessProfile::finished);
+    profile.analyse(path);
+    QCOMPARE(profile.state(), LoudnessProfile::State::Analysing); // a regular file was found
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
+    QVERIFY2(qAbs(profile.durationMs() - int(recordingSeconds * 1000)) <= 60,
+             qPrintable(QString::number(profile.durationMs())));
+    QCOMPARE(encodeLocalPath(profile.path()), bytes);
 }
 
 void TestMpvEngine::refusesWithReason_data()

@@ -3,6 +3,8 @@
 
 #include "transcript/SaveTarget.h"
 
+#include "core/LocalPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,6 +164,8 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addRow("the transcript") << "/texte/interview.txt" << "/aufnahmen/interview.mp3" << "/texte" << "interview.txt";
         QTest::addRow("beside the recording") << "" << "/aufnahmen/Gespräch 2.1.mp3" << "/aufnahmen" << "Gespräch 2.1.txt";
+        QTest::addRow("recording named not UTF-8") << "" << decodeLocalPath("/aufnahmen/J\xf6rg.mp3") << "/aufnahmen"
+                                                   << "J\uFFFDrg.txt";
         QTest::addRow("last folder") << "" << "" << "/zuletzt" << "";
     }
 

@@ -2,6 +2,7 @@
 // permissions, and files that cannot be used.
 
 #include "app/Settings.h"
+#include "core/LocalPath.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,6 +98,22 @@ private slots:
         QCOMPARE(settings.lastFolder(QStringLiteral("transcriptSaveChooser")), QStringLiteral("/home/a/Texte"));
         QCOMPARE(settings.recentFiles(), recent);
         QCOMPARE(settings.loopStart(QStringLiteral("/home/a/Łódź [1]/interview=1.mp3")), 754000);
+    }
+
+    // The INI file is UTF-8 text: a name with other bytes would come back as another file's name.
+    void namesThatAreNotUtf8AreNotKept()
+    {
+        const QString notUtf8 = decodeLocalPath("/a/bad\xff\xfename.mp3");
+        const RecentFile kept{QStringLiteral("/a/b.mp3"), RecentFile::Kind::Recording};
+        {
+            Settings settings(m_path);
+            settings.setRecentFiles({{notUtf8, RecentFile::Kind::Recording}, kept});
+            settings.setLoopStart(notUtf8, 5000);
+        }
+        const Settings settings(m_path);
+        QCOMPARE(settings.recentFiles(), QList<RecentFile>{kept});
+        QCOMPARE(settings.loopStart(notUtf8), std::nullopt);
+        QVERIFY(!fileText().contains("bad"));
     }
 
     void valuesOutOfRangeCountAsDefaults_data()

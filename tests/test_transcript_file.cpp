@@ -1,4 +1,5 @@
 #include "core/Failure.h"
+#include "core/LocalPath.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptFile.h"
 
@@ -133,6 +134,7 @@ private slots:
     void refusesTextOverCapacity();
     void reportsUnreadableFile_data();
     void reportsUnreadableFile();
+    void refusesNameThatIsNotUtf8();
     void reportsUncreatableFile_data();
     void reportsUncreatableFile();
 
@@ -398,6 +400,20 @@ void TestTranscriptFile::reportsUnreadableFile()
         QSKIP("root reads files without read permission");
 
     QCOMPARE(failureOf([&] { readTranscript(path(name)); }), cannotOpenMessage(path(name), errorNumber));
+}
+
+// Named by the bytes it has, it exists, yet could neither be saved back nor listed: refused by name, not
+// as missing.
+void TestTranscriptFile::refusesNameThatIsNotUtf8()
+{
+    const QByteArray folder = QFile::encodeName(m_folder->path());
+    const QByteArray name = folder + "/bad\xff\xfename.txt";
+    QVERIFY(::link(QFile::encodeName(path("text.txt")).constData(), name.constData()) == 0);
+    QCOMPARE(failureOf([&] { readTranscript(decodeLocalPath(name)); }),
+             QStringLiteral("Datei \"%1/bad\uFFFD\uFFFDname.txt\" kann nicht geladen werden. Ihr Name ist kein gültiges "
+                            "UTF-8 (angezeigt als „\uFFFD“); Hearback lädt und speichert Texte nur unter Namen in UTF-8, "
+                            "bitte die Datei umbenennen")
+                 .arg(m_folder->path()));
 }
 
 void TestTranscriptFile::reportsUncreatableFile_data()

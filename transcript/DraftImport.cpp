@@ -1,9 +1,10 @@
 #include "transcript/DraftImport.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "core/Failure.h"
+#include "core/FileToolkit.h"
+#include "core/LocalPath.h"
 #include "transcript/DraftFormats.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
@@ -11,6 +12,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QLatin1StringView lineBreak("\r\n");
@@ -183,11 +187,17 @@ bool looksLikeDraft(QByteArrayView head, const QString &fileName)
 
 bool isDraftFile(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    // By the name's bytes: a draft whose name is not UTF-8 goes where drafts go, to be refused there by name.
+    if (!LocalFileInfo(path).isFile())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileDescriptor file(::open(encodeLocalPath(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
         return false;
-    return looksLikeDraft(file.read(4096), path);
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t count = ::read(file.get(), head.data(), size_t(head.size()));
+    if (count < 0)
+        return false;
+    head.truncate(count);
+    return looksLikeDraft(head, path);
 }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/LocalPath.h"
+
 #include <optional>
 
 namespace {
@@ -168,7 +170,8 @@ SaveProposal proposeSavePath(const QString &currentTranscriptPath, const QString
         return {transcript.absolutePath(), transcript.fileName()};
     }
     if (!recordingPath.isEmpty()) {
-        const QFileInfo recording(recordingPath);
+        // A recording's name that is not UTF-8 is proposed as shown: a transcript is saved under UTF-8 only.
+        const QFileInfo recording(displayLocalPath(recordingPath));
         return {recording.absolutePath(), recording.completeBaseName() + QStringLiteral(".txt")};
     }
     return {lastFolder, QString()};

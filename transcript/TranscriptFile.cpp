@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
+#include "core/LocalPath.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/UnfinishedSave.h"
@@ -485,9 +486,21 @@ Failure utf16WithoutMark(const QString &path)
                        .arg(fullPath(path)));
 }
 
+// Such a name could not be saved back under, kept in the list of recent files or written into the
+// note of an overwrite, all of which keep names as UTF-8 text.
+Failure nameNotUtf8(const QString &path)
+{
+    return Failure(QStringLiteral("Datei \"%1\" kann nicht geladen werden. Ihr Name ist kein gültiges UTF-8 "
+                                  "(angezeigt als „\uFFFD“); Hearback lädt und speichert Texte nur unter Namen "
+                                  "in UTF-8, bitte die Datei umbenennen")
+                       .arg(displayLocalPath(fullPath(path))));
+}
+
 // Opens a regular file for reading into `file`, and tells what it is.
 void openForReading(const QString &path, struct stat &info, FileDescriptor &file)
 {
+    if (holdsUndecodableBytes(path))
+        throw nameNotUtf8(path);
     const QByteArray name = QFile::encodeName(path);
     const auto asOpen = [&](int errorNumber) { return cannotOpen(path, errorNumber); };
     // The kind first, so that a pipe or a device is never opened; then again on what was opened, in
