@@ -35,6 +35,9 @@ public:
     SpellHighlighter &highlighter() { return *m_highlighter; }
 
 private:
+    // Checks the paragraphs on screen (and a screen's worth around them) where they still wait for it.
+    void checkVisibleText();
+
     TranscriptEdit *m_edit;
     std::unique_ptr<SpellChecker> m_checker;
     SpellHighlighter *m_highlighter;
