@@ -31,6 +31,12 @@ void SpellMenu::checkVisibleText()
     m_highlighter->checkNow(first - margin, last + margin);
 }
 
+std::unique_ptr<SpellChecker> SpellMenu::backgroundChecker()
+{
+    return std::make_unique<SpellChecker>(SpellChecker::germanDictionary(), SpellChecker::defaultPersonalListPath(),
+                                          nullptr, SpellChecker::Loading::InBackground);
+}
+
 SpellMenu::~SpellMenu()
 {
     // The highlighter goes before the checker it asks.
