@@ -1,3 +1,5 @@
+#include "app/FailureDisplay.h"
+#include "app/TranscriptEdit.h"
 #include "core/Failure.h"
 #include "transcript/DraftImport.h"
 #include "transcript/LineLength.h"
@@ -5,9 +7,12 @@
 #include "transcript/TranscriptCommands.h"
 #include "transcript/TranscriptFile.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <functional>
@@ -22,6 +27,8 @@ private slots:
     void everySourceRefusesTheSameLine_data();
     void everySourceRefusesTheSameLine();
     void refusedTranscriptLeavesTheTextAlone();
+    void pasteIsMeasuredWithTheParagraphItJoins_data();
+    void pasteIsMeasuredWithTheParagraphItJoins();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -148,5 +155,35 @@ void TestLineLength::refusedTranscriptLeavesTheTextAlone()
     QVERIFY(!document.isUndoAvailable());
 }
 
-QTEST_GUILESS_MAIN(TestLineLength)
+void TestLineLength::pasteIsMeasuredWithTheParagraphItJoins_data()
+{
+    QTest::addColumn<qsizetype>("pasted");
+    QTest::addColumn<QString>("message");
+    // The paragraph holds 1,000 characters already.
+    QTest::addRow("fits") << longestLine - 1000 << QString();
+    QTest::addRow("one too many") << longestLine - 999
+                                  << QStringLiteral("Der Text kann nicht eingefügt werden: Zeile 1 hat 100.001 Zeichen; "
+                                                    "eine Zeile darf höchstens 100.000 Zeichen lang sein.");
+}
+
+void TestLineLength::pasteIsMeasuredWithTheParagraphItJoins()
+{
+    QFETCH(qsizetype, pasted);
+    QFETCH(QString, message);
+    QStringList shown;
+    FailureDisplay::setPresenter([&shown](const QString &, const QString &text) { shown << text; });
+    TranscriptEdit edit;
+    const QString before = QStringLiteral("Erste Zeile\n") + lineOf(500);
+    edit.setPlainText(before + lineOf(500) + QStringLiteral("\nLetzte Zeile"));
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(int(before.size()));
+    edit.setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QString(pasted, u'b'));
+    edit.paste();
+    FailureDisplay::setPresenter({});
+    QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(edit.document()->findBlockByNumber(1).length() - 1, message.isEmpty() ? longestLine : 1000);
+}
+
+QTEST_MAIN(TestLineLength)
 #include "test_line_length.moc"

@@ -12,18 +12,14 @@ bool endsParagraph(char16_t c)
     return c == u'\n' || c == u'\r' || c == u'\u2029';
 }
 
-[[noreturn]] void refuseLine(const QString &path, qsizetype line, qsizetype characters)
+QString germanNumber(qsizetype number)
 {
-    const QLocale german(QLocale::German, QLocale::Germany);
-    throw Failure(QStringLiteral("„%1“ kann nicht geladen werden: Zeile %2 hat %3 Zeichen; eine Zeile darf höchstens "
-                                 "%4 Zeichen lang sein.")
-                      .arg(QFileInfo(path).fileName(), german.toString(line), german.toString(characters),
-                           german.toString(longestLine)));
+    return QLocale(QLocale::German, QLocale::Germany).toString(number);
 }
 
 } // namespace
 
-void requireLayableLines(QStringView text, const QString &path)
+std::optional<OverlongLine> findOverlongLine(QStringView text)
 {
     const char16_t *const begin = text.utf16();
     const char16_t *const end = begin + text.size();
@@ -33,12 +29,27 @@ void requireLayableLines(QStringView text, const QString &path)
         if (!endsParagraph(*p))
             continue;
         if (p - lineStart > longestLine)
-            refuseLine(path, line, p - lineStart);
+            return OverlongLine{line, p - lineStart};
         if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
             ++p;
         ++line;
         lineStart = p + 1;
     }
     if (end - lineStart > longestLine)
-        refuseLine(path, line, end - lineStart);
+        return OverlongLine{line, end - lineStart};
+    return std::nullopt;
+}
+
+QString describeOverlongLine(const OverlongLine &line)
+{
+    return QStringLiteral("Zeile %1 hat %2 Zeichen; eine Zeile darf höchstens %3 Zeichen lang sein.")
+        .arg(germanNumber(line.line), germanNumber(line.characters), germanNumber(longestLine));
+}
+
+void requireLayableLines(QStringView text, const QString &path)
+{
+    if (const std::optional<OverlongLine> line = findOverlongLine(text)) {
+        throw Failure(QStringLiteral("„%1“ kann nicht geladen werden: %2")
+                          .arg(QFileInfo(path).fileName(), describeOverlongLine(*line)));
+    }
 }
