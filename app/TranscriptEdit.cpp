@@ -112,7 +112,8 @@ void TranscriptEdit::insertFromMimeData(const QMimeData *source)
         const QString joined = first.text().left(cursor.selectionStart() - first.position()) + source->text()
                                + last.text().mid(cursor.selectionEnd() - last.position());
         if (const std::optional<OverlongLine> line = findOverlongLine(joined)) {
-            FailureDisplay::show(QStringLiteral("Der Text kann nicht eingefügt werden: ") + describeOverlongLine(*line));
+            FailureDisplay::show(QStringLiteral("Der Text kann nicht eingefügt werden: ")
+                                 + describeOverlongLine(*line));
             return;
         }
     }
