@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -15,6 +16,25 @@ SpellMenu::SpellMenu(TranscriptEdit *edit, std::unique_ptr<SpellChecker> checker
 {
     setObjectName(QStringLiteral("spellMenu"));
     edit->setSpellMenu(this);
+    // A large text is checked a little at a time; what comes into view is checked at once.
+    connect(edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &SpellMenu::checkVisibleText);
+    connect(m_checker.get(), &SpellChecker::loaded, this, &SpellMenu::checkVisibleText);
+}
+
+void SpellMenu::checkVisibleText()
+{
+    // A screen's worth of paragraphs above and below as well, so that a short scroll finds them checked.
+    const QRect area = m_edit->viewport()->rect();
+    const int first = m_edit->cursorForPosition(area.topLeft()).blockNumber();
+    const int last = m_edit->cursorForPosition(area.bottomRight()).blockNumber();
+    const int margin = last - first + 1;
+    m_highlighter->checkNow(first - margin, last + margin);
+}
+
+std::unique_ptr<SpellChecker> SpellMenu::backgroundChecker()
+{
+    return std::make_unique<SpellChecker>(SpellChecker::germanDictionary(), SpellChecker::defaultPersonalListPath(),
+                                          nullptr, SpellChecker::Loading::InBackground);
 }
 
 SpellMenu::~SpellMenu()
@@ -78,10 +98,13 @@ QAction *SpellMenu::createToggleAction(QObject *parent)
     auto *action = new QAction(QStringLiteral("Rechtschreibprüfung"), parent);
     action->setObjectName(QStringLiteral("spellCheckAction"));
     action->setCheckable(true);
-    action->setChecked(m_highlighter->isChecking());
+    // While the dictionary loads, checking is asked for and starts once it is there.
+    action->setChecked(m_highlighter->isChecking() || m_checker->isLoading());
     action->setEnabled(m_checker->isAvailable() || m_checker->isLoading());
-    connect(m_checker.get(), &SpellChecker::loaded, action,
-            [action, checker = m_checker.get()] { action->setEnabled(checker->isAvailable()); });
+    connect(m_checker.get(), &SpellChecker::loaded, action, [action, this] {
+        action->setEnabled(m_checker->isAvailable());
+        action->setChecked(m_highlighter->isChecking());
+    });
     connect(action, &QAction::toggled, m_highlighter, &SpellHighlighter::setChecking);
     return action;
 }

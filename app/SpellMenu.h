@@ -18,8 +18,9 @@ class SpellMenu : public QObject {
     Q_OBJECT
 public:
     // Attaches to the edit, which then asks it for its right-click menus; a child of the edit.
-    explicit SpellMenu(TranscriptEdit *edit,
-                       std::unique_ptr<SpellChecker> checker = std::make_unique<SpellChecker>());
+    // By default the dictionary and the personal word list are read on a thread of their own: until they
+    // are there, no word is marked; then the text on screen is checked first.
+    explicit SpellMenu(TranscriptEdit *edit, std::unique_ptr<SpellChecker> checker = backgroundChecker());
     ~SpellMenu() override;
 
     // The right-click menu at a point of the edit's viewport: for a marked word up to five
@@ -32,9 +33,14 @@ public:
     QAction *createToggleAction(QObject *parent);
 
     SpellChecker &checker() { return *m_checker; }
+    // The German dictionary and the user's personal list, read in the background.
+    static std::unique_ptr<SpellChecker> backgroundChecker();
     SpellHighlighter &highlighter() { return *m_highlighter; }
 
 private:
+    // Checks the paragraphs on screen (and a screen's worth around them) where they still wait for it.
+    void checkVisibleText();
+
     TranscriptEdit *m_edit;
     std::unique_ptr<SpellChecker> m_checker;
     SpellHighlighter *m_highlighter;

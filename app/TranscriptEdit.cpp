@@ -1,5 +1,6 @@
 #include "app/TranscriptEdit.h"
 
+#include "app/FailureDisplay.h"
 #include "app/SpellMenu.h"
 
 #include <QContextMenuEvent>
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <memory>
 
+#include "transcript/LineLength.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
 
@@ -98,6 +100,24 @@ void TranscriptEdit::dropEvent(QDropEvent *event)
         emit filesDropped(event->mimeData()->urls());
     else
         QPlainTextEdit::dropEvent(event);
+}
+
+void TranscriptEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (source->hasText()) {
+        // The text joins the paragraphs where the selection starts and ends.
+        const QTextCursor cursor = textCursor();
+        const QTextBlock first = document()->findBlock(cursor.selectionStart());
+        const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+        const QString joined = first.text().left(cursor.selectionStart() - first.position()) + source->text()
+                               + last.text().mid(cursor.selectionEnd() - last.position());
+        if (const std::optional<OverlongLine> line = findOverlongLine(joined)) {
+            FailureDisplay::show(QStringLiteral("Der Text kann nicht eingefügt werden: ")
+                                 + describeOverlongLine(*line));
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TranscriptEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -36,6 +36,9 @@ signals:
     void filesDropped(const QList<QUrl> &urls);
 
 protected:
+    // Pasted or dropped text that would make a paragraph longer than the text area lays out in time is
+    // refused with a message, as a file with such a line is.
+    void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -22,6 +22,7 @@
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
 #include "playback/RepetitionLoop.h"
+#include "support/LoopWatch.h"
 #include "support/Measure.h"
 #include "transcript/SpellHighlighter.h"
 #include "transcript/TranscriptFile.h"
@@ -122,35 +123,6 @@ qint64 statusKb(const char *field)
     }
     return 0;
 }
-
-// Records the gaps between the turns of the event loop: a 1 ms timer that should fire every millisecond.
-class LoopWatch : public QObject {
-public:
-    LoopWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = nowNs();
-            if (m_last)
-                m_longest = std::max(m_longest, (now - m_last) / 1e6);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    // The longest gap since the last call.
-    double takeLongest()
-    {
-        const double result = m_longest;
-        m_longest = 0;
-        return result;
-    }
-
-private:
-    QTimer m_timer;
-    qint64 m_last = 0;
-    double m_longest = 0;
-};
 
 // Posts a key press as the window system would, and records when the text area paints after it.
 class Typist : public QObject {

@@ -1,6 +1,9 @@
 // The transcript's right-click menu with spelling, and the switch for the menu bar, on a real text area.
 #include <QAction>
+#include <QFile>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -81,6 +84,8 @@ private slots:
     void correctWordGetsTheStandardMenuOnly();
     void ignoreAndAddTakeTheMarkAway();
     void switchTurnsCheckingOffAndOn();
+    void textComingIntoViewIsCheckedAtOnce();
+    void listLoadedInTheBackgroundMarksTheVisibleWords();
     void withoutDictionary();
 };
 
@@ -127,6 +132,49 @@ void SpellMenuTest::ignoreAndAddTakeTheMarkAway()
     QCOMPARE(underlined(f.edit.document()->firstBlock()), QStringList{});
     QVERIFY(SpellChecker().isCorrect(u"Hearbäck"));
     QVERIFY(!SpellChecker().isCorrect(u"Hsaus"));
+}
+
+void SpellMenuTest::textComingIntoViewIsCheckedAtOnce()
+{
+    REQUIRE_DICTIONARY();
+    Fixture f{QString()};
+    const int paragraphs = 50000;
+    f.edit.setPlainText(QStringLiteral("Das Hsaus ist groß.\n").repeated(paragraphs - 1) + QStringLiteral("Zuletzt scheen."));
+    const QTextBlock middle = f.edit.document()->findBlockByNumber(paragraphs / 2);
+    const QTextBlock last = f.edit.document()->lastBlock();
+    QCOMPARE(underlined(f.edit.document()->firstBlock()), QStringList{"Hsaus"});
+    QCOMPARE(underlined(last), QStringList{});
+
+    f.edit.verticalScrollBar()->setValue(f.edit.verticalScrollBar()->maximum());
+    QCOMPARE(underlined(last), QStringList{"scheen"});
+    QCOMPARE(underlined(middle), QStringList{});
+}
+
+void SpellMenuTest::listLoadedInTheBackgroundMarksTheVisibleWords()
+{
+    REQUIRE_DICTIONARY();
+    QTemporaryDir dataHome;
+    const QString listPath = dataHome.filePath(QStringLiteral("woerterbuch.txt"));
+    QFile list(listPath);
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("Hsaus\n");
+    list.close();
+    TranscriptEdit edit;
+    auto *spelling = new SpellMenu(&edit, std::make_unique<SpellChecker>(SpellChecker::germanDictionary(), listPath,
+                                                                         nullptr, SpellChecker::Loading::InBackground));
+    QObject owner;
+    QAction *toggle = spelling->createToggleAction(&owner);
+    QVERIFY(toggle->isChecked() && toggle->isEnabled()); // asked for, and coming
+    edit.resize(400, 200);
+    edit.setPlainText(QStringLiteral("Das Hsaus ist scheen.\n").repeated(20000));
+    edit.show();
+    QVERIFY(!spelling->highlighter().isChecking());
+
+    QSignalSpy loaded(&spelling->checker(), &SpellChecker::loaded);
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(toggle->isChecked() && toggle->isEnabled());
+    QCOMPARE(underlined(edit.document()->firstBlock()), QStringList{"scheen"});
+    QCOMPARE(underlined(edit.document()->findBlockByNumber(10000)), QStringList{});
 }
 
 void SpellMenuTest::switchTurnsCheckingOffAndOn()

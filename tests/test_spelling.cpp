@@ -1,5 +1,6 @@
 // German spelling: which words are checked, the answers, suggestions, accepted words that last, and the
 // marks in a document as it is typed.
+#include <QPlainTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -10,6 +11,7 @@
 #include "core/Failure.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
+#include "transcript/TranscriptCommands.h"
 
 using Span = SpellChecker::Span;
 
@@ -92,6 +94,7 @@ private slots:
 
     void marksAppearAfterTheCheck();
     void marksAppearOnceTheListIsLoaded();
+    void largeTextIsCheckedFromItsStartOn();
     void wordBeingTypedIsMarkedWhenFinished();
     void correctionTakesTheMarkAwayAtOnce();
     void editsMoveTheMarksAfterThem();
@@ -366,6 +369,40 @@ void SpellingTest::marksAppearOnceTheListIsLoaded()
     QVERIFY(highlighter.isChecking());
     highlighter.settle();
     QCOMPARE(underlined(document.firstBlock()), QStringList{"scheen"});
+}
+
+// A large transcript is not checked with its load: its start is, the rest between the events, and a
+// paragraph asked for (on screen) at once.
+void SpellingTest::largeTextIsCheckedFromItsStartOn()
+{
+    REQUIRE_DICTIONARY();
+    DataHome home;
+    SpellChecker checker;
+    // Laid out as the text area's: the rich-text layout would take far longer for each marked paragraph.
+    QTextDocument document(QStringLiteral("Vorher scheen."));
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    SpellHighlighter highlighter(checker, &document);
+    highlighter.settle();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"scheen"});
+
+    const int paragraphs = 50000;
+    replaceTranscriptText(document, QStringLiteral("Das Hsaus ist groß.\r\n").repeated(paragraphs - 1)
+                                        + QStringLiteral("Zuletzt scheen."));
+    const QTextBlock middle = document.findBlockByNumber(paragraphs / 2);
+    const QTextBlock last = document.lastBlock();
+    QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"}); // the old mark went with its text
+    QCOMPARE(underlined(middle), QStringList{});
+    QCOMPARE(underlined(last), QStringList{});
+    QVERIFY(!highlighter.isSettled());
+
+    highlighter.checkNow(paragraphs - 2, paragraphs);
+    QCOMPARE(underlined(last), QStringList{"scheen"});
+    QCOMPARE(underlined(middle), QStringList{});
+
+    QSignalSpy settled(&highlighter, &SpellHighlighter::settled);
+    QVERIFY(settled.wait(60000));
+    QCOMPARE(underlined(middle), QStringList{"Hsaus"});
+    QCOMPARE(highlighter.misspelt(document.findBlockByNumber(paragraphs - 2)), (QList<Span>{{4, 5}}));
 }
 
 void SpellingTest::wordBeingTypedIsMarkedWhenFinished()

@@ -6,6 +6,7 @@
 
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
+#include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
@@ -146,6 +147,9 @@ void TestStress::init()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     m_parts.transcript()->setFocus();
+    // The dictionary is read once the window shows; memory is compared from after it.
+    const SpellChecker &checker = m_form->findChild<SpellMenu *>()->checker();
+    QTRY_VERIFY_WITH_TIMEOUT(!checker.isLoading(), 30000);
 }
 
 void TestStress::cleanup()

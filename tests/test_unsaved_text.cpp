@@ -134,7 +134,9 @@ void UnsavedTextTest::loadedTextKeepsNoCopy()
 {
     Harness &h = *m_h;
     auto *spelling = h.transcript()->findChild<SpellMenu *>();
-    if (!spelling || !spelling->checker().isAvailable())
+    QVERIFY(spelling);
+    QTRY_VERIFY_WITH_TIMEOUT(!spelling->checker().isLoading(), 30000); // read in the background
+    if (!spelling->checker().isAvailable())
         QSKIP("no German dictionary (hunspell-de-de), so nothing is underlined");
     const QString path = m_dir.filePath(QStringLiteral("abschrift.txt"));
     QFile file(path);

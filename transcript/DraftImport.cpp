@@ -6,6 +6,7 @@
 #include "core/FileToolkit.h"
 #include "core/LocalPath.h"
 #include "transcript/DraftFormats.h"
+#include "transcript/LineLength.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
 
@@ -164,7 +165,9 @@ QString importDraftFile(const QString &path)
     const std::optional<QByteArray> bytes = readSmallFile(path, draftSizeLimit);
     if (!bytes)
         refuseSize(path, qMax(QFileInfo(path).size(), qint64(draftSizeLimit) + 1));
-    return importDraft(*bytes, path);
+    const QString text = importDraft(*bytes, path);
+    requireLayableLines(text, path);
+    return text;
 }
 
 bool looksLikeDraft(QByteArrayView head, const QString &fileName)

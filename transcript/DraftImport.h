@@ -21,7 +21,8 @@ constexpr qsizetype draftSizeLimit = qsizetype(50) * 1024 * 1024;
 // binary or oversized input, or a file without any timed segment. No side effects.
 QString importDraft(QByteArrayView bytes, const QString &fileName);
 
-// importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole.
+// importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole, a
+// text with a line too long for the text area as requireLayableLines() (LineLength.h) says.
 QString importDraftFile(const QString &path);
 
 // Whether a file arriving without a dialog (dropped, on the command line) is a draft rather than a

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "transcript/LineLength.h"
 #include "transcript/StateFolder.h"
 #include "transcript/TranscriptFile.h"
 
@@ -579,6 +580,7 @@ QString RecoveryStore::restore(const Leftover &leftover, bool *exact)
     QString text = utf8(bytes);
     if (exact)
         *exact = !utf8.hasError();
+    requireLayableLines(text, leftover.path);
     return text;
 }
 

@@ -85,7 +85,8 @@ public:
     // in a folder shared with others nothing is offered.
     static QList<Leftover> leftovers(const QString &folder = defaultFolder());
     // The text of a copy, byte-exact as it was written; bytes that are not UTF-8 become U+FFFD and
-    // exact is then false. Throws Failure (German message) when it cannot be read or is too large.
+    // exact is then false. Throws Failure (German message) when it cannot be read or is too large, or
+    // holds a line too long for the text area (requireLayableLines()); takeOver() then changes nothing.
     static QString restore(const Leftover &leftover, bool *exact = nullptr);
     // Removes a leftover; false when it cannot be removed or its program runs again (never for ours).
     static bool discard(const Leftover &leftover);

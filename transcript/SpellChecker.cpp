@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -139,16 +140,21 @@ SpellChecker::SpellChecker(const QString &dictionary, const QString &personalLis
     }
     m_loading = true;
     QThread *const home = thread();
-    m_loader = std::thread([this, dictionary, personalListPath, home] {
+    m_loader = std::thread([this, dictionary, personalListPath, home, released = m_loaderRelease.get_future()] {
         auto ready = std::make_shared<SpellChecker>(dictionary, personalListPath);
         ready->moveToThread(home);
         QMetaObject::invokeMethod(this, [this, ready] { adopt(*ready); }, Qt::QueuedConnection);
+        // glibc gave this thread a malloc arena of its own, where the dictionary now lives. Once the
+        // thread ends, the next new thread (mpv's, on every open) takes that arena over and piles its
+        // buffers among the dictionary's, which then never go back to the system: the thread waits
+        // for the checker's end instead, with the pages that reading left free given back now.
+        ::malloc_trim(0);
+        released.wait();
     });
 }
 
 void SpellChecker::adopt(SpellChecker &ready)
 {
-    m_loader.join();
     const QSet<QString> acceptedMeanwhile = std::exchange(m_accepted, std::move(ready.m_accepted));
     const QStringList addedMeanwhile = std::exchange(m_personalWords, std::move(ready.m_personalWords));
     m_personalWordSet = std::move(ready.m_personalWordSet);
@@ -191,8 +197,10 @@ void SpellChecker::load(const QString &dictionary)
 
 SpellChecker::~SpellChecker()
 {
-    if (m_loader.joinable())
-        m_loader.join(); // what it loaded goes with its queued hand-over
+    if (m_loader.joinable()) {
+        m_loaderRelease.set_value();
+        m_loader.join(); // what it loaded goes with its queued hand-over, if that has not come yet
+    }
 }
 
 QList<SpellChecker::Span> SpellChecker::words(QStringView line, int from, int to)

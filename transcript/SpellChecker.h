@@ -8,6 +8,7 @@
 #include <QStringConverter>
 #include <QStringList>
 #include <memory>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,7 +36,7 @@ public:
 
     // Now: the dictionary and the personal list are read before the constructor returns. InBackground:
     // on a thread of their own, so that a large list never holds up the window; until loaded() every
-    // word counts as correct.
+    // word counts as correct. The thread stays, idle, until the checker goes.
     enum class Loading { Now, InBackground };
 
     explicit SpellChecker(const QString &dictionary = germanDictionary(),
@@ -97,5 +98,6 @@ private:
     QSet<QString> m_personalWordSet;
     QString m_personalListProblem; // why the existing list could not be read; it is then never overwritten
     std::thread m_loader;
+    std::promise<void> m_loaderRelease; // ends the loader thread, which waits for it (see the constructor)
     bool m_loading = false;
 };

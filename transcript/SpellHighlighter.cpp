@@ -69,23 +69,28 @@ SpellHighlighter::SpellHighlighter(SpellChecker &checker, QTextDocument *documen
     m_typingPause.setInterval(typingPauseMs);
     connect(&m_typingPause, &QTimer::timeout, this, &SpellHighlighter::checkWaitingWords);
     connect(&m_checker, &SpellChecker::wordAccepted, this, &SpellHighlighter::recheckMarkedWords);
-    if (m_checker.isLoading())
-        connect(&m_checker, &SpellChecker::loaded, this, &SpellHighlighter::attach);
-    else
-        attach();
-}
-
-void SpellHighlighter::attach()
-{
-    if (!m_document || !m_checker.isAvailable() || !m_wanted)
+    if (!m_document || (!m_checker.isLoading() && !m_checker.isAvailable()))
         return; // no dictionary: not even attached, so typing costs nothing
-    m_checking = true;
     m_blockCount = m_document->blockCount();
     // Around the highlighter's own handler, which highlights the changed paragraphs: the change is known
-    // while they are highlighted. Its first pass over the whole document comes from the event loop.
+    // while they are highlighted. Attached now, while the window's document is still empty, even where
+    // the dictionary is still loading: attaching to a full document would pass over all of it at once.
     connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::beforeChange);
     QSyntaxHighlighter::setDocument(m_document);
     connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::afterChange);
+    if (m_checker.isLoading())
+        connect(&m_checker, &SpellChecker::loaded, this, &SpellHighlighter::startChecking);
+    else
+        startChecking();
+}
+
+void SpellHighlighter::startChecking()
+{
+    if (!m_document || !m_checker.isAvailable() || !m_wanted || m_checking)
+        return;
+    m_checking = true;
+    // Nothing was checked while the dictionary loaded: every paragraph still waits for its check.
+    queue(0, m_document->blockCount() - 1);
 }
 
 SpellHighlighter::~SpellHighlighter()
@@ -99,11 +104,7 @@ SpellHighlighter::~SpellHighlighter()
 void SpellHighlighter::setChecking(bool on)
 {
     m_wanted = on;
-    if (on && !m_checking && m_document && QSyntaxHighlighter::document() != m_document) {
-        attach(); // loaded after the window asked for it, or never attached
-        return;
-    }
-    on = on && m_checker.isAvailable() && m_document;
+    on = on && m_checker.isAvailable() && !m_checker.isLoading() && QSyntaxHighlighter::document();
     if (on == m_checking)
         return;
     m_checking = on;
@@ -113,15 +114,32 @@ void SpellHighlighter::setChecking(bool on)
     m_sweepFrom = m_sweepTo = -1;
     m_partBlock = -1;
     m_partFound.clear();
-    // Every paragraph anew: the text and the accepted words may have changed while checking was off.
+    if (on)
+        checkAllAnew();
+    else
+        removeMarks();
+}
+
+void SpellHighlighter::checkAllAnew()
+{
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         block.setUserState(-1);
         if (block.userData())
             block.setUserData(nullptr);
     }
     m_blockCount = m_document->blockCount();
-    // Off: every mark goes. On: every paragraph waits for its check.
-    rehighlight();
+    queue(0, m_blockCount - 1);
+}
+
+void SpellHighlighter::removeMarks()
+{
+    // Only paragraphs with marks are painted again, without them now that checking is off.
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (!block.userData())
+            continue;
+        block.setUserData(nullptr);
+        rehighlightBlock(block);
+    }
 }
 
 bool SpellHighlighter::isSettled() const
@@ -147,9 +165,16 @@ QList<SpellChecker::Span> SpellHighlighter::misspelt(const QTextBlock &block) co
     return data && block.userState() >= 0 ? data->spans : QList<Span>();
 }
 
+// Paragraphs inserted beyond this many characters are left to the checks between the events: the base
+// class would pass over each of them at once (a 60 MB transcript: seconds), while new paragraphs carry
+// no marks yet. Highlighting itself reports a paragraph as removed and added again: never this.
+constexpr int largestPassedEdit = 64 * 1024;
+
 void SpellHighlighter::beforeChange(int position, int removed, int added)
 {
     m_edit = {position, removed, added};
+    if (added > largestPassedEdit && added != removed)
+        passOverReformat();
     const int count = m_document->blockCount();
     if (count > m_blockCount && m_sweepTo >= 0)
         m_sweepTo += count - m_blockCount; // paragraphs inserted before the waiting ones move them on
@@ -178,7 +203,43 @@ void SpellHighlighter::beforeChange(int position, int removed, int added)
 
 void SpellHighlighter::afterChange()
 {
-    m_edit = {};
+    const Edit edit = std::exchange(m_edit, {});
+    if (!m_largeInsertion)
+        return;
+    resumeReformat();
+    if (!m_checking)
+        return;
+    // The first and the last paragraph may be old ones with new text; those between are new.
+    const QTextBlock first = m_document->findBlock(edit.position);
+    QTextBlock last = m_document->findBlock(edit.position + edit.added);
+    if (!last.isValid())
+        last = m_document->lastBlock();
+    for (QTextBlock block : {first, last}) {
+        block.setUserState(-1);
+        block.setUserData(nullptr);
+    }
+    m_waitingWords.removeIf([&](const QTextCursor &cursor) { return cursor.block() == first || cursor.block() == last; });
+    m_partBlock = -1;
+    queue(first.blockNumber(), last.blockNumber());
+    // What the window shows after a load, its start, is marked with it; the rest follows between the events.
+    sweep(sliceNs);
+}
+
+void SpellHighlighter::passOverReformat()
+{
+    m_largeInsertion = true;
+    // The base class's connection by name: the only handle to it. Taken off during the signal, it is
+    // not called for this change.
+    disconnect(m_document, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+}
+
+void SpellHighlighter::resumeReformat()
+{
+    m_largeInsertion = false;
+    // In the order of the constructor, so that afterChange() stays the last of the three.
+    disconnect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::afterChange);
+    connect(m_document, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+    connect(m_document, &QTextDocument::contentsChange, this, &SpellHighlighter::afterChange);
 }
 
 void SpellHighlighter::highlightBlock(const QString &text)
@@ -297,7 +358,7 @@ void SpellHighlighter::markUnchecked(const QString &text, const QTextBlock &bloc
     }
     setCurrentBlockState(-1);
     paint(kept);
-    queue(block.blockNumber());
+    queue(block.blockNumber(), block.blockNumber());
 }
 
 void SpellHighlighter::paint(const QList<SpellChecker::Span> &spans)
@@ -306,10 +367,10 @@ void SpellHighlighter::paint(const QList<SpellChecker::Span> &spans)
         setFormat(span.start, span.length, m_misspeltFormat);
 }
 
-void SpellHighlighter::queue(int blockNumber)
+void SpellHighlighter::queue(int firstBlock, int lastBlock)
 {
-    m_sweepFrom = m_sweepFrom < 0 ? blockNumber : std::min(m_sweepFrom, blockNumber);
-    m_sweepTo = std::max(m_sweepTo, blockNumber);
+    m_sweepFrom = m_sweepFrom < 0 ? firstBlock : std::min(m_sweepFrom, firstBlock);
+    m_sweepTo = std::max(m_sweepTo, lastBlock);
     if (!m_sweepTimer.isActive())
         m_sweepTimer.start();
 }
@@ -346,17 +407,8 @@ void SpellHighlighter::sweep(qint64 budgetNs)
                 return;
             }
         }
-        if (m_partFound.isEmpty()) {
-            block.setUserData(nullptr);
-        } else {
-            auto *data = new BlockSpelling;
-            data->spans = m_partFound;
-            block.setUserData(data);
-        }
-        block.setUserState(state);
+        storeCheck(block, state, std::exchange(m_partFound, {}));
         m_partBlock = -1;
-        m_partFound.clear();
-        rehighlightBlock(block);
         if (clock.nsecsElapsed() > budgetNs) {
             m_sweepFrom = number + 1;
             return;
@@ -366,6 +418,34 @@ void SpellHighlighter::sweep(qint64 budgetNs)
     m_sweepTimer.stop();
     if (m_waitingWords.isEmpty())
         emit settled();
+}
+
+void SpellHighlighter::storeCheck(QTextBlock block, int state, const QList<SpellChecker::Span> &found)
+{
+    if (found.isEmpty()) {
+        block.setUserData(nullptr);
+    } else {
+        auto *data = new BlockSpelling;
+        data->spans = found;
+        block.setUserData(data);
+    }
+    block.setUserState(state);
+    rehighlightBlock(block);
+}
+
+void SpellHighlighter::checkNow(int firstBlock, int lastBlock)
+{
+    if (!m_checking)
+        return;
+    QTextBlock block = m_document->findBlockByNumber(std::max(firstBlock, 0));
+    for (int number = block.blockNumber(); block.isValid() && number <= lastBlock; block = block.next(), ++number) {
+        if (block.userState() >= 0)
+            continue;
+        const QString text = block.text();
+        if (m_partBlock == number)
+            m_partBlock = -1;
+        storeCheck(block, checkedState(text), m_checker.misspelt(text));
+    }
 }
 
 void SpellHighlighter::checkWaitingWords()

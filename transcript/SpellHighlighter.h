@@ -16,7 +16,10 @@ class QTextDocument;
 // - the word being typed is not marked until it is finished (a space or other mark follows, the
 //   cursor leaves it, or typing pauses), though a correction takes its mark away at once;
 // - whole paragraphs (a loaded file, a paste, a split) are checked after the change, a few
-//   milliseconds at a time between the events, from the first changed paragraph on.
+//   milliseconds at a time between the events, from the first changed paragraph on;
+// - a large insertion (a loaded transcript of millions of characters) is not passed over paragraph by
+//   paragraph at once: only its first few milliseconds' worth are checked with it, the rest between the
+//   events, and what the window shows is checked first when it asks (checkNow()).
 // Each paragraph keeps the hash of the text it was checked with in its block state (-1: not checked),
 // and its misspelt words, where there are any, in its user data.
 class SpellHighlighter : public QSyntaxHighlighter {
@@ -34,6 +37,9 @@ public:
     bool isSettled() const;
     // Checks what is left now instead of between the events (tests, benchmarks).
     void settle();
+    // Checks the paragraphs firstBlock to lastBlock (numbers, clamped) now, where they wait for it: the
+    // part of the text on screen, when it scrolls or the dictionary arrives.
+    void checkNow(int firstBlock, int lastBlock);
     // The misspelt words of a paragraph as marked now.
     QList<SpellChecker::Span> misspelt(const QTextBlock &block) const;
 
@@ -49,7 +55,12 @@ protected:
 
 private:
     // Starts checking the document, once the checker has its dictionary.
-    void attach();
+    void startChecking();
+    // Every paragraph waits for its check: after checking was off, the text and the accepted words may
+    // have changed.
+    void checkAllAnew();
+    // Takes every mark away, where checking is switched off.
+    void removeMarks();
     struct Edit {
         int position = -1;
         int removed = 0;
@@ -62,7 +73,12 @@ private:
     bool updateAroundEdit(const QString &text, const QTextBlock &block, int state);
     void markUnchecked(const QString &text, const QTextBlock &block);
     void paint(const QList<SpellChecker::Span> &spans);
-    void queue(int blockNumber);
+    // Keeps the result of a paragraph's check and shows its marks.
+    void storeCheck(QTextBlock block, int state, const QList<SpellChecker::Span> &found);
+    // A large insertion bypasses the base class's pass over every new paragraph (see beforeChange()).
+    void passOverReformat();
+    void resumeReformat();
+    void queue(int firstBlock, int lastBlock);
     void sweep(qint64 budgetNs);
     void checkWaitingWords();
     void checkWaitingWord(const QTextBlock &block);
@@ -72,6 +88,7 @@ private:
     QPointer<QTextDocument> m_document;
     bool m_checking = false;
     bool m_wanted = true; // checking asked for; it starts once the checker has loaded
+    bool m_largeInsertion = false; // between beforeChange() and afterChange() of one
     QTextCharFormat m_misspeltFormat;
     Edit m_edit;                 // the change being highlighted, between beforeChange() and afterChange()
     int m_blockCount = 0;

@@ -4,6 +4,7 @@
 #include "core/FileToolkit.h"
 #include "core/LocalPath.h"
 #include "core/SystemErrorText.h"
+#include "transcript/LineLength.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/UnfinishedSave.h"
 
@@ -517,9 +518,7 @@ void openForReading(const QString &path, struct stat &info, FileDescriptor &file
     clearNonBlocking(file.get());
 }
 
-} // namespace
-
-DecodedTranscript readTranscript(const QString &path)
+DecodedTranscript decodeTranscriptFile(const QString &path)
 {
     struct stat info;
     FileDescriptor file;
@@ -550,6 +549,15 @@ DecodedTranscript readTranscript(const QString &path)
     TranscriptDecoder decoder(expected, TranscriptEncoding::Windows1252);
     (void)decodeFile(file.get(), decoder, path);
     return *decoder.take();
+}
+
+} // namespace
+
+DecodedTranscript readTranscript(const QString &path)
+{
+    DecodedTranscript transcript = decodeTranscriptFile(path);
+    requireLayableLines(transcript.text, path);
+    return transcript;
 }
 
 std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit)

@@ -21,7 +21,8 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // Throws Failure: "Datei %s kann nicht geöffnet werden. %s" when the file cannot be opened or read,
 // "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
 // Memo-Kapazität" when its text exceeds transcriptCapacity, "Datei "<path>" kann nicht geladen
-// werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark.
+// werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark,
+// and as requireLayableLines() (LineLength.h) for a line too long for the text area.
 DecodedTranscript readTranscript(const QString &path);
 
 // The bytes of a file that is read whole (a machine draft), with the checks of readTranscript(): only

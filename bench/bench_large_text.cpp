@@ -1,0 +1,197 @@
+// Large texts in the window: a personal word list of a million words (start to window, and to the first
+// marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line (how long
+// "Laden" takes, and the longest event-loop gap in the 30 s after it).
+// Usage: bench_large_text                          (prints Markdown tables)
+//        bench_large_text startup-child            (internal: prints when its window was first painted
+//                                                   and when its first words were marked)
+#include "app/FailureDisplay.h"
+#include "app/FileChooser.h"
+#include "app/MainWindow.h"
+#include "app/SpellMenu.h"
+#include "app/TranscriptEdit.h"
+#include "playback/MpvEngine.h"
+#include "support/LoopWatch.h"
+#include "support/Measure.h"
+#include "transcript/SpellChecker.h"
+#include "transcript/TranscriptFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+
+constexpr int listWords = 1'000'000;
+constexpr qsizetype transcriptCharacters = 60'000'000;
+constexpr int runs = 3;
+
+// One made-up word a line, as many as the list holds.
+void writeWordList(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile list(path);
+    list.open(QIODevice::WriteOnly);
+    QByteArray bytes;
+    for (int i = 0; i < listWords; ++i)
+        bytes += "Eigenname" + QByteArray::number(i, 36) + '\n';
+    list.write(bytes);
+}
+
+// Paragraphs of a transcript with one misspelt word each, or all of it on one line.
+QString transcriptText(bool oneLine)
+{
+    const QString paragraph = QStringLiteral("I: Das ist ein ganz gewöhnlicher Satz mit einem Hsaus darin, wie er "
+                                             "beim Abtippen eines Gesprächs entsteht.");
+    const QString separator = oneLine ? QStringLiteral(" ") : QStringLiteral("\r\n");
+    QString text;
+    text.reserve(transcriptCharacters + paragraph.size());
+    while (text.size() < transcriptCharacters)
+        text += paragraph + separator;
+    return text;
+}
+
+std::unique_ptr<MainWindow> makeWindow()
+{
+    auto form = std::make_unique<MainWindow>(
+        std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        std::fprintf(stderr, "the window was not exposed\n");
+    return form;
+}
+
+SpellChecker &checkerOf(const MainWindow &form)
+{
+    return form.findChild<SpellMenu *>()->checker();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int startupChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    MainWindow form(std::make_unique<MpvEngine>());
+    LoopWatch watch;
+    struct FirstPaint : QObject {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                std::printf("%lld\n", nowNs());
+                qApp->removeEventFilter(this);
+            }
+            return false;
+        }
+    } firstPaint;
+    form.centralWidget()->installEventFilter(&firstPaint);
+    SpellChecker &checker = checkerOf(form);
+    // After the window's own handlers, which mark what it shows.
+    QObject::connect(&checker, &SpellChecker::loaded, &app, [&watch] {
+        std::printf("%lld\n%.1f\n", nowNs(), watch.takeLongest());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+    form.show();
+    return app.exec();
+}
+
+void startupRows(const QString &dataHome)
+{
+    writeWordList(dataHome + QStringLiteral("/hearback/woerterbuch.txt"));
+    std::vector<double> shown, marked, gaps;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    for (int i = 0; i < 5; ++i) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        const qint64 start = nowNs();
+        child.start(QCoreApplication::applicationFilePath(), {"startup-child"});
+        child.waitForFinished(60000);
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        if (lines.size() < 3)
+            continue;
+        shown.push_back((lines[0].toLongLong() - start) / 1e6);
+        marked.push_back((lines[1].toLongLong() - start) / 1e6);
+        gaps.push_back(lines[2].toDouble());
+    }
+    printRow({QStringLiteral("Start to window shown, list of 1,000,000 words"), triple(summarize(shown), 0), "ms"});
+    printRow({QStringLiteral("Start to dictionary and list read, words on screen checked"), triple(summarize(marked), 0), "ms"});
+    printRow({QStringLiteral("  longest event-loop gap meanwhile"), triple(summarize(gaps), 1), "ms"});
+
+    std::vector<double> reading;
+    const QString listPath = dataHome + QStringLiteral("/hearback/woerterbuch.txt");
+    for (int i = 0; i < runs; ++i) {
+        qint64 start = nowNs();
+        SpellChecker withoutList(SpellChecker::germanDictionary(), QString());
+        const double dictionaryMs = msSince(start);
+        start = nowNs();
+        SpellChecker withList(SpellChecker::germanDictionary(), listPath);
+        reading.push_back(msSince(start) - dictionaryMs);
+    }
+    printRow({QStringLiteral("Reading the list of 1,000,000 words (beyond the dictionary)"), triple(summarize(reading), 0), "ms"});
+}
+
+void transcriptRows(const QString &folder, bool oneLine)
+{
+    const QString path = folder + (oneLine ? QStringLiteral("/eine-zeile.txt") : QStringLiteral("/zeilen.txt"));
+    writeTranscript(path, transcriptText(oneLine));
+    const QString what = oneLine ? QStringLiteral("60 MB transcript on one line (refused)")
+                                 : QStringLiteral("60 MB transcript in lines");
+    std::vector<double> load, after;
+    for (int i = 0; i < runs; ++i) {
+        std::unique_ptr<MainWindow> form = makeWindow();
+        SpellChecker &checker = checkerOf(*form);
+        while (checker.isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        LoopWatch watch;
+        spin(100);
+        watch.takeLongest();
+        form->findChild<FileChooser *>(QStringLiteral("transcriptOpenChooser"))->answer = [path] {
+            return std::optional<QString>(path);
+        };
+        const qint64 start = nowNs();
+        FailureDisplay::run([&] { form->loadTranscript(); });
+        form->findChild<TranscriptEdit *>(QStringLiteral("transcript"))->viewport()->repaint();
+        load.push_back(msSince(start));
+        QCoreApplication::processEvents();
+        watch.takeLongest(); // the load itself
+        spin(30000);
+        after.push_back(watch.takeLongest());
+    }
+    printRow({QStringLiteral("Load %1 with checking on (\"Laden\" + first paint)").arg(what), triple(summarize(load), 0), "ms"});
+    printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "startup-child") == 0)
+        return startupChild(argc, argv);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    FailureDisplay::setPresenter([](const QString &, const QString &text) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    });
+    QTemporaryDir scratch;
+    const QString dataHome = scratch.filePath(QStringLiteral("data"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    printHeader({QStringLiteral("Large texts (median / p95 / max)"), QStringLiteral("Figure"), QStringLiteral("Unit")});
+    startupRows(dataHome);
+    transcriptRows(scratch.path(), false);
+    transcriptRows(scratch.path(), true);
+    return 0;
+}
