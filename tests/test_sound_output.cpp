@@ -3,6 +3,7 @@
 
 #include "playback/MpvEngine.h"
 #include "support/Recordings.h"
+#include "support/WavFile.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -10,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <clocale>
 #include <cmath>
@@ -19,51 +19,6 @@
 namespace {
 
 constexpr int sampleRate = 48000;
-
-void append16(QByteArray &bytes, quint16 value)
-{
-    char little[2];
-    qToLittleEndian(value, little);
-    bytes.append(little, 2);
-}
-
-void append32(QByteArray &bytes, quint32 value)
-{
-    char little[4];
-    qToLittleEndian(value, little);
-    bytes.append(little, 4);
-}
-
-// A 16-bit WAV file with the same 440 Hz sine in every channel, at `peak` of full scale. More than two
-// channels need WAVE_FORMAT_EXTENSIBLE: cbSize 22, the valid bits, the speakers' mask and the PCM GUID.
-QByteArray sineWav(int channels, quint32 speakerMask, double peak, double seconds)
-{
-    const int frames = int(seconds * sampleRate);
-    const quint32 dataBytes = quint32(frames * channels * 2);
-    QByteArray bytes;
-    bytes.append("RIFF");
-    append32(bytes, 4 + 8 + 40 + 8 + dataBytes);
-    bytes.append("WAVEfmt ");
-    append32(bytes, 40);
-    append16(bytes, 0xFFFE); // WAVE_FORMAT_EXTENSIBLE
-    append16(bytes, quint16(channels));
-    append32(bytes, sampleRate);
-    append32(bytes, quint32(sampleRate * channels * 2));
-    append16(bytes, quint16(channels * 2));
-    append16(bytes, 16);
-    append16(bytes, 22);
-    append16(bytes, 16);
-    append32(bytes, speakerMask);
-    bytes.append("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16); // KSDATAFORMAT_SUBTYPE_PCM
-    bytes.append("data");
-    append32(bytes, dataBytes);
-    for (int frame = 0; frame < frames; ++frame) {
-        const auto sample = qint16(std::lround(peak * 32767 * std::sin(2 * M_PI * 440 * frame / sampleRate)));
-        for (int channel = 0; channel < channels; ++channel)
-            append16(bytes, quint16(sample));
-    }
-    return bytes;
-}
 
 double decibels(int peak)
 {
@@ -200,7 +155,7 @@ void SoundOutputTest::mixesDownWithoutClipping()
     QFETCH(quint32, speakerMask);
     QFETCH(QByteArray, heardAs);
     const QString source = m_recordings.write(QStringLiteral("sine-%1.wav").arg(channels),
-                                              sineWav(channels, speakerMask, 0.5, 1.5));
+                                              sineWav(channels, speakerMask, 0.5, 1.5, sampleRate));
     QVERIFY2(!source.isEmpty(), qPrintable(m_recordings.error()));
     const QString capture = m_folder.filePath(QStringLiteral("heard-%1-%2.raw").arg(channels).arg(heardAs));
     auto engine = std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{
