@@ -41,6 +41,32 @@ bool writeAll(int fd, QByteArrayView bytes, qsizetype *written)
     return done == bytes.size();
 }
 
+ReadEnd readPieces(int fd, qsizetype pieceSize, const std::function<bool(QByteArrayView piece)> &take)
+{
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(fd, piece.data(), size_t(piece.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadEnd::Failed;
+        }
+        if (count == 0)
+            return ReadEnd::FileEnd;
+        if (!take(QByteArrayView(piece.constData(), count)))
+            return ReadEnd::Stopped;
+    }
+}
+
+bool readAll(int fd, QByteArray &bytes, qsizetype limit)
+{
+    return readPieces(fd, 64 * 1024, [&](QByteArrayView piece) {
+               bytes.append(piece);
+               return bytes.size() <= limit;
+           })
+           != ReadEnd::Failed;
+}
+
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');

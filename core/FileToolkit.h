@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <sys/types.h>
 
 // The few file operations that every safe write needs: a descriptor that closes itself, writing every
@@ -32,6 +33,16 @@ private:
 // Writes every byte at the descriptor's position, going on after signals and short writes. Returns
 // false with errno set on failure, and with the number of bytes that did get written.
 bool writeAll(int fd, QByteArrayView bytes, qsizetype *written = nullptr);
+
+// Reads from the descriptor's position on, in pieces of `pieceSize`, going on after signals, and hands each
+// piece to `take`, which returns false to stop. What ended the reading: the file's end, `take`, or an error
+// (errno set).
+enum class ReadEnd { FileEnd, Stopped, Failed };
+ReadEnd readPieces(int fd, qsizetype pieceSize, const std::function<bool(QByteArrayView piece)> &take);
+
+// Appends everything up to the file's end to `bytes`; false with errno set on an error. Reading stops once
+// `bytes` holds more than `limit` bytes, which the caller sees by its size.
+bool readAll(int fd, QByteArray &bytes, qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 // The folder part of a path: "." for a bare name, "/" for a name right under the root.
 QByteArray folderOf(const QByteArray &path);

@@ -80,23 +80,12 @@ bool openOwnCopy(int folderFd, const QByteArray &name, FileDescriptor &file, str
     return true;
 }
 
-// Reads an open file to its end; returns false with errno set.
+// Reads an open file of the given size to its end; returns false with errno set.
 bool readToEnd(int fd, qint64 size, QByteArray *bytes)
 {
     bytes->clear();
     bytes->reserve(qsizetype(size));
-    char piece[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, piece, sizeof piece);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (count == 0)
-            return true;
-        bytes->append(piece, count);
-    }
+    return readAll(fd, *bytes);
 }
 
 // A copy larger than the text area takes is never read: it would hold up the start for nothing.

@@ -422,22 +422,18 @@ Failure unencodable(const QString &path, QStringView text, TranscriptEncoding en
 // Reads the rest of the file into the decoder; false when it turns out not to be UTF-8 after all.
 bool decodeFile(int fd, TranscriptDecoder &decoder, const QString &path)
 {
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(fd, piece.data(), size_t(piece.size()));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw cannotOpen(path, errno);
-        }
-        if (count == 0)
-            return true;
-        if (!decoder.add(QByteArrayView(piece.constData(), count)))
-            return false;
+    bool isUtf8 = true;
+    const auto add = [&](QByteArrayView piece) {
+        if (!decoder.add(piece))
+            return isUtf8 = false;
         // Every byte gives at least one character in Windows-1252, so this also bounds what is read.
         if (decoder.length() > transcriptCapacity)
             throw overCapacity();
-    }
+        return true;
+    };
+    if (readPieces(fd, 1024 * 1024, add) == ReadEnd::Failed)
+        throw cannotOpen(path, errno);
+    return isUtf8;
 }
 
 // The first bytes of a file, which tell a UTF-16 one; the file is read from its start again after.
@@ -461,19 +457,10 @@ DecodedTranscript readUtf16(int fd, qint64 size, TranscriptEncoding encoding, co
         throw overCapacity();
     QByteArray bytes;
     bytes.reserve(qsizetype(size));
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(fd, piece.data(), size_t(piece.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw cannotOpen(path, errno);
-        if (count == 0)
-            break;
-        bytes.append(piece.constData(), count);
-        if (bytes.size() > 2 * transcriptCapacity + 2)
-            throw overCapacity();
-    }
+    if (!readAll(fd, bytes, 2 * transcriptCapacity + 2))
+        throw cannotOpen(path, errno);
+    if (bytes.size() > 2 * transcriptCapacity + 2)
+        throw overCapacity();
     DecodedTranscript decoded = decodeTranscript(bytes, encoding);
     if (decoded.text.size() > transcriptCapacity)
         throw overCapacity();
@@ -570,20 +557,11 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit)
     // To the end rather than trusting the size, as for a transcript.
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
-    QByteArray piece(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(file.get(), piece.data(), size_t(piece.size()));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw cannotOpen(path, errno);
-        }
-        if (count == 0)
-            return bytes;
-        bytes.append(piece.constData(), count);
-        if (bytes.size() > limit)
-            return std::nullopt;
-    }
+    if (!readAll(file.get(), bytes, limit))
+        throw cannotOpen(path, errno);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
 }
 
 void writeTranscript(const QString &path, QStringView text, TranscriptEncoding encoding)

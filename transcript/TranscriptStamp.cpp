@@ -15,18 +15,12 @@ namespace {
 bool checksumOf(int fd, QByteArray *checksum)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    char piece[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, piece, sizeof piece);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (count == 0)
-            break;
-        hash.addData(QByteArrayView(piece, count));
-    }
+    const auto add = [&](QByteArrayView piece) {
+        hash.addData(piece);
+        return true;
+    };
+    if (readPieces(fd, 64 * 1024, add) == ReadEnd::Failed)
+        return false;
     *checksum = hash.result();
     return true;
 }

@@ -24,28 +24,12 @@ const QString copySuffix = QStringLiteral(".alt");
 // A copy holds the target's path, a NUL (which no path contains), then the old bytes.
 constexpr char separator = '\0';
 
-// Reads an open file to its end; false with errno set.
-bool readToEnd(int fd, QByteArray *bytes)
-{
-    char piece[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, piece, sizeof piece);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return false;
-        if (count == 0)
-            return true;
-        bytes->append(piece, count);
-    }
-}
-
 // Reads a copy: its target and its old bytes. False with errno set.
 bool readCopy(const QString &path, QByteArray *target, QByteArray *content)
 {
     FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     QByteArray bytes;
-    if (!file.isOpen() || !readToEnd(file.get(), &bytes))
+    if (!file.isOpen() || !readAll(file.get(), bytes))
         return false;
     const qsizetype end = bytes.indexOf(separator);
     if (end < 0) {
@@ -76,7 +60,7 @@ OldContentCopy::OldContentCopy(const QByteArray &target, qint64 size, const QStr
     m_folder.reset(openOwnStateFolder(folder, true, &why));
     FileDescriptor old(::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     QByteArray bytes = target + separator;
-    if (!m_folder.isOpen() || !old.isOpen() || !readToEnd(old.get(), &bytes))
+    if (!m_folder.isOpen() || !old.isOpen() || !readAll(old.get(), bytes))
         return;
     m_name = QFile::encodeName(copyPrefix + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
                                + QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffff, 36)
