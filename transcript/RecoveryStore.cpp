@@ -525,14 +525,10 @@ void RecoveryStore::reportFailure(const QString &message)
 QList<RecoveryStore::Leftover> RecoveryStore::leftovers(const QString &folder)
 {
     QList<Leftover> found;
-    QString why;
-    FileDescriptor folderFd(openOwnStateFolder(folder, false, &why));
-    if (!folderFd.isOpen())
-        return found;
-    const QStringList names = QDir(folder).entryList({copyPrefix + QLatin1Char('*') + copySuffix}, QDir::Files);
-    for (const QString &name : names) {
+    FileDescriptor folderFd;
+    for (const QString &path : filesInOwnStateFolder(folder, copyPrefix, copySuffix, folderFd)) {
         Leftover leftover;
-        leftover.path = QDir(folder).filePath(name);
+        leftover.path = path;
         struct stat info;
         leftover.claim = claim(folderFd.get(), idOf(leftover.path), &info);
         if (!leftover.claim)

@@ -66,3 +66,17 @@ int openOwnStateFolder(const QString &folder, bool narrow, QString *why)
     }
     return opened.release();
 }
+
+QStringList filesInOwnStateFolder(const QString &folder, const QString &prefix, const QString &suffix,
+                                  FileDescriptor &folderFd)
+{
+    QString why;
+    folderFd.reset(openOwnStateFolder(folder, false, &why));
+    if (!folderFd.isOpen())
+        return {};
+    const QDir listed(folder);
+    QStringList paths;
+    for (const QString &name : listed.entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files))
+        paths.append(listed.filePath(name));
+    return paths;
+}

@@ -90,14 +90,10 @@ void OldContentCopy::remove()
 QList<UnfinishedSave> unfinishedSaves(const QString &folder)
 {
     QList<UnfinishedSave> found;
-    QString why;
-    FileDescriptor folderFd(openOwnStateFolder(folder, false, &why));
-    if (!folderFd.isOpen())
-        return found;
-    const QStringList names = QDir(folder).entryList({copyPrefix + QLatin1Char('*') + copySuffix}, QDir::Files);
-    for (const QString &name : names) {
+    FileDescriptor folderFd;
+    for (const QString &path : filesInOwnStateFolder(folder, copyPrefix, copySuffix, folderFd)) {
         UnfinishedSave save;
-        save.copyPath = QDir(folder).filePath(name);
+        save.copyPath = path;
         QByteArray target;
         struct stat info;
         if (saveRuns(save.copyPath) || !readCopy(save.copyPath, &target, nullptr)
