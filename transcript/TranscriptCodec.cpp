@@ -355,57 +355,64 @@ bool TranscriptEncoder::add(QStringView text)
     return encodable;
 }
 
+// The text as the file holds it: a CR LF, a lone CR and every other line break each as one break, a
+// surrogate pair (also one split across two pieces) as one code point. False at a lone half of a pair.
+template <typename PutBreak, typename PutCodePoint>
+bool TranscriptEncoder::forEachCharacter(QStringView text, PutBreak putBreak, PutCodePoint putCodePoint)
+{
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (m_highSurrogate) {
+            if (!QChar::isLowSurrogate(unit))
+                return false;
+            putCodePoint(QChar::surrogateToUcs4(std::exchange(m_highSurrogate, 0), unit));
+            continue;
+        }
+        if (unit == u'\n' && m_afterCR) {
+            m_afterCR = false; // the LF of a CR LF, written with the CR
+            continue;
+        }
+        m_afterCR = unit == u'\r';
+        if (unit == u'\r' || isLineBreak(unit))
+            putBreak();
+        else if (QChar::isHighSurrogate(unit))
+            m_highSurrogate = unit;
+        else if (QChar::isLowSurrogate(unit))
+            return false;
+        else
+            putCodePoint(char32_t(unit));
+    }
+    return true;
+}
+
 bool TranscriptEncoder::addUtf8(QStringView text)
 {
     // Three bytes at most per code unit, four for a pair whose first half ended the last piece.
     makeRoom(m_bytes, m_length, 3 * text.size() + 1);
     char *const start = m_bytes.data() + m_length;
     char *out = start;
-    bool encodable = true;
-    for (const QChar character : text) {
-        const char16_t unit = character.unicode();
-        if (m_highSurrogate) {
-            if (!QChar::isLowSurrogate(unit)) {
-                encodable = false;
-                break;
-            }
-            const char32_t codePoint = QChar::surrogateToUcs4(m_highSurrogate, unit);
-            m_highSurrogate = 0;
+    const auto putBreak = [&out] {
+        *out++ = CR;
+        *out++ = LF;
+    };
+    const auto putCodePoint = [&out](char32_t codePoint) {
+        if (codePoint < 0x80) {
+            *out++ = char(codePoint);
+        } else if (codePoint < 0x800) {
+            *out++ = char(0xC0 | (codePoint >> 6));
+            *out++ = char(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            *out++ = char(0xE0 | (codePoint >> 12));
+            *out++ = char(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
+        } else {
             *out++ = char(0xF0 | (codePoint >> 18));
             *out++ = char(0x80 | ((codePoint >> 12) & 0x3F));
             *out++ = char(0x80 | ((codePoint >> 6) & 0x3F));
             *out++ = char(0x80 | (codePoint & 0x3F));
-            continue;
         }
-        if (unit == u'\n' && m_afterCR) {
-            m_afterCR = false;
-            continue;
-        }
-        m_afterCR = unit == u'\r';
-        if (unit < 0x80) {
-            if (unit == u'\r' || unit == u'\n') {
-                *out++ = CR;
-                *out++ = LF;
-            } else {
-                *out++ = char(unit);
-            }
-        } else if (isLineBreak(unit)) {
-            *out++ = CR;
-            *out++ = LF;
-        } else if (unit < 0x800) {
-            *out++ = char(0xC0 | (unit >> 6));
-            *out++ = char(0x80 | (unit & 0x3F));
-        } else if (QChar::isHighSurrogate(unit)) {
-            m_highSurrogate = unit;
-        } else if (QChar::isLowSurrogate(unit)) {
-            encodable = false;
-            break;
-        } else {
-            *out++ = char(0xE0 | (unit >> 12));
-            *out++ = char(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = char(0x80 | (unit & 0x3F));
-        }
-    }
+    };
+    const bool encodable = forEachCharacter(text, putBreak, putCodePoint);
     m_length += out - start;
     return encodable;
 }
@@ -417,35 +424,19 @@ bool TranscriptEncoder::addUtf16(QStringView text)
     makeRoom(m_bytes, m_length, 4 * text.size() + 2);
     char *const start = m_bytes.data() + m_length;
     char *out = start;
-    bool encodable = true;
-    for (const QChar character : text) {
-        const char16_t unit = character.unicode();
-        if (m_highSurrogate) {
-            if (!QChar::isLowSurrogate(unit)) {
-                encodable = false;
-                break;
-            }
-            putUtf16(out, std::exchange(m_highSurrogate, 0), m_encoding);
-            putUtf16(out, unit, m_encoding);
-            continue;
-        }
-        if (unit == u'\n' && m_afterCR) {
-            m_afterCR = false;
-            continue;
-        }
-        m_afterCR = unit == u'\r';
-        if (unit == u'\r' || isLineBreak(unit)) {
-            putUtf16(out, u'\r', m_encoding);
-            putUtf16(out, u'\n', m_encoding);
-        } else if (QChar::isHighSurrogate(unit)) {
-            m_highSurrogate = unit;
-        } else if (QChar::isLowSurrogate(unit)) {
-            encodable = false;
-            break;
+    const auto putBreak = [&] {
+        putUtf16(out, u'\r', m_encoding);
+        putUtf16(out, u'\n', m_encoding);
+    };
+    const auto putCodePoint = [&](char32_t codePoint) {
+        if (QChar::requiresSurrogates(codePoint)) {
+            putUtf16(out, QChar::highSurrogate(codePoint), m_encoding);
+            putUtf16(out, QChar::lowSurrogate(codePoint), m_encoding);
         } else {
-            putUtf16(out, unit, m_encoding);
+            putUtf16(out, char16_t(codePoint), m_encoding);
         }
-    }
+    };
+    const bool encodable = forEachCharacter(text, putBreak, putCodePoint);
     m_length += out - start;
     return encodable;
 }

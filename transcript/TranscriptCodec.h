@@ -115,6 +115,8 @@ public:
 private:
     bool addUtf8(QStringView text);
     bool addUtf16(QStringView text);
+    template <typename PutBreak, typename PutCodePoint>
+    bool forEachCharacter(QStringView text, PutBreak putBreak, PutCodePoint putCodePoint);
     bool isUtf16() const;
 
     QByteArray m_bytes;
