@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/Named.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,13 +87,6 @@ constexpr QRect noticeLine(16, 528, 761, 17);
 } // namespace Place
 
 enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
-
-template <typename Widget>
-Widget *named(Widget *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel *label(QWidget *parent, const QString &caption, QPoint place)
 {

@@ -1,26 +1,17 @@
 // The main window's menu bar: Datei, Text, Wiedergabe and Info.
 #include "app/MainWindow.h"
 
+#include <QActionGroup>
 #include <QMenuBar>
 
-#include <QActionGroup>
-
 #include "app/FailureDisplay.h"
+#include "app/Named.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "playback/Recording.h"
-
-namespace {
-template <typename Object>
-Object *named(Object *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-} // namespace
 
 template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
