@@ -86,6 +86,8 @@ private slots:
     void suggestions();
     void ignoredWordsLastThisRunOnly();
     void personalListSurvivesARestart();
+    void longListTakesItsWordsAsHunspellDoes_data();
+    void longListTakesItsWordsAsHunspellDoes();
     void unwritablePersonalListFailsButAcceptsTheWord();
     void addingAWordKeepsTheListAsItIs_data();
     void addingAWordKeepsTheListAsItIs();
@@ -219,6 +221,44 @@ void SpellingTest::personalListSurvivesARestart()
     SpellChecker last;
     QCOMPARE(last.personalWords(),
              (QStringList{"Hearbäck", "Hsaus", "Zwiebelkuchenrezept", "Transkriptionsregel"}));
+}
+
+// The first words of the list go into Hunspell, the rest are looked up beside it: both answer alike,
+// with the capitalised forms that Hunspell takes for an added word.
+void SpellingTest::longListTakesItsWordsAsHunspellDoes_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("correct");
+    for (const QString &where : {QStringLiteral("früh"), QStringLiteral("spät")}) {
+        QTest::addRow("%s, lower case", qPrintable(where)) << where + QStringLiteral("wörtlich") << true;
+        QTest::addRow("%s, lower case capitalised", qPrintable(where)) << where.front().toUpper() + where.mid(1)
+                                                                             + QStringLiteral("wörtlich") << true;
+        QTest::addRow("%s, lower case in capitals", qPrintable(where)) << (where + QStringLiteral("wörtlich")).toUpper()
+                                                                       << true;
+        QTest::addRow("%s, a name", qPrintable(where)) << QStringLiteral("Hörbach") + where << true;
+        QTest::addRow("%s, a name in capitals", qPrintable(where)) << (QStringLiteral("Hörbach") + where).toUpper()
+                                                                   << true;
+        QTest::addRow("%s, a name in lower case", qPrintable(where)) << QStringLiteral("hörbach") + where << false;
+    }
+}
+
+void SpellingTest::longListTakesItsWordsAsHunspellDoes()
+{
+    REQUIRE_DICTIONARY();
+    QFETCH(QString, word);
+    QFETCH(bool, correct);
+    DataHome home;
+    const QString path = home.dir.filePath(QStringLiteral("woerterbuch.txt"));
+    {
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("frühwörtlich\nHörbachfrüh\n");
+        for (int i = 0; i < 30000; ++i)
+            list.write("Eigenwort" + QByteArray::number(i, 36) + '\n');
+        list.write("spätwörtlich\nHörbachspät\n");
+    }
+    SpellChecker checker(SpellChecker::germanDictionary(), path);
+    QCOMPARE(checker.isCorrect(word), correct);
 }
 
 void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()

@@ -20,6 +20,9 @@
 
 namespace {
 
+// How many words of the personal list go into Hunspell's own table (see takePersonalWord).
+constexpr qsizetype suggestedPersonalWords = 20000;
+
 // Debian's hunspell-de-de, then the Austrian and Swiss spellings where those are installed instead.
 const char *const dictionaryCandidates[] = {
     "/usr/share/hunspell/de_DE",
@@ -313,7 +316,7 @@ std::optional<std::string> SpellChecker::inDictionaryEncoding(QStringView word)
 
 bool SpellChecker::askDictionary(QStringView word)
 {
-    if (m_accepted.contains(word.toString()))
+    if (m_accepted.contains(word.toString()) || isPersonalWord(word))
         return true;
     const std::optional<std::string> bytes = inDictionaryEncoding(word);
     // A character the dictionary cannot hold: nothing to judge by.
@@ -348,19 +351,24 @@ QStringList SpellChecker::suggestions(QStringView word, int limit)
 void SpellChecker::accept(const QString &word)
 {
     m_accepted.insert(word);
-    if (m_hunspell) {
-        // The run-time dictionary also takes the word's capitalised forms and offers it as a suggestion.
-        QByteArray bytes;
-        if (m_utf8) {
-            bytes = word.toUtf8();
-        } else {
-            m_encoder.resetState();
-            bytes = m_encoder(word);
-        }
-        if (m_utf8 || !m_encoder.hasError())
-            m_hunspell->add(bytes.toStdString());
-    }
+    addToDictionary(word);
     m_known.clear();
+}
+
+// The run-time dictionary also takes the word's capitalised forms and offers it as a suggestion.
+void SpellChecker::addToDictionary(const QString &word)
+{
+    if (!m_hunspell)
+        return;
+    QByteArray bytes;
+    if (m_utf8) {
+        bytes = word.toUtf8();
+    } else {
+        m_encoder.resetState();
+        bytes = m_encoder(word);
+    }
+    if (m_utf8 || !m_encoder.hasError())
+        m_hunspell->add(bytes.toStdString());
 }
 
 void SpellChecker::ignore(const QString &word)
@@ -400,7 +408,6 @@ void SpellChecker::readPersonalList()
     const qsizetype lines = bytes.count('\n') + 1;
     m_personalWords.reserve(lines);
     m_personalWordSet.reserve(lines);
-    m_accepted.reserve(m_accepted.size() + lines);
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
@@ -412,11 +419,37 @@ void SpellChecker::readPersonalList()
 
 void SpellChecker::takePersonalWord(const QString &word)
 {
-    if (word.isEmpty() || m_personalWordSet.contains(word))
+    const qsizetype before = m_personalWordSet.size();
+    if (word.isEmpty() || (m_personalWordSet.insert(word), m_personalWordSet.size() == before))
         return;
-    m_personalWordSet.insert(word);
     m_personalWords.append(word);
-    accept(word);
+    // Hunspell's table of words keeps the size the dictionary gave it: a long list added to it makes
+    // every look-up walk long chains (a million words: seconds to read, slower checks). Beyond the first
+    // words the list is only looked up here; those words are then not among the suggestions.
+    if (m_personalWordSet.size() <= suggestedPersonalWords)
+        addToDictionary(word);
+    m_known.clear();
+}
+
+// As Hunspell takes an added word: also capitalised at the start of a sentence, and in capitals.
+bool SpellChecker::isPersonalWord(QStringView word) const
+{
+    if (m_personalWordSet.isEmpty() || word.isEmpty())
+        return false;
+    QString key = word.toString();
+    if (m_personalWordSet.contains(key))
+        return true;
+    if (key.size() > 1 && key == key.toUpper()) { // "WORT": "wort" or "Wort"
+        key = key.toLower();
+        if (m_personalWordSet.contains(key))
+            return true;
+        key.front() = key.front().toUpper();
+        return m_personalWordSet.contains(key);
+    }
+    if (!key.front().isUpper()) // "Wort": "wort"
+        return false;
+    key.front() = key.front().toLower();
+    return m_personalWordSet.contains(key);
 }
 
 void SpellChecker::addToPersonalList(const QString &word)

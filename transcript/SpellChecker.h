@@ -85,6 +85,8 @@ private:
     void adopt(SpellChecker &loaded);
     void readPersonalList();
     void takePersonalWord(const QString &word);
+    bool isPersonalWord(QStringView word) const;
+    void addToDictionary(const QString &word);
     static void appendToList(const QString &path, const QString &word);
 
     std::unique_ptr<Hunspell> m_hunspell;
@@ -92,7 +94,7 @@ private:
     QStringDecoder m_decoder;
     bool m_utf8 = true;
     QHash<QString, bool> m_known; // the answers so far: a transcript repeats its words
-    QSet<QString> m_accepted;     // ignored for this run, hesitations and the personal list
+    QSet<QString> m_accepted;     // ignored for this run, hesitations and words added in this run
     QString m_personalListPath;
     QStringList m_personalWords; // in the order of the list
     QSet<QString> m_personalWordSet;
