@@ -1,5 +1,4 @@
 #include "app/MainWindow.h"
-#include "app/Named.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +23,14 @@
 #include "app/FollowHighlight.h"
 #include "app/GoToDialog.h"
 #include "app/LeftoverList.h"
+#include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecentFiles.h"
 #include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
+#include "app/Settings.h"
+#include "app/SpeakerDialog.h"
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
@@ -39,8 +41,6 @@
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/Recording.h"
-#include "app/Settings.h"
-#include "app/SpeakerDialog.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
 #include "transcript/RecoveryStore.h"
