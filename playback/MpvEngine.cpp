@@ -11,7 +11,6 @@
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 #include <utility>
 
 #include "core/FileToolkit.h"
@@ -160,15 +159,10 @@ int openFixedWave(void *, char *uri, mpv_stream_cb_info *info)
     return 0;
 }
 
-// What loadfile gets for a file: its path, or the corrected reading of a WAVE file that needs it.
-QByteArray loadTarget(const QByteArray &absolutePath)
+// What loadfile gets for a file, open in `fd`: its path, or the corrected reading of a WAVE file that needs it.
+QByteArray loadTarget(const QByteArray &absolutePath, int fd)
 {
-    const int fd = ::open(absolutePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return absolutePath;
-    const bool needsFix = WaveHeaderFix::forFile(fd).has_value();
-    ::close(fd);
-    return needsFix ? QByteArray(fixedWaveProtocol) + "://" + absolutePath : absolutePath;
+    return WaveHeaderFix::forFile(fd) ? QByteArray(fixedWaveProtocol) + "://" + absolutePath : absolutePath;
 }
 
 // Positions are 32-bit milliseconds, but a header may claim any length, such as thousands of hours.
@@ -519,14 +513,15 @@ void MpvEngine::open(const QString &path)
     // file name's bytes as they are, as fopen() does.
     const QByteArray absolutePath = encodeLocalPath(info.absoluteFilePath());
     // Opening it is the one sure test that it can be read; mpv's own error would not say why.
-    if (!FileDescriptor(::open(absolutePath.constData(), O_RDONLY | O_CLOEXEC)).isOpen()) {
+    const FileDescriptor file(::open(absolutePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
         throw PlaybackError(
             cannotOpen(fileName, QStringLiteral("Die Datei konnte nicht zum Lesen geöffnet werden")));
     }
 
     setPause(true);
     mpv_node result;
-    if (const int error = command({"loadfile", loadTarget(absolutePath), "replace"}, &result); error < 0)
+    if (const int error = command({"loadfile", loadTarget(absolutePath, file.get()), "replace"}, &result); error < 0)
         throw refusal(fileName, error);
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();
