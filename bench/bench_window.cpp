@@ -540,17 +540,23 @@ void startTypingAtEnd(MainWindow &form, const QString &text, bool settleSpelling
     transcript(form).viewport()->repaint();
 }
 
-// Key press to painted text, synchronously: the press goes through the window's key preview.
+// One key press to its painted text, synchronously: the press goes through the window's key preview.
+template <typename Key>
+double keyToPaintMs(MainWindow &form, Key key)
+{
+    const qint64 start = nowNs();
+    QTest::keyClick(&transcript(form), key);
+    transcript(form).viewport()->repaint();
+    return msSince(start);
+}
+
+// Key presses at the end of the text, each to its paint.
 Summary keyAtEnd(MainWindow &form, const QString &text, int presses)
 {
     startTypingAtEnd(form, text, false);
     std::vector<double> times;
-    for (int i = 0; i < presses; ++i) {
-        const qint64 start = nowNs();
-        QTest::keyClick(&transcript(form), Qt::Key_A);
-        transcript(form).viewport()->repaint();
-        times.push_back(msSince(start));
-    }
+    for (int i = 0; i < presses; ++i)
+        times.push_back(keyToPaintMs(form, Qt::Key_A));
     return summarize(times);
 }
 
@@ -590,10 +596,7 @@ Summary typeAtEnd(MainWindow &form, const QString &text, int presses)
     startTypingAtEnd(form, text, true);
     std::vector<double> times;
     for (int i = 0; i < presses; ++i) {
-        const qint64 start = nowNs();
-        QTest::keyClick(&transcript(form), sentence[i % (sizeof sentence - 1)]);
-        transcript(form).viewport()->repaint();
-        times.push_back(msSince(start));
+        times.push_back(keyToPaintMs(form, sentence[i % (sizeof sentence - 1)]));
         QCoreApplication::processEvents();
     }
     return summarize(times);
@@ -696,10 +699,7 @@ Summary keysAtEndOfText(MainWindow &form, int presses, int gapMs)
     transcript(form).viewport()->repaint();
     std::vector<double> times;
     for (int i = 0; i < presses; ++i) {
-        const qint64 start = nowNs();
-        QTest::keyClick(&transcript(form), Qt::Key_A);
-        transcript(form).viewport()->repaint();
-        times.push_back(msSince(start));
+        times.push_back(keyToPaintMs(form, Qt::Key_A));
         spin(gapMs);
     }
     return summarize(times);
@@ -728,10 +728,7 @@ void recordingTypingRows(MainWindow &form, const QString &hourWav, const Row &ro
         const qsizetype size = transcript(form).document()->characterCount();
         std::vector<double> times;
         for (int i = 0; i < 100; ++i) {
-            const qint64 start = nowNs();
-            QTest::keyClick(&transcript(form), Qt::Key_F2);
-            transcript(form).viewport()->repaint();
-            times.push_back(msSince(start));
+            times.push_back(keyToPaintMs(form, Qt::Key_F2));
             if (transcript(form).document()->characterCount() == size)
                 std::fprintf(stderr, "F2 changed nothing\n");
             QTest::keyClick(&transcript(form), Qt::Key_Z, Qt::ControlModifier);
