@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <clocale>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -38,38 +39,36 @@ using Mode = MediaEngine::Mode;
 
 namespace {
 
-// Growth of the resident memory that a long run may show once warmed up: mpv's caches and Qt's are
-// filled by then, so anything that grows per step would exceed it.
+// Growth of the memory in use that a long run may show once warmed up: mpv's caches and Qt's are filled
+// by then, so anything that grows per step would exceed it.
 constexpr qint64 memoryGrowthBound = 16 * 1024 * 1024;
 
-// AddressSanitizer holds freed memory back in quarantine, so there the resident size tells nothing;
-// its leak checker looks at the end instead.
+// AddressSanitizer holds freed memory back in quarantine and has an allocator of its own, so there the
+// allocator's figures tell nothing; its leak checker looks at the end instead.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool residentSizeTellsGrowth = false;
+constexpr bool allocatorTellsGrowth = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool residentSizeTellsGrowth = false;
+constexpr bool allocatorTellsGrowth = false;
 #else
-constexpr bool residentSizeTellsGrowth = true;
+constexpr bool allocatorTellsGrowth = true;
 #endif
 #else
-constexpr bool residentSizeTellsGrowth = true;
+constexpr bool allocatorTellsGrowth = true;
 #endif
 
-qint64 residentBytes()
+// The bytes the allocator has handed out and not had back. The resident size is no measure: it swings
+// by tens of megabytes on a busy machine as mpv's threads come and go with their allocator arenas.
+qint64 allocatedBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
-// The highest resident memory seen while warming up and afterwards. The resident size swings by some
-// megabytes as mpv's threads come and go with their allocator arenas, so peaks are compared, not samples.
+// The highest memory in use seen while warming up and afterwards.
 class MemoryPeaks {
 public:
-    void sample() { m_peak = qMax(m_peak, residentBytes()); }
+    void sample() { m_peak = qMax(m_peak, allocatedBytes()); }
     void endWarmUp()
     {
         sample();
@@ -210,11 +209,11 @@ void TestStress::reportMemory(const char *what, MemoryPeaks &memory)
 {
     memory.sample();
     const qint64 growth = memory.growth();
-    if (!residentSizeTellsGrowth) {
-        qInfo("%s: resident memory not compared under AddressSanitizer", what);
+    if (!allocatorTellsGrowth) {
+        qInfo("%s: memory in use not compared under AddressSanitizer", what);
         return;
     }
-    qInfo("%s: peak resident memory grew by %lld KiB after warming up (bound %lld KiB)", what, growth / 1024,
+    qInfo("%s: peak memory in use grew by %lld KiB after warming up (bound %lld KiB)", what, growth / 1024,
           memoryGrowthBound / 1024);
     QVERIFY2(growth < memoryGrowthBound, qPrintable(QString::number(growth)));
 }
