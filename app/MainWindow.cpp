@@ -396,6 +396,20 @@ void MainWindow::connectTranscript()
         if (!modified)
             m_recovery->markClean();
     });
+    // A large transcript is read and goes in between events. What is typed meanwhile follows once it is in.
+    const QString loadingTopic = QStringLiteral("loading");
+    connect(m_session, &TranscriptSession::loadingProgressed, this,
+            [this, loadingTopic](const QString &path, int percent) {
+                m_transcript->holdInput(true);
+                m_notices->post(loadingTopic,
+                                QStringLiteral("„%1“ wird geladen: %2 %. Was Sie währenddessen tippen, folgt danach.")
+                                    .arg(displayLocalPath(QFileInfo(path).fileName()))
+                                    .arg(percent));
+            });
+    connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
+        m_notices->clear(loadingTopic);
+        m_transcript->holdInput(false);
+    });
     // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
     const QString changedTopic = QStringLiteral("changedOnDisk");
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, changedTopic](Qt::ApplicationState state) {
@@ -547,10 +561,17 @@ void MainWindow::showInfo()
     m_infoWindow->show();
 }
 
+void MainWindow::finishLoading()
+{
+    // A file that fails to load says so; the command goes on with the text as it was.
+    FailureDisplay::run([this] { m_session->finishLoading(); });
+}
+
 void MainWindow::insertTimeMark()
 {
     if (!m_recording->player().isOpen())
         return;
+    finishLoading();
     m_transcript->textCursor().insertText(formatTimeMark(m_recording->player().position()) + QLatin1Char(' '));
 }
 
@@ -564,6 +585,7 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
 {
     if (speakerIndex && *speakerIndex >= m_speakers.count())
         return;
+    finishLoading();
     QTextCursor caret = m_transcript->textCursor();
     ::changeSpeaker(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
     m_transcript->setTextCursor(caret);
@@ -605,6 +627,8 @@ void MainWindow::setMarkingEveryParagraph(bool marking)
 
 bool MainWindow::mayDiscardTranscript()
 {
+    if (m_transcript->hasHeldInput())
+        finishLoading(); // what was typed meanwhile is the user's text
     if (!m_transcript->document()->isModified())
         return true;
     switch (m_unsavedTextQuestion->ask(this)) {
@@ -634,6 +658,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::keepUnsavedText()
 {
+    if (m_transcript->hasHeldInput())
+        finishLoading();
     m_recovery->writeNow();
 }
 

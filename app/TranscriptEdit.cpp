@@ -4,6 +4,8 @@
 #include "app/SpellMenu.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -23,8 +25,33 @@ TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
+void TranscriptEdit::holdInput(bool hold)
+{
+    m_holdingInput = hold;
+    if (hold)
+        return;
+    std::vector<std::unique_ptr<QEvent>> held = std::exchange(m_heldInput, {});
+    for (const std::unique_ptr<QEvent> &event : held)
+        QCoreApplication::sendEvent(this, event.get());
+}
+
+void TranscriptEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_holdingInput) {
+        m_heldInput.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
 void TranscriptEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (m_holdingInput) {
+        m_heldInput.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Space && !isReadOnly()
         && (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))) {

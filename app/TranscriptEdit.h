@@ -7,7 +7,9 @@
 #include "app/SpellMenu.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The transcript area: plain text, wrapped at the right edge, vertical scroll bar only.
 // Tab moves the focus on, and Ctrl+Space types a space as Shift+Space does, since both are step keys
@@ -29,6 +31,10 @@ public:
     // line break. None by default.
     using ParagraphMark = std::function<std::optional<int>()>;
     void setParagraphMark(ParagraphMark mark) { m_paragraphMark = std::move(mark); }
+    // While a long text is still going in, what is typed is held and typed once it is all in, in order,
+    // where the cursor then is; a key that only moves the cursor is held too, so it cannot jump ahead.
+    void holdInput(bool hold);
+    bool hasHeldInput() const { return !m_heldInput.empty(); }
 
 signals:
     void timeMarkClicked(int ms);
@@ -40,6 +46,7 @@ protected:
     // refused with a message, as a file with such a line is.
     void insertFromMimeData(const QMimeData *source) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -49,4 +56,6 @@ protected:
 private:
     QPointer<SpellMenu> m_spellMenu;
     ParagraphMark m_paragraphMark;
+    bool m_holdingInput = false;
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -36,7 +37,7 @@ QString displayName(const QString &path)
 
 TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings,
                                      QWidget *window)
-    : QObject(window), m_document(document), m_recording(recording), m_settings(settings), m_window(window),
+    : QObject(window), m_document(document), m_loading(new GradualLoad(document, this)), m_recording(recording), m_settings(settings), m_window(window),
       m_openChooser(chooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"), QString(),
                             "transcriptOpenChooser", this)),
       m_saveChooser(chooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"), QStringLiteral("txt"),
@@ -51,6 +52,9 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
       m_questions(new SaveQuestions(this))
 {
     m_questions->setObjectName(QStringLiteral("saveQuestions"));
+    m_loading->setObjectName(QStringLiteral("transcriptLoading"));
+    connect(m_loading, &GradualLoad::progressed, this, [this](int percent) { emit loadingProgressed(m_path, percent); });
+    connect(m_loading, &GradualLoad::finished, this, &TranscriptSession::loadingEnded);
 }
 
 std::optional<QString> TranscriptSession::chooseIn(FileChooser *chooser)
@@ -71,12 +75,62 @@ void TranscriptSession::load()
         loadFile(*path);
 }
 
+namespace {
+// Read and decoded at once up to this size: a few milliseconds.
+constexpr qint64 readAtOnceBytes = 4 * 1024 * 1024;
+} // namespace
+
 void TranscriptSession::loadFile(const QString &chosenPath)
 {
+    finishLoading();
     const QString path = QFileInfo(chosenPath).absoluteFilePath();
-    loadTranscript(m_document, m_encoding, path);
-    m_stamp = stampTranscriptFile(path);
-    setPath(path);
+    const auto read = [path] {
+        // Stamped first: a change while it is read is then a change the next save asks about.
+        TranscriptStamp stamp = stampTranscriptFile(path);
+        return ReadTranscript{readTranscript(path), std::move(stamp)};
+    };
+    if (QFileInfo(path).size() <= readAtOnceBytes) {
+        takeRead(path, read());
+        return;
+    }
+    m_readingPath = path;
+    m_reading = std::async(std::launch::async, [this, read] {
+        const auto notify = qScopeGuard(
+            [this] { QMetaObject::invokeMethod(this, &TranscriptSession::takeBackgroundRead, Qt::QueuedConnection); });
+        return read();
+    });
+    emit loadingProgressed(path, 0);
+}
+
+void TranscriptSession::takeBackgroundRead()
+{
+    if (m_reading.valid()) // unless finishLoading() took it
+        FailureDisplay::run([this] { takeReadFile(); });
+}
+
+void TranscriptSession::finishLoading()
+{
+    if (m_reading.valid())
+        takeReadFile();
+    m_loading->finish();
+}
+
+void TranscriptSession::takeReadFile()
+{
+    try {
+        takeRead(m_readingPath, m_reading.get());
+    } catch (...) {
+        emit loadingEnded();
+        throw;
+    }
+}
+
+void TranscriptSession::takeRead(const QString &path, ReadTranscript read)
+{
+    m_encoding = read.transcript.encoding;
+    m_stamp = std::move(read.stamp);
+    setPath(path); // already the transcript's while its text goes in
+    m_loading->start(std::move(read.transcript.text));
     emit fileUsed(path);
 }
 
@@ -103,6 +157,7 @@ std::optional<QString> TranscriptSession::chooseSavePath()
 
 bool TranscriptSession::save()
 {
+    finishLoading();
     QString path = m_path;
     const SaveConsent consent{
         [this](const QString &target, const SaveTarget &what) { return m_questions->mayReplace(m_window, target, what); },
@@ -118,6 +173,7 @@ bool TranscriptSession::save()
 
 void TranscriptSession::clear()
 {
+    finishLoading();
     clearTranscript(m_document, m_encoding);
     m_stamp = {};
     setPath(QString());
@@ -133,6 +189,7 @@ void TranscriptSession::importDraft()
 void TranscriptSession::importDraftFile(const QString &path)
 {
     const QString text = ::importDraftFile(path); // a refused draft leaves the text as it was
+    finishLoading();
     replaceTranscriptText(m_document, text);
     // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
     m_document.setModified(true);
@@ -152,6 +209,7 @@ void TranscriptSession::exportSubtitles()
     const std::optional<QString> path = chooseIn(m_subtitleChooser);
     if (!path)
         return;
+    finishLoading();
     const SaveTarget target = inspectSaveTarget(*path, QString());
     if (target.exists && !m_questions->mayReplace(m_window, *path, target))
         return;

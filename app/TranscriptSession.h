@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <future>
 #include <optional>
 
+#include "transcript/GradualLoad.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptStamp.h"
 
@@ -29,7 +31,13 @@ public:
     // Laden: a file chosen in the dialog; nothing when the user cancels.
     void load();
     // Replaces the text with the file's, as one undo step; the text then counts as saved to that file.
+    // A large file is read on a thread of its own and its text goes in piece by piece between events
+    // (loadingProgressed … loadingEnded); the commands below finish that first. A file that fails
+    // leaves the text as it was.
     void loadFile(const QString &path);
+    bool isLoading() const { return m_reading.valid() || m_loading->isRunning(); }
+    // Waits for the file and puts the rest of its text in at once, for a command that needs all of it.
+    void finishLoading();
     // Speichern: whether the text was written; false when the user cancelled. The dialog proposes the
     // transcript's own file, or the recording's name with .txt for a new text. Replacing another file, a
     // file that is no text, a file changed on disk meanwhile, or turning the text into UTF-8 is asked first.
@@ -53,11 +61,24 @@ public:
     std::function<ChangedFileAnswer(const QString &path)> answerChangedFile;
 
 signals:
+    // A large file is being read (0) or its text is going in (the part that is in, in percent).
+    void loadingProgressed(const QString &path, int percent);
+    // It is all in, or it failed and the text is as it was.
+    void loadingEnded();
     void pathChanged(const QString &path);
     // A file was loaded, saved or imported (for "Zuletzt geöffnet").
     void fileUsed(const QString &path);
 
 private:
+    // A file read, with how it was when it was read.
+    struct ReadTranscript {
+        DecodedTranscript transcript;
+        TranscriptStamp stamp;
+    };
+    void takeRead(const QString &path, ReadTranscript read);
+    void takeBackgroundRead();
+    // The file read on its own thread; a failure ends the load and is thrown.
+    void takeReadFile();
     void setPath(const QString &path);
     std::optional<QString> chooseSavePath();
     ChangedFileAnswer askAboutChangedFile(const QString &path) const;
@@ -65,6 +86,7 @@ private:
     std::optional<QString> chooseIn(FileChooser *chooser);
 
     QTextDocument &m_document;
+    GradualLoad *m_loading;
     const Recording &m_recording;
     Settings &m_settings;
     QWidget *m_window;
@@ -74,6 +96,8 @@ private:
     FileChooser *m_subtitleChooser;
     SaveQuestions *m_questions;
     QString m_path;
+    QString m_readingPath;
+    std::future<ReadTranscript> m_reading; // waited for when the session goes
     TranscriptStamp m_stamp;
     bool m_changeReported = false;
     // What it is saved as: what it was loaded as, else Windows-1252.

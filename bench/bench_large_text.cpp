@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
 #include "playback/MpvEngine.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
@@ -150,7 +151,7 @@ void transcriptRows(const QString &folder, bool oneLine)
     writeTranscript(path, transcriptText(oneLine));
     const QString what = oneLine ? QStringLiteral("60 MB transcript on one line (refused)")
                                  : QStringLiteral("60 MB transcript in lines");
-    std::vector<double> load, after;
+    std::vector<double> load, allIn, during, after;
     for (int i = 0; i < runs; ++i) {
         std::unique_ptr<MainWindow> form = makeWindow();
         SpellChecker &checker = checkerOf(*form);
@@ -167,11 +168,18 @@ void transcriptRows(const QString &folder, bool oneLine)
         form->findChild<TranscriptEdit *>(QStringLiteral("transcript"))->viewport()->repaint();
         load.push_back(msSince(start));
         QCoreApplication::processEvents();
-        watch.takeLongest(); // the load itself
+        watch.takeLongest(); // "Laden" and the first piece
+        const TranscriptSession *session = form->findChild<TranscriptSession *>(QStringLiteral("transcriptSession"));
+        while (session->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        allIn.push_back(msSince(start));
+        during.push_back(watch.takeLongest());
         spin(30000);
         after.push_back(watch.takeLongest());
     }
     printRow({QStringLiteral("Load %1 with checking on (\"Laden\" + first paint)").arg(what), triple(summarize(load), 0), "ms"});
+    printRow({QStringLiteral("  until all of it is in"), triple(summarize(allIn), 0), "ms"});
+    printRow({QStringLiteral("  longest event-loop gap meanwhile"), triple(summarize(during), 1), "ms"});
     printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
 }
 

@@ -105,6 +105,7 @@ void TestHostileTranscripts::load(const QString &file)
 {
     m_harness->answer("transcriptOpenChooser", file);
     FailureDisplay::run([this] { m_harness->window->loadTranscript(); });
+    m_harness->waitForTranscript();
 }
 
 void TestHostileTranscripts::save(const QString &file)

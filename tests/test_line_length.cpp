@@ -26,7 +26,7 @@ private slots:
     void linesAreMeasuredBetweenParagraphBreaks();
     void everySourceRefusesTheSameLine_data();
     void everySourceRefusesTheSameLine();
-    void refusedTranscriptLeavesTheTextAlone();
+    void refusedTranscriptIsNotRead();
     void pasteIsMeasuredWithTheParagraphItJoins_data();
     void pasteIsMeasuredWithTheParagraphItJoins();
 
@@ -143,16 +143,10 @@ void TestLineLength::everySourceRefusesTheSameLine()
     }
 }
 
-void TestLineLength::refusedTranscriptLeavesTheTextAlone()
+void TestLineLength::refusedTranscriptIsNotRead()
 {
     const QString path = writeFile(QStringLiteral("eine-zeile.txt"), QByteArray(longestLine + 1, 'a'));
-    QTextDocument document;
-    document.setPlainText(QStringLiteral("I: Was schon dasteht."));
-    TranscriptEncoding encoding = TranscriptEncoding::Utf8;
-    QVERIFY_THROWS_EXCEPTION(Failure, loadTranscript(document, encoding, path));
-    QCOMPARE(document.toPlainText(), QStringLiteral("I: Was schon dasteht."));
-    QCOMPARE(encoding, TranscriptEncoding::Utf8);
-    QVERIFY(!document.isUndoAvailable());
+    QVERIFY_THROWS_EXCEPTION(Failure, readTranscript(path));
 }
 
 void TestLineLength::pasteIsMeasuredWithTheParagraphItJoins_data()

@@ -4,8 +4,11 @@
 #include <QtTest>
 
 #include "app/FailureDisplay.h"
+#include "app/NoticeLine.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
+#include "app/TranscriptSession.h"
+#include "transcript/RecoveryStore.h"
 
 namespace {
 QByteArray contents(const QString &path)
@@ -33,6 +36,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void failuresKeepTheText();
     void loadAndClearCanBeUndone();
+    void longTextGoesInBetweenEvents();
 };
 
 void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
@@ -154,6 +158,79 @@ void TranscriptCommandsTest::loadAndClearCanBeUndone()
     QVERIFY(!h.transcript()->document()->isModified());
     h.transcript()->undo();
     QCOMPARE(h.transcript()->toPlainText(), QString(typed).replace(QChar(0xa0), QLatin1Char(' ')));
+}
+
+void TranscriptCommandsTest::longTextGoesInBetweenEvents()
+{
+    // Large enough to be read on a thread of its own, and to go in in pieces.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang.txt"));
+    QByteArrayList lines;
+    for (int i = 0; i < 400000; ++i)
+        lines << "Zeile " + QByteArray::number(i);
+    const QByteArray bytes = lines.join("\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Harness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.transcript()->setFocus();
+    h.transcript()->setPlainText(QStringLiteral("alt"));
+    auto *session = h.find<TranscriptSession>("transcriptSession");
+    auto *notices = h.find<NoticeLine>("noticeLine");
+    auto *recovery = h.window->findChild<RecoveryStore *>();
+    h.answer("transcriptOpenChooser", path);
+    h.answer("transcriptSaveChooser", path);
+
+    // Typed while the file is read and its text goes in: held, then typed at the cursor, after the text.
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    QVERIFY(session->isLoading());
+    QCOMPARE(notices->notice(QStringLiteral("loading")),
+             QStringLiteral("„lang.txt“ wird geladen: 0 %. Was Sie währenddessen tippen, folgt danach."));
+    type(h.transcript(), QStringLiteral(" neu"));
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("alt"));
+    bool halfCounted = false;
+    int events = 0;
+    while (session->isLoading()) {
+        QCoreApplication::processEvents();
+        ++events;
+        if (session->isLoading()) // once it is all in, the held keys are typed
+            halfCounted = halfCounted || h.transcript()->document()->isModified() || recovery->isDirty();
+    }
+    QVERIFY(events > 2);
+    QVERIFY(!halfCounted);
+    QCOMPARE(h.transcript()->toPlainText(), QString::fromLatin1(lines.join('\n')) + QStringLiteral(" neu"));
+    QVERIFY(h.transcript()->document()->isModified());
+    QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
+
+    // Saving while the file is read saves all of it.
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    QVERIFY(session->isLoading());
+    FailureDisplay::run([&] { h.window->saveTranscript(); });
+    QVERIFY(!session->isLoading());
+    QCOMPARE(contents(path), bytes);
+    QVERIFY(h.messages.isEmpty());
+
+    // A file refused after it was read in the background: said, and the text and what was typed stay.
+    const QString refused = dir.filePath(QStringLiteral("utf16.txt"));
+    QFile utf16(refused);
+    QVERIFY(utf16.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 400000; ++i)
+        utf16.write(QByteArray("Z\0e\0i\0l\0e\0\r\0\n\0", 14));
+    utf16.close();
+    h.transcript()->setPlainText(QStringLiteral("bleibt"));
+    h.transcript()->moveCursor(QTextCursor::End);
+    h.answer("transcriptOpenChooser", refused);
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    type(h.transcript(), QStringLiteral(" da"));
+    h.waitForTranscript();
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY2(h.messages.first().contains(QStringLiteral("UTF-16")), qPrintable(h.messages.first()));
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("bleibt da"));
+    QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
 }
 
 QTEST_MAIN(TranscriptCommandsTest)

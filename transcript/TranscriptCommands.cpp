@@ -26,13 +26,6 @@ void replaceTranscriptText(QTextDocument &document, const QString &text)
     cursor.endEditBlock();
 }
 
-void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path)
-{
-    DecodedTranscript transcript = readTranscript(path);
-    replaceAll(document, transcript.text);
-    encoding = transcript.encoding;
-}
-
 bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath)
 {
     const std::optional<QString> path = choosePath();

@@ -20,9 +20,6 @@ using PathChooser = std::function<std::optional<QString>()>;
 // Replaces the whole text as one step of the undo history; the text then counts as changed.
 void replaceTranscriptText(QTextDocument &document, const QString &text);
 
-// Replaces the whole text with the file's. The file is read first: one that fails leaves the text and the
-// encoding as they were.
-void loadTranscript(QTextDocument &document, TranscriptEncoding &encoding, const QString &path);
 // Whether the text was written; false when the user cancelled.
 bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath);
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +80,13 @@ void WindowParts::answer(const char *chooser, std::optional<QString> path) const
 QString WindowParts::panel(int index) const
 {
     return statusPanels()->panelText(index);
+}
+
+void WindowParts::waitForTranscript() const
+{
+    const auto *session = find<TranscriptSession>("transcriptSession");
+    while (session->isLoading())
+        QCoreApplication::processEvents();
 }
 
 TranscriptEdit *WindowParts::transcript() const { return find<TranscriptEdit>("transcript"); }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTextDocument;
+
+// Puts a loaded text into the document in pieces, a few milliseconds of work between two events, so that
+// the window goes on answering while a transcript of many megabytes goes in. A text that fits into the
+// first piece goes in at once. The pieces replace the old text as one step of the undo history (unless
+// something else edits the document in between), and the document counts as unmodified all along: the
+// text is the file's, and a copy of half of it must never be taken for unsaved text.
+class GradualLoad : public QObject {
+    Q_OBJECT
+public:
+    explicit GradualLoad(QTextDocument &document, QObject *parent = nullptr);
+
+    // Replaces the document's text with this one; a load still running is finished first.
+    void start(QString text);
+    // Puts the rest in at once: for whatever needs the whole text, such as saving it.
+    void finish();
+    bool isRunning() const { return m_next < m_text.size(); }
+    // How much of the text is in, from 0 to 100.
+    int percent() const;
+    // A piece of a fixed number of characters (where the next line begins) instead of one sized to take
+    // a few milliseconds.
+    void setFixedPieceSize(qsizetype characters) { m_fixedPieceSize = characters; }
+
+signals:
+    // A piece went in and more follow.
+    void progressed(int percent);
+    // The whole text is in.
+    void finished();
+
+private:
+    void insertPiece();
+    qsizetype nextPieceEnd() const;
+    void adaptPieceSize(qsizetype inserted, qint64 elapsedNs);
+    void complete();
+
+    QTextDocument &m_document;
+    QString m_text;
+    qsizetype m_next = 0;
+    qsizetype m_pieceSize;
+    qsizetype m_fixedPieceSize = 0;
+    int m_revisionAfterPiece = -1;
+    QTimer m_nextPiece;
+};
