@@ -5,8 +5,10 @@
 #include <algorithm>
 
 namespace {
-// Work per piece: well below the 100 ms at which a key feels unanswered, also on a busy machine.
-constexpr qint64 pieceBudgetNs = 20'000'000;
+// Work per piece: well below the 100 ms at which a key feels unanswered, as the document's own storage
+// now and then takes a few times as long for a piece while it grows. Smaller pieces would make the
+// whole load slower for little: 10 ms took 60 MB in 9.4 s, 15 ms in 5.9 s.
+constexpr qint64 pieceBudgetNs = 15'000'000;
 // Characters: a piece above the spell checker's limit for checking an edit at once, which leaves it to
 // the checks between the events; and a first piece that goes in within milliseconds.
 constexpr qsizetype smallestPiece = 128 * 1024;
