@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
 #include "app/VideoWindow.h"
+#include "core/LargeBlocks.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/MediaEngineFactory.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char *argv[])
 {
+    takeLargeBlocksFromSystem(); // first: it governs every large block from here on
     ignoreBrokenPipeSignal(); // before Qt or libmpv start threads
 
     // Before the application object, so that --help and --version work without a display.

@@ -10,6 +10,7 @@
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
+#include "core/LargeBlocks.h"
 #include "playback/MpvEngine.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
@@ -187,6 +188,7 @@ void transcriptRows(const QString &folder, bool oneLine)
 
 int main(int argc, char *argv[])
 {
+    takeLargeBlocksFromSystem(); // as the program does
     if (argc >= 2 && qstrcmp(argv[1], "startup-child") == 0)
         return startupChild(argc, argv);
     QApplication app(argc, argv);
