@@ -3,8 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "core/LocalPath.h"
-
 FileChooser::FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix, QObject *parent)
     : QObject(parent), m_kind(kind), m_filter(filter), m_defaultSuffix(defaultSuffix)
 {
@@ -65,9 +63,5 @@ std::optional<QString> FileChooser::choose(QWidget *parent) const
     }
     if (!chosen)
         return std::nullopt;
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
-    // The dialog shows a name that is not UTF-8 with U+FFFD and returns it so, which names no file.
-    if (!LocalFileInfo(path).exists())
-        return findFileShownAs(path).value_or(path);
-    return path;
+    return QFileInfo(*chosen).absoluteFilePath();
 }

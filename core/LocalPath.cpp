@@ -1,13 +1,9 @@
 #include "core/LocalPath.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,31 +145,6 @@ QString displayLocalPath(const QString &path)
             shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
-}
-
-std::optional<QString> findFileShownAs(const QString &shownPath)
-{
-    const qsizetype slash = shownPath.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : shownPath.left(std::max<qsizetype>(slash, 1));
-    const QString name = shownPath.mid(slash + 1);
-    if (!name.contains(QChar::ReplacementCharacter))
-        return std::nullopt;
-    // The folder's own part may have been shown so too; its bytes are not looked for.
-    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::opendir(QFile::encodeName(folder).constData()), ::closedir);
-    if (!entries)
-        return std::nullopt;
-    std::optional<QByteArray> found;
-    while (const dirent *entry = ::readdir(entries.get())) {
-        const QByteArray bytes(entry->d_name);
-        if (QFile::decodeName(bytes) != name)
-            continue;
-        if (found)
-            return std::nullopt; // two names read alike: which one was meant is unknown
-        found = bytes;
-    }
-    if (!found)
-        return std::nullopt;
-    return (slash < 0 ? QString() : shownPath.left(slash + 1)) + decodeLocalPath(*found);
 }
 
 std::optional<QString> localPathOfFileUrl(const QString &url)

@@ -23,11 +23,6 @@ bool holdsUndecodableBytes(const QString &path);
 // The path for a message or a label: each byte that is not UTF-8 shown as U+FFFD.
 QString displayLocalPath(const QString &path);
 
-// The file that a path decoded as Qt decodes names (each byte that is not UTF-8 as U+FFFD, as its own
-// file dialog shows them) stands for: the path as decodeLocalPath() gives it, when exactly one name in
-// its folder reads so; else nothing.
-std::optional<QString> findFileShownAs(const QString &shownPath);
-
 // The local path that a "file:" URL names (RFC 8089: "file:/path", "file:///path" or
 // "file://localhost/path", percent-encoded bytes decoded), or nothing for any other URL, such as one of
 // another host.

@@ -1,7 +1,6 @@
 // Paths that keep their bytes: names that are not UTF-8 go from the system to text and back unchanged.
 #include <QtTest>
 
-#include "app/FileChooser.h"
 #include "core/LocalPath.h"
 
 #include <fcntl.h>
@@ -32,7 +31,6 @@ private slots:
     void fileUrl();
     void findsFileByItsBytes();
     void absolutePathKeepsBytes();
-    void fileShownByQtIsFound();
 };
 
 void LocalPathTest::roundTrip_data()
@@ -165,35 +163,6 @@ void LocalPathTest::absolutePathKeepsBytes()
     QCOMPARE(encodeLocalPath(absolute), folder + "/a.wav");
     QCOMPARE(LocalFileInfo(QStringLiteral("/x/./y/../z")).absoluteFilePath(), QStringLiteral("/x/z"));
     ::rmdir(folder.constData()); // Qt could not remove it with its parent
-}
-
-// Qt's file dialog shows each byte that is not UTF-8 as U+FFFD and returns the name so; the chooser
-// gives the file that was shown.
-void LocalPathTest::fileShownByQtIsFound()
-{
-    QTemporaryDir scratch;
-    QVERIFY(scratch.isValid());
-    const QByteArray folder = QFile::encodeName(scratch.path());
-    for (const QByteArray &name : {QByteArray("bad\xff\xfename.mp3"), QByteArray("x\xff.txt"), QByteArray("x\xfe.txt")}) {
-        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-    }
-    const QString shown = QFile::decodeName(folder + "/bad\xff\xfename.mp3");
-    QVERIFY(shown.contains(QChar::ReplacementCharacter));
-    const std::optional<QString> found = findFileShownAs(shown);
-    QVERIFY(found);
-    QCOMPARE(encodeLocalPath(*found), folder + "/bad\xff\xfename.mp3");
-
-    QCOMPARE(findFileShownAs(QFile::decodeName(folder + "/x\xff.txt")), std::nullopt); // two names read alike
-    QCOMPARE(findFileShownAs(QFile::decodeName(folder + "/fehlt\xff.txt")), std::nullopt);
-    QCOMPARE(findFileShownAs(QFile::decodeName(folder + "/nicht-da.txt")), std::nullopt);
-
-    FileChooser chooser(FileChooser::Kind::Open, QStringLiteral("Alle Dateien|*"));
-    chooser.answer = [shown] { return std::optional<QString>(shown); };
-    QCOMPARE(chooser.choose(nullptr), found);
-    for (const char *name : {"/bad\xff\xfename.mp3", "/x\xff.txt", "/x\xfe.txt"})
-        ::unlink((folder + name).constData()); // Qt could not remove them with the folder
 }
 
 QTEST_APPLESS_MAIN(LocalPathTest)
