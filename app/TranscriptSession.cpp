@@ -37,7 +37,8 @@ QString displayName(const QString &path)
 
 TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings,
                                      QWidget *window)
-    : QObject(window), m_document(document), m_loading(new GradualLoad(document, this)), m_recording(recording), m_settings(settings), m_window(window),
+    : QObject(window), m_document(document), m_loading(new GradualLoad(document, this)), m_recording(recording),
+      m_settings(settings), m_window(window),
       m_openChooser(chooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"), QString(),
                             "transcriptOpenChooser", this)),
       m_saveChooser(chooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"), QStringLiteral("txt"),

@@ -121,6 +121,7 @@ void GradualLoadTest::anEditBetweenPiecesKeepsBoth()
     QTextCursor(&document).insertText(QStringLiteral("davor "));
     runEvents(load);
     QCOMPARE(document.toPlainText(), QStringLiteral("davor ") + lines(10));
+    QVERIFY(document.isModified()); // the edit is unsaved
     // The rest is a step of its own: undoing it leaves the edit and the first piece.
     document.undo();
     QVERIFY(document.toPlainText().startsWith(QStringLiteral("davor Zeile 0")));

@@ -205,6 +205,11 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
     QCOMPARE(h.transcript()->toPlainText(), QString::fromLatin1(lines.join('\n')) + QStringLiteral(" neu"));
     QVERIFY(h.transcript()->document()->isModified());
     QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
+    // The typing, then the whole load, each one undo step.
+    h.transcript()->undo();
+    QVERIFY(!h.transcript()->document()->isModified());
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("alt"));
 
     // Saving while the file is read saves all of it.
     FailureDisplay::run([&] { h.window->loadTranscript(); });

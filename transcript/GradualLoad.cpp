@@ -66,15 +66,19 @@ void GradualLoad::insertPiece()
     const qsizetype pieceEnd = nextPieceEnd();
     QTextCursor cursor(&m_document);
     if (m_next == 0) {
+        m_editedBetween = false;
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
     } else {
         cursor.movePosition(QTextCursor::End);
         // One undo step with the pieces before, unless another edit came between.
-        if (m_document.revision() == m_revisionAfterPiece)
-            cursor.joinPreviousEditBlock();
-        else
+        // An edit adds a step to the undo history; a highlighter's marks add none.
+        const bool edited = m_document.availableUndoSteps() != m_undoStepsAfterPiece;
+        m_editedBetween = m_editedBetween || edited;
+        if (edited)
             cursor.beginEditBlock();
+        else
+            cursor.joinPreviousEditBlock();
     }
     if (pieceEnd == m_next)
         cursor.removeSelectedText();
@@ -83,8 +87,9 @@ void GradualLoad::insertPiece()
     cursor.endEditBlock();
     const qsizetype inserted = pieceEnd - m_next;
     m_next = pieceEnd;
-    m_revisionAfterPiece = m_document.revision();
-    m_document.setModified(false);
+    m_undoStepsAfterPiece = m_document.availableUndoSteps();
+    if (!m_editedBetween)
+        m_document.setModified(false);
     if (!isRunning()) {
         complete();
         return;

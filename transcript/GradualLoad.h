@@ -9,9 +9,10 @@ class QTextDocument;
 
 // Puts a loaded text into the document in pieces, a few milliseconds of work between two events, so that
 // the window goes on answering while a transcript of many megabytes goes in. A text that fits into the
-// first piece goes in at once. The pieces replace the old text as one step of the undo history (unless
-// something else edits the document in between), and the document counts as unmodified all along: the
-// text is the file's, and a copy of half of it must never be taken for unsaved text.
+// first piece goes in at once. The pieces replace the old text as one step of the undo history, and the
+// document counts as unmodified all along: the text is the file's, and a copy of half of it must never be
+// taken for unsaved text. An edit between two pieces is kept as a change of its own: the rest then goes
+// in as a further undo step, and the document stays modified.
 class GradualLoad : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ private:
     qsizetype m_next = 0;
     qsizetype m_pieceSize;
     qsizetype m_fixedPieceSize = 0;
-    int m_revisionAfterPiece = -1;
+    int m_undoStepsAfterPiece = -1;
+    bool m_editedBetween = false;
     QTimer m_nextPiece;
 };
