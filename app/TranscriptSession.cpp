@@ -88,13 +88,12 @@ void TranscriptSession::loadFile(const QString &chosenPath)
     const auto read = [path] {
         // Stamped first: a change while it is read is then a change the next save asks about.
         TranscriptStamp stamp = stampTranscriptFile(path);
-        return ReadTranscript{readTranscript(path), std::move(stamp)};
+        return ReadTranscript{path, readTranscript(path), std::move(stamp)};
     };
     if (QFileInfo(path).size() <= readAtOnceBytes) {
-        takeRead(path, read());
+        takeRead(read());
         return;
     }
-    m_readingPath = path;
     m_reading = std::async(std::launch::async, [this, read] {
         const auto notify = qScopeGuard(
             [this] { QMetaObject::invokeMethod(this, &TranscriptSession::takeBackgroundRead, Qt::QueuedConnection); });
@@ -119,20 +118,20 @@ void TranscriptSession::finishLoading()
 void TranscriptSession::takeReadFile()
 {
     try {
-        takeRead(m_readingPath, m_reading.get());
+        takeRead(m_reading.get());
     } catch (...) {
         emit loadingEnded();
         throw;
     }
 }
 
-void TranscriptSession::takeRead(const QString &path, ReadTranscript read)
+void TranscriptSession::takeRead(ReadTranscript read)
 {
     m_encoding = read.transcript.encoding;
     m_stamp = std::move(read.stamp);
-    setPath(path); // already the transcript's while its text goes in
+    setPath(read.path); // already the transcript's while its text goes in
     m_loading->start(std::move(read.transcript.text));
-    emit fileUsed(path);
+    emit fileUsed(read.path);
 }
 
 std::optional<QString> TranscriptSession::chooseSavePath()

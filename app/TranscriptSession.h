@@ -72,10 +72,11 @@ signals:
 private:
     // A file read, with how it was when it was read.
     struct ReadTranscript {
+        QString path;
         DecodedTranscript transcript;
         TranscriptStamp stamp;
     };
-    void takeRead(const QString &path, ReadTranscript read);
+    void takeRead(ReadTranscript read);
     void takeBackgroundRead();
     // The file read on its own thread; a failure ends the load and is thrown.
     void takeReadFile();
@@ -96,7 +97,6 @@ private:
     FileChooser *m_subtitleChooser;
     SaveQuestions *m_questions;
     QString m_path;
-    QString m_readingPath;
     std::future<ReadTranscript> m_reading; // waited for when the session goes
     TranscriptStamp m_stamp;
     bool m_changeReported = false;
