@@ -1,18 +1,19 @@
 #include "app/FileChooser.h"
 
+#include "app/UnlistedFiles.h"
+#include "core/LocalPath.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 
 FileChooser::FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix, QObject *parent)
     : QObject(parent), m_kind(kind), m_filter(filter), m_defaultSuffix(defaultSuffix)
 {
 }
 
-QStringList FileChooser::nameFilters() const
+QList<QStringList> FileChooser::filterPatterns() const
 {
-    // "Audiodateien (*.wav, *.mp3)|*.wav;*.mp3" becomes "Audiodateien (*.wav, *.mp3) (*.wav *.WAV *.mp3 *.MP3)";
-    // the dialog shows the description only. Upper-case names match too, as recorders often write them.
-    QStringList filters;
+    // Upper-case names match too, as recorders often write them.
+    QList<QStringList> result;
     const QStringList parts = m_filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
@@ -21,8 +22,20 @@ QStringList FileChooser::nameFilters() const
             if (pattern.toUpper() != pattern)
                 patterns << pattern.toUpper();
         }
-        filters << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        result << patterns;
     }
+    return result;
+}
+
+QStringList FileChooser::nameFilters() const
+{
+    // "Audiodateien (*.wav, *.mp3)|*.wav;*.mp3" becomes "Audiodateien (*.wav, *.mp3) (*.wav *.WAV *.mp3 *.MP3)";
+    // the dialog shows the description only.
+    QStringList filters;
+    const QStringList parts = m_filter.split(QLatin1Char('|'));
+    const QList<QStringList> patterns = filterPatterns();
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        filters << parts.at(2 * i) + QStringLiteral(" (") + patterns.at(i).join(QLatin1Char(' ')) + QLatin1Char(')');
     return filters;
 }
 
@@ -48,6 +61,19 @@ void FileChooser::prepare(QFileDialog &dialog) const
         dialog.setDirectory(m_proposedFolder);
     if (!m_proposedFileName.isEmpty())
         dialog.selectFile(m_proposedFileName);
+    if (m_kind == Kind::Open)
+        UnlistedFiles::attachTo(dialog, filterPatterns());
+}
+
+std::optional<QString> FileChooser::chosenPath(const QFileDialog &dialog)
+{
+    if (dialog.result() != QDialog::Accepted)
+        return std::nullopt;
+    if (const auto *unlisted = dialog.findChild<UnlistedFiles *>(); unlisted && unlisted->chosenPath())
+        return unlisted->chosenPath();
+    if (dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> FileChooser::choose(QWidget *parent) const
@@ -58,10 +84,10 @@ std::optional<QString> FileChooser::choose(QWidget *parent) const
     } else {
         QFileDialog dialog(parent);
         prepare(dialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
+        dialog.exec();
+        chosen = chosenPath(dialog);
     }
     if (!chosen)
         return std::nullopt;
-    return QFileInfo(*chosen).absoluteFilePath();
+    return LocalFileInfo(*chosen).absoluteFilePath();
 }

@@ -27,9 +27,13 @@ public:
     QString proposedFileName() const { return m_proposedFileName; }
     // Sets up a dialog as choose() shows it; tests look at one without showing it.
     void prepare(QFileDialog &dialog) const;
+    // The path a dialog set up by prepare() ended with; nothing if it was cancelled.
+    static std::optional<QString> chosenPath(const QFileDialog &dialog);
 
     // The Qt name filters for the filter list, in its order.
     QStringList nameFilters() const;
+    // The patterns of each of them.
+    QList<QStringList> filterPatterns() const;
 
     // Tests answer in place of the user: a path to confirm, or nothing to cancel.
     std::function<std::optional<QString>()> answer;

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +148,23 @@ QString displayLocalPath(const QString &path)
             shown[i] = QChar::ReplacementCharacter;
     }
     return shown;
+}
+
+QStringList undecodableFileNames(const QString &folder)
+{
+    QStringList names;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(encodeLocalPath(folder).constData()), ::closedir);
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QString name = decodeLocalPath(QByteArray(entry->d_name));
+        struct stat status;
+        if (holdsUndecodableBytes(name) && ::fstatat(::dirfd(dir.get()), entry->d_name, &status, 0) == 0
+            && S_ISREG(status.st_mode))
+            names << name;
+    }
+    names.sort();
+    return names;
 }
 
 std::optional<QString> localPathOfFileUrl(const QString &url)

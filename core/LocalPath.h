@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,10 @@ QByteArray encodeLocalPath(const QString &path);
 bool holdsUndecodableBytes(const QString &path);
 // The path for a message or a label: each byte that is not UTF-8 shown as U+FFFD.
 QString displayLocalPath(const QString &path);
+
+// The names of the regular files in a folder (links followed) that are not UTF-8, as kept text, sorted.
+// Qt's own listings leave such names out.
+QStringList undecodableFileNames(const QString &folder);
 
 // The local path that a "file:" URL names (RFC 8089: "file:/path", "file:///path" or
 // "file://localhost/path", percent-encoded bytes decoded), or nothing for any other URL, such as one of

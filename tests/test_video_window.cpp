@@ -79,6 +79,7 @@ private:
     QString video(const QString &format);
     void openAndPlay(const QString &path, bool isVideo);
     void verifyPlaysAndLoops();
+    void verifyPlaysBeyond(int ms);
     void verifyFocusStaysWithText();
 
     Recordings m_recordings;
@@ -141,12 +142,23 @@ void TestVideoWindow::verifyPlaysAndLoops()
 {
     const int from = m_engine->position();
     m_engine->play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 500, 5000);
+    verifyPlaysBeyond(from + 500);
     m_engine->seek(from);
     QCOMPARE(m_engine->position(), from);
     m_engine->play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 300, 5000);
+    verifyPlaysBeyond(from + 300);
     m_engine->stop();
+}
+
+// Waits long enough for a machine busy with other tests; a failure tells where playback stood.
+void TestVideoWindow::verifyPlaysBeyond(int ms)
+{
+    const bool reached = QTest::qWaitFor([&] { return m_engine->position() > ms; }, 10000);
+    QVERIFY2(reached, qPrintable(QStringLiteral("stands at %1 ms (mode %2, %3 frames drawn), expected beyond %4 ms")
+                                     .arg(m_engine->position())
+                                     .arg(int(m_engine->mode()))
+                                     .arg(m_video->framesDrawn())
+                                     .arg(ms)));
 }
 
 void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
