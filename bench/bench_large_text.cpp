@@ -1,6 +1,7 @@
 // Large texts in the window: a personal word list of a million words (start to window, and to the first
 // marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line (how long
-// "Laden" takes, and the longest event-loop gap in the 30 s after it).
+// "Laden" takes, and the longest event-loop gap in the 30 s after it); the check for another program's
+// change before a save and when the window comes to the front, on a 3-hour and on the 60 MB transcript.
 // Usage: bench_large_text                          (prints Markdown tables)
 //        bench_large_text startup-child            (internal: prints when its window was first painted
 //                                                   and when its first words were marked)
@@ -16,6 +17,7 @@
 #include "support/Measure.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/TranscriptFile.h"
+#include "transcript/TranscriptStamp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,6 +186,47 @@ void transcriptRows(const QString &folder, bool oneLine)
     printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
 }
 
+// Three hours of talk: some 27,000 words in 2,500 turns, each after a time mark.
+QString threeHourTranscript()
+{
+    QString text;
+    for (int turn = 0; turn < 2500; ++turn) {
+        text += QStringLiteral("#%1:%2:%3-0# %4: ").arg(turn * 4 / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(turn * 4 / 60 % 60, 2, 10, QLatin1Char('0')).arg(turn * 4 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(turn % 2 ? QLatin1Char('B') : QLatin1Char('I'));
+        for (int word = 0; word < 11; ++word)
+            text += QStringLiteral("Gesprächswort ");
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// The stamp is checked as a save and the window's activation check it; each call on a copy, since a
+// check that reads renews its stamp.
+void changeCheckRow(const QString &label, const QString &path, bool stampedLongAfterTheWrite)
+{
+    const TranscriptStamp stamp = stampTranscriptFile(path);
+    std::vector<double> checks;
+    for (int i = 0; i < 20; ++i) {
+        TranscriptStamp copy = stamp;
+        if (!stampedLongAfterTheWrite)
+            copy.takenNs = copy.statusChangedNs; // as right after the program's own save
+        const qint64 start = nowNs();
+        changedOnDisk(copy, path);
+        checks.push_back(msSince(start));
+    }
+    printRow({label, triple(summarize(checks), 2), "ms"});
+}
+
+// Run last, so that both files were written minutes before they are stamped, as a loaded file was.
+void changeCheckRows(const QString &threeHours, const QString &large)
+{
+    changeCheckRow(QStringLiteral("Change check (before a save, window to the front), 3-hour transcript (%1 KB)")
+                       .arg(QFileInfo(threeHours).size() / 1024), threeHours, true);
+    changeCheckRow(QStringLiteral("Change check (before a save, window to the front), 60 MB transcript"), large, true);
+    changeCheckRow(QStringLiteral("  the same within 2 s of its own save (content read)"), large, false);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -200,8 +243,11 @@ int main(int argc, char *argv[])
     const QString dataHome = scratch.filePath(QStringLiteral("data"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     printHeader({QStringLiteral("Large texts (median / p95 / max)"), QStringLiteral("Figure"), QStringLiteral("Unit")});
+    const QString threeHours = scratch.filePath(QStringLiteral("drei-stunden.txt"));
+    writeTranscript(threeHours, threeHourTranscript());
     startupRows(dataHome);
     transcriptRows(scratch.path(), false);
     transcriptRows(scratch.path(), true);
+    changeCheckRows(threeHours, scratch.filePath(QStringLiteral("zeilen.txt")));
     return 0;
 }

@@ -36,6 +36,8 @@ class TestTranscriptStamp : public QObject {
 private slots:
     void tellsAChangeOnDisk_data();
     void tellsAChangeOnDisk();
+    void readsOnlyWhereTheTimesCannotTell_data();
+    void readsOnlyWhereTheTimesCannotTell();
 };
 
 void TestTranscriptStamp::tellsAChangeOnDisk_data()
@@ -63,7 +65,7 @@ void TestTranscriptStamp::tellsAChangeOnDisk()
     const bool existsAtFirst = change != "created" && change != "still none";
     if (existsAtFirst)
         QVERIFY(writeBytes(path, "Interview\r\nI: Guten Tag"));
-    const TranscriptStamp stamp = stampTranscriptFile(path);
+    TranscriptStamp stamp = stampTranscriptFile(path);
     QCOMPARE(stamp.exists, existsAtFirst);
 
     if (change == "touched") {
@@ -80,6 +82,46 @@ void TestTranscriptStamp::tellsAChangeOnDisk()
         QVERIFY(QFile::remove(path));
     } else if (change == "created") {
         QVERIFY(writeBytes(path, "neu"));
+    }
+    QCOMPARE(changedOnDisk(stamp, path), changed);
+    if (change == "touched")
+        QCOMPARE(stamp.modifiedNs, modificationTimeOf(path).tv_sec * 1000000000LL); // stamped anew
+}
+
+// The stamp's checksum is made wrong on purpose: it is consulted only where size and times cannot tell.
+void TestTranscriptStamp::readsOnlyWhereTheTimesCannotTell_data()
+{
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<bool>("rewritten");
+    QTest::addColumn<bool>("changed");
+
+    QTest::addRow("stamped long after the last write: nothing read") << true << false << false;
+    QTest::addRow("stamped within the clock step of the last write: read") << false << false << true;
+    QTest::addRow("rewritten, times restored: read") << true << true << true;
+}
+
+void TestTranscriptStamp::readsOnlyWhereTheTimesCannotTell()
+{
+    QFETCH(bool, settled);
+    QFETCH(bool, rewritten);
+    QFETCH(bool, changed);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("f.txt"));
+    QVERIFY(writeBytes(path, "Interview\r\nI: Guten Tag"));
+    TranscriptStamp stamp = stampTranscriptFile(path);
+    if (settled)
+        stamp.takenNs += 3'000'000'000; // as if stamped three seconds later
+    if (rewritten) {
+        const struct timespec before = modificationTimeOf(path);
+        QVERIFY(writeBytes(path, "Interview\r\nI: Guten Tab"));
+        setModificationTime(path, before);
+        // The system sets the status time anew; its coarse clock may not have moved on since the stamp was
+        // taken, so the stamp's is made older instead.
+        stamp.statusChangedNs -= 1;
+    } else {
+        stamp.checksum = "wrong";
     }
     QCOMPARE(changedOnDisk(stamp, path), changed);
 }

@@ -5,7 +5,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +27,33 @@ bool checksumOf(int fd, QByteArray *checksum)
     return true;
 }
 
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// FAT keeps modification times in steps of two seconds: a file rewritten within the step of its last
+// change keeps its time. A stamp taken after that step cannot miss such a rewrite.
+constexpr qint64 coarsestClockStepNs = 2'000'000'000;
+
+bool isSettled(const TranscriptStamp &stamp)
+{
+    return stamp.takenNs - std::max(stamp.modifiedNs, stamp.statusChangedNs) > coarsestClockStepNs;
+}
+
 } // namespace
 
 TranscriptStamp stampTranscriptFile(const QString &path)
 {
     TranscriptStamp stamp;
+    stamp.takenNs = nowNs();
     FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
     if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -38,11 +62,12 @@ TranscriptStamp stampTranscriptFile(const QString &path)
         return stamp;
     stamp.exists = true;
     stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.statusChangedNs = nanoseconds(info.st_ctim);
     return stamp;
 }
 
-bool changedOnDisk(const TranscriptStamp &stamp, const QString &path)
+bool changedOnDisk(TranscriptStamp &stamp, const QString &path)
 {
     struct stat info;
     const bool exists = ::stat(QFile::encodeName(path).constData(), &info) == 0;
@@ -52,6 +77,12 @@ bool changedOnDisk(const TranscriptStamp &stamp, const QString &path)
         return false;
     if (qint64(info.st_size) != stamp.size)
         return true;
-    const TranscriptStamp now = stampTranscriptFile(path);
-    return !now.exists || now.size != stamp.size || now.checksum != stamp.checksum;
+    if (nanoseconds(info.st_mtim) == stamp.modifiedNs && nanoseconds(info.st_ctim) == stamp.statusChangedNs
+        && isSettled(stamp))
+        return false;
+    TranscriptStamp now = stampTranscriptFile(path);
+    if (!now.exists || now.size != stamp.size || now.checksum != stamp.checksum)
+        return true;
+    stamp = std::move(now);
+    return false;
 }
