@@ -1,6 +1,6 @@
 // Large texts in the window: a personal word list of a million words (start to window, and to the first
-// marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line (how long
-// "Laden" takes, and the longest event-loop gap in the 30 s after it); the check for another program's
+// marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line, loaded
+// three times into one window (how long "Laden" takes, and the longest event-loop gap in the 30 s after it); the check for another program's
 // change before a save and when the window comes to the front, on a 3-hour and on the 60 MB transcript.
 // Usage: bench_large_text                          (prints Markdown tables)
 //        bench_large_text startup-child            (internal: prints when its window was first painted
@@ -155,8 +155,10 @@ void transcriptRows(const QString &folder, bool oneLine)
     const QString what = oneLine ? QStringLiteral("60 MB transcript on one line (refused)")
                                  : QStringLiteral("60 MB transcript in lines");
     std::vector<double> load, allIn, during, after;
+    // One window, as the program has: the first load goes into the empty text, the later ones replace
+    // the 60 MB loaded before.
+    const std::unique_ptr<MainWindow> form = makeWindow();
     for (int i = 0; i < runs; ++i) {
-        std::unique_ptr<MainWindow> form = makeWindow();
         SpellChecker &checker = checkerOf(*form);
         while (checker.isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

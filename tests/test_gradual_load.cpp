@@ -31,6 +31,7 @@ private slots:
     void isOneUndoStepAndNeverModified();
     void finishPutsTheRestInAtOnce();
     void anEditBetweenPiecesKeepsBoth();
+    void aLongOldTextGoesInPiecesToo();
 };
 
 void GradualLoadTest::replacesTheTextInPieces_data()
@@ -126,6 +127,49 @@ void GradualLoadTest::anEditBetweenPiecesKeepsBoth()
     document.undo();
     QVERIFY(document.toPlainText().startsWith(QStringLiteral("davor Zeile 0")));
     QVERIFY(document.toPlainText().size() < lines(10).size());
+}
+
+void GradualLoadTest::aLongOldTextGoesInPiecesToo()
+{
+    const QString old = lines(20000); // some 600,000 characters, more than goes with the first piece
+    QTextDocument document(old);
+    document.setModified(false);
+    GradualLoad load(document);
+    load.setFixedPieceSize(100000);
+    QStringList seen;
+    QList<int> percents;
+    bool everModified = false;
+    connect(&load, &GradualLoad::progressed, this, [&](int percent) {
+        seen << document.toPlainText();
+        percents << percent;
+        everModified = everModified || document.isModified();
+    });
+    const QString text = QStringLiteral("Neu\n").repeated(10);
+    load.start(text);
+    QVERIFY(load.isRunning());
+    QVERIFY(document.toPlainText().size() < old.size()); // the last lines went at once
+    runEvents(load);
+    QCOMPARE(document.toPlainText(), text);
+    QVERIFY(!everModified);
+
+    // Whole lines from the end, then the new text; nothing of it counts as loaded meanwhile.
+    QVERIFY(seen.size() >= 3);
+    QVERIFY(old.startsWith(seen.constFirst()));
+    QVERIFY(seen.constFirst().endsWith(u'\n'));
+    QCOMPARE(percents.constFirst(), 0);
+
+    // One undo step brings the whole old text back.
+    document.undo();
+    QCOMPARE(document.toPlainText(), old);
+
+    // Finished while the old text goes: the new one is in at once.
+    document.redo();
+    QTextCursor(&document).insertText(old);
+    load.start(QStringLiteral("neu\n"));
+    QVERIFY(load.isRunning());
+    load.finish();
+    QVERIFY(!load.isRunning());
+    QCOMPARE(document.toPlainText(), QStringLiteral("neu\n"));
 }
 
 QTEST_MAIN(GradualLoadTest)
