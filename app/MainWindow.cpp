@@ -401,10 +401,12 @@ void MainWindow::connectTranscript()
     connect(m_session, &TranscriptSession::loadingProgressed, this,
             [this, loadingTopic](const QString &path, int percent) {
                 m_transcript->holdInput(true);
-                m_notices->post(loadingTopic,
-                                QStringLiteral("„%1“ wird geladen: %2 %. Was Sie währenddessen tippen, folgt danach.")
-                                    .arg(displayLocalPath(QFileInfo(path).fileName()))
-                                    .arg(percent));
+                // Without a file the text area is being emptied.
+                const QString what = path.isEmpty() ? QStringLiteral("Das Textfeld wird geleert.")
+                                                    : QStringLiteral("„%1“ wird geladen: %2 %.")
+                                                          .arg(displayLocalPath(QFileInfo(path).fileName()))
+                                                          .arg(percent);
+                m_notices->post(loadingTopic, what + QStringLiteral(" Was Sie währenddessen tippen, folgt danach."));
             });
     connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
         m_notices->clear(loadingTopic);

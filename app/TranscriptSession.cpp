@@ -174,9 +174,11 @@ bool TranscriptSession::save()
 void TranscriptSession::clear()
 {
     finishLoading();
-    clearTranscript(m_document, m_encoding);
+    m_encoding = TranscriptEncoding::Windows1252;
     m_stamp = {};
     setPath(QString());
+    // Emptied as an empty file is loaded: counting as saved, a long text taken out between the events.
+    m_loading->start(QString());
 }
 
 void TranscriptSession::importDraft()

@@ -186,6 +186,12 @@ void transcriptRows(const QString &folder, bool oneLine)
     printRow({QStringLiteral("  until all of it is in"), triple(summarize(allIn), 0), "ms"});
     printRow({QStringLiteral("  longest event-loop gap meanwhile"), triple(summarize(during), 1), "ms"});
     printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
+    if (oneLine)
+        return;
+    // The loaded text emptied at once, as "Textfeld leeren" does; once, since it leaves nothing to empty.
+    const qint64 start = nowNs();
+    FailureDisplay::run([&] { form->clearTranscript(); });
+    printRow({QStringLiteral("  \"Textfeld leeren\" of it (once)"), triple(summarize({msSince(start)}), 0), "ms"});
 }
 
 // Three hours of talk: some 27,000 words in 2,500 turns, each after a time mark.

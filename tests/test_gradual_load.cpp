@@ -162,6 +162,14 @@ void GradualLoadTest::aLongOldTextGoesInPiecesToo()
     document.undo();
     QCOMPARE(document.toPlainText(), old);
 
+    // Emptied: nothing of the long text is left, and undo brings it back.
+    load.start(QString());
+    QVERIFY(load.isRunning());
+    runEvents(load);
+    QCOMPARE(document.toPlainText(), QString());
+    document.undo();
+    QCOMPARE(document.toPlainText(), old);
+
     // Finished while the old text goes: the new one is in at once.
     document.redo();
     QTextCursor(&document).insertText(old);

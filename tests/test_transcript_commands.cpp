@@ -219,6 +219,20 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
     QCOMPARE(contents(path), bytes);
     QVERIFY(h.messages.isEmpty());
 
+    // Emptied as it was loaded: in pieces, the keys held, then one undo step brings it all back.
+    h.window->clearTranscript();
+    QVERIFY(session->isLoading());
+    QCOMPARE(notices->notice(QStringLiteral("loading")),
+             QStringLiteral("Das Textfeld wird geleert. Was Sie währenddessen tippen, folgt danach."));
+    type(h.transcript(), QStringLiteral("neu"));
+    h.waitForTranscript();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("neu"));
+    QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
+    h.transcript()->undo();
+    QVERIFY(!h.transcript()->document()->isModified());
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->toPlainText(), QString::fromLatin1(lines.join('\n')));
+
     // A file refused after it was read in the background: said, and the text and what was typed stay.
     const QString refused = dir.filePath(QStringLiteral("utf16.txt"));
     QFile utf16(refused);

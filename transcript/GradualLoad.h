@@ -24,7 +24,7 @@ public:
     void start(QString text);
     // Puts the rest in at once: for whatever needs the whole text, such as saving it.
     void finish();
-    bool isRunning() const { return isRemoving() || m_next < m_text.size(); }
+    bool isRunning() const { return m_oldLeft > 0 || m_next < m_text.size(); }
     // How much of the text is in, from 0 to 100.
     int percent() const;
     // A piece of a fixed number of characters (where the next line begins) instead of one sized to take

@@ -5,15 +5,6 @@
 
 #include "transcript/TranscriptFile.h"
 
-namespace {
-// Replaces the whole text with one that counts as saved.
-void replaceAll(QTextDocument &document, const QString &text)
-{
-    replaceTranscriptText(document, text);
-    document.setModified(false);
-}
-} // namespace
-
 void replaceTranscriptText(QTextDocument &document, const QString &text)
 {
     QTextCursor cursor(&document);
@@ -58,10 +49,4 @@ bool saveTranscript(QTextDocument &document, TranscriptEncoding &encoding, QStri
     encoding = savedAs;
     transcriptPath = *path;
     return true;
-}
-
-void clearTranscript(QTextDocument &document, TranscriptEncoding &encoding)
-{
-    replaceAll(document, QString());
-    encoding = TranscriptEncoding::Windows1252;
 }

@@ -9,12 +9,12 @@
 
 class QTextDocument;
 
-// The commands of the "&Text" menu over the transcript's document. The path comes from a chooser (the
-// file dialog); when it returns nothing the user cancelled, and nothing happens. None asks for
-// confirmation: loading and clearing can be undone instead, each as one step. Each leaves the document
-// unmodified, so that it counts as unsaved again only once the user changes it. The encoding is the
-// transcript's: a loaded file's is kept for saving it back, a cleared text is a new one (Windows-1252).
-// Failures are thrown as Failure with the message for the user.
+// Saving the transcript's document, and replacing its whole text. The path comes from a chooser (the
+// file dialog); when it returns nothing the user cancelled, and nothing happens. A save leaves the
+// document unmodified, so that it counts as unsaved again only once the user changes it. The encoding is
+// the transcript's: a loaded file's is kept for saving it back. Loading and emptying the text, each one
+// step of the undo history, go in pieces (GradualLoad). Failures are thrown as Failure with the message
+// for the user.
 using PathChooser = std::function<std::optional<QString>()>;
 
 // Replaces the whole text as one step of the undo history; the text then counts as changed.
@@ -36,4 +36,3 @@ struct SaveConsent {
 // text into UTF-8. Once saved, encoding and transcriptPath are the saved file's.
 bool saveTranscript(QTextDocument &document, TranscriptEncoding &encoding, QString &transcriptPath,
                     const PathChooser &choosePath, const SaveConsent &consent);
-void clearTranscript(QTextDocument &document, TranscriptEncoding &encoding);
