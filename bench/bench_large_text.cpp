@@ -188,10 +188,17 @@ void transcriptRows(const QString &folder, bool oneLine)
     printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
     if (oneLine)
         return;
-    // The loaded text emptied at once, as "Textfeld leeren" does; once, since it leaves nothing to empty.
+    // The loaded text emptied with "Textfeld leeren"; once, since it leaves nothing to empty.
+    LoopWatch watch;
+    spin(100);
+    watch.takeLongest();
     const qint64 start = nowNs();
     FailureDisplay::run([&] { form->clearTranscript(); });
-    printRow({QStringLiteral("  \"Textfeld leeren\" of it (once)"), triple(summarize({msSince(start)}), 0), "ms"});
+    const TranscriptSession *session = form->findChild<TranscriptSession *>(QStringLiteral("transcriptSession"));
+    while (session->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    printRow({QStringLiteral("  \"Textfeld leeren\" of it (once): until empty"), triple(summarize({msSince(start)}), 0), "ms"});
+    printRow({QStringLiteral("    longest event-loop gap meanwhile"), triple(summarize({watch.takeLongest()}), 1), "ms"});
 }
 
 // Three hours of talk: some 27,000 words in 2,500 turns, each after a time mark.
