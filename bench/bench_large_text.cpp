@@ -1,7 +1,8 @@
 // Large texts in the window: a personal word list of a million words (start to window, and to the first
 // marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line, loaded
-// three times into one window (how long "Laden" takes, and the longest event-loop gap in the 30 s after it); the check for another program's
-// change before a save and when the window comes to the front, on a 3-hour and on the 60 MB transcript.
+// three times into one window (how long "Laden" takes, and the longest event-loop gap in the 30 s after
+// it); the check for another program's change before a save and when the window comes to the front, on a
+// 3-hour and on the 60 MB transcript.
 // Usage: bench_large_text                          (prints Markdown tables)
 //        bench_large_text startup-child            (internal: prints when its window was first painted
 //                                                   and when its first words were marked)
@@ -158,6 +159,7 @@ void transcriptRows(const QString &folder, bool oneLine)
     // One window, as the program has: the first load goes into the empty text, the later ones replace
     // the 60 MB loaded before.
     const std::unique_ptr<MainWindow> form = makeWindow();
+    const TranscriptSession *session = form->findChild<TranscriptSession *>(QStringLiteral("transcriptSession"));
     for (int i = 0; i < runs; ++i) {
         SpellChecker &checker = checkerOf(*form);
         while (checker.isLoading())
@@ -174,7 +176,6 @@ void transcriptRows(const QString &folder, bool oneLine)
         load.push_back(msSince(start));
         QCoreApplication::processEvents();
         watch.takeLongest(); // "Laden" and the first piece
-        const TranscriptSession *session = form->findChild<TranscriptSession *>(QStringLiteral("transcriptSession"));
         while (session->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         allIn.push_back(msSince(start));
@@ -194,7 +195,6 @@ void transcriptRows(const QString &folder, bool oneLine)
     watch.takeLongest();
     const qint64 start = nowNs();
     FailureDisplay::run([&] { form->clearTranscript(); });
-    const TranscriptSession *session = form->findChild<TranscriptSession *>(QStringLiteral("transcriptSession"));
     while (session->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     printRow({QStringLiteral("  \"Textfeld leeren\" of it (once): until empty"), triple(summarize({msSince(start)}), 0), "ms"});

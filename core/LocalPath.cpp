@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
