@@ -12,6 +12,7 @@
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
 #include "transcript/TranscriptCommands.h"
+#include "transcript/WordSet.h"
 
 using Span = SpellChecker::Span;
 
@@ -91,6 +92,7 @@ private slots:
     void unwritablePersonalListFailsButAcceptsTheWord();
     void addingAWordKeepsTheListAsItIs_data();
     void addingAWordKeepsTheListAsItIs();
+    void wordSetKeepsEachWordOnceInOrder();
     void latin1Dictionary();
     void withoutDictionaryNothingIsWrong();
 
@@ -297,6 +299,10 @@ void SpellingTest::addingAWordKeepsTheListAsItIs_data()
                                               << QStringList{"Hsaus", "Hearbäck"};
     QTest::addRow("CR LF lines") << QByteArray("Hsaus\r\n") << "Wort" << QByteArray("Hsaus\r\nWort\n")
                                  << QStringList{"Hsaus", "Wort"};
+    QTest::addRow("lines of both encodings, blank and repeated")
+        << QByteArray("Hsaus\n  W\xF6rter \n\n\xC3\x9C" "bel\nHsaus\n") << "Wort"
+        << QByteArray("Hsaus\n  W\xF6rter \n\n\xC3\x9C" "bel\nHsaus\nWort\n")
+        << QStringList{"Hsaus", "Wörter", "Übel", "Wort"};
     QTest::addRow("word already in the list") << QByteArray("Hsaus\n") << "Hsaus" << QByteArray("Hsaus\n")
                                               << QStringList{"Hsaus"};
     QTest::addRow("no list yet") << QByteArray() << "Hsaus" << QByteArray("Hsaus\n") << QStringList{"Hsaus"};
@@ -322,6 +328,34 @@ void SpellingTest::addingAWordKeepsTheListAsItIs()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), after);
+}
+
+// Words one by one and whole lists, beyond the index's first size: each is found, once, in its order.
+void SpellingTest::wordSetKeepsEachWordOnceInOrder()
+{
+    WordSet set;
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i) {
+        const QString word = QStringLiteral("Wort") + QString::number(i);
+        QVERIFY(set.insert(word));
+        QVERIFY(!set.insert(word));
+        expected.append(word);
+    }
+    QString lines;
+    for (int i = 500; i < 3000; ++i)
+        lines += QStringLiteral(" Wort") + QString::number(i) + QStringLiteral("\r\n\n");
+    set.takeLines(lines);
+    for (int i = 1000; i < 3000; ++i)
+        expected.append(QStringLiteral("Wort") + QString::number(i));
+    QVERIFY(!set.insert(u"Wort2999"));
+    QVERIFY(set.insert(u"Wort3000"));
+    expected.append(QStringLiteral("Wort3000"));
+
+    QCOMPARE(set.words(), expected);
+    for (const QString &word : expected)
+        QVERIFY2(set.contains(word), qPrintable(word));
+    for (const char16_t *absent : {u"Wort", u"Wort30000", u"wort1", u"Wort1 ", u""})
+        QVERIFY(!set.contains(QStringView(absent)));
 }
 
 void SpellingTest::latin1Dictionary()

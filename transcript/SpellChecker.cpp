@@ -159,8 +159,7 @@ SpellChecker::SpellChecker(const QString &dictionary, const QString &personalLis
 void SpellChecker::adopt(SpellChecker &ready)
 {
     const QSet<QString> acceptedMeanwhile = std::exchange(m_accepted, std::move(ready.m_accepted));
-    const QStringList addedMeanwhile = std::exchange(m_personalWords, std::move(ready.m_personalWords));
-    m_personalWordSet = std::move(ready.m_personalWordSet);
+    const WordSet addedMeanwhile = std::exchange(m_personalWords, std::move(ready.m_personalWords));
     m_personalListProblem = ready.m_personalListProblem;
     m_hunspell = std::move(ready.m_hunspell);
     m_encoder = std::move(ready.m_encoder);
@@ -168,7 +167,7 @@ void SpellChecker::adopt(SpellChecker &ready)
     m_utf8 = ready.m_utf8;
     for (const QString &word : acceptedMeanwhile)
         accept(word);
-    for (const QString &word : addedMeanwhile)
+    for (const QString &word : addedMeanwhile.words())
         takePersonalWord(word);
     m_known.clear();
     m_loading = false;
@@ -381,15 +380,27 @@ void SpellChecker::ignore(const QString &word)
 
 namespace {
 
-// A line of the list as a word: UTF-8 where its bytes are exactly that, else Windows-1252, as older
-// lists and other editors wrote them.
-QString wordOfLine(QByteArrayView line)
+// The list's text: UTF-8 where its bytes are exactly that, else line by line, each line UTF-8 where it
+// can be and Windows-1252 where not, as older lists and other editors wrote them.
+QString decodedList(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString word = utf8(line);
-    if (utf8.hasError())
-        word = decodeTranscript(line, TranscriptEncoding::Windows1252).text;
-    return word.trimmed();
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    text.clear();
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        utf8.resetState();
+        const QString word = utf8(line);
+        text += utf8.hasError() ? decodeTranscript(line, TranscriptEncoding::Windows1252).text : word;
+        text += u'\n';
+        start = end + 1;
+    }
+    return text;
 }
 
 } // namespace
@@ -403,30 +414,25 @@ void SpellChecker::readPersonalList()
         m_personalListProblem = trimmedSystemText(file.errorString());
         return;
     }
-    const QByteArray bytes = file.readAll();
-    // Room for every line at once: a list of a million words is read without growing the sets.
-    const qsizetype lines = bytes.count('\n') + 1;
-    m_personalWords.reserve(lines);
-    m_personalWordSet.reserve(lines);
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        takePersonalWord(wordOfLine(QByteArrayView(bytes).sliced(start, end - start)));
-        start = end + 1;
-    }
+    m_personalWords.takeLines(decodedList(file.readAll()));
+    suggestPersonalWords();
+}
+
+// Hunspell's table of words keeps the size the dictionary gave it: a long list added to it makes every
+// look-up walk long chains (a million words: seconds to read, slower checks). Beyond the first words the
+// list is only looked up here; those words are then not among the suggestions.
+void SpellChecker::suggestPersonalWords()
+{
+    const qsizetype suggested = std::min(m_personalWords.size(), suggestedPersonalWords);
+    for (qsizetype i = 0; i < suggested; ++i)
+        addToDictionary(m_personalWords.at(i).toString());
 }
 
 void SpellChecker::takePersonalWord(const QString &word)
 {
-    const qsizetype before = m_personalWordSet.size();
-    if (word.isEmpty() || (m_personalWordSet.insert(word), m_personalWordSet.size() == before))
+    if (!m_personalWords.insert(word))
         return;
-    m_personalWords.append(word);
-    // Hunspell's table of words keeps the size the dictionary gave it: a long list added to it makes
-    // every look-up walk long chains (a million words: seconds to read, slower checks). Beyond the first
-    // words the list is only looked up here; those words are then not among the suggestions.
-    if (m_personalWordSet.size() <= suggestedPersonalWords)
+    if (m_personalWords.size() <= suggestedPersonalWords)
         addToDictionary(word);
     m_known.clear();
 }
@@ -434,22 +440,22 @@ void SpellChecker::takePersonalWord(const QString &word)
 // As Hunspell takes an added word: also capitalised at the start of a sentence, and in capitals.
 bool SpellChecker::isPersonalWord(QStringView word) const
 {
-    if (m_personalWordSet.isEmpty() || word.isEmpty())
+    if (m_personalWords.isEmpty() || word.isEmpty())
         return false;
-    QString key = word.toString();
-    if (m_personalWordSet.contains(key))
+    if (m_personalWords.contains(word))
         return true;
+    QString key = word.toString();
     if (key.size() > 1 && key == key.toUpper()) { // "WORT": "wort" or "Wort"
         key = key.toLower();
-        if (m_personalWordSet.contains(key))
+        if (m_personalWords.contains(key))
             return true;
         key.front() = key.front().toUpper();
-        return m_personalWordSet.contains(key);
+        return m_personalWords.contains(key);
     }
     if (!key.front().isUpper()) // "Wort": "wort"
         return false;
     key.front() = key.front().toLower();
-    return m_personalWordSet.contains(key);
+    return m_personalWords.contains(key);
 }
 
 void SpellChecker::addToPersonalList(const QString &word)
@@ -459,7 +465,7 @@ void SpellChecker::addToPersonalList(const QString &word)
         return;
     accept(trimmed);
     emit wordAccepted(trimmed);
-    if (m_personalWordSet.contains(trimmed))
+    if (m_personalWords.contains(trimmed))
         return;
     const QString path = QFileInfo(m_personalListPath).absoluteFilePath();
     if (!m_personalListProblem.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transcript/WordSet.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -66,7 +68,7 @@ public:
     // Accepts the word from now on and in later runs. Throws Failure when the list cannot be written;
     // the word is then still accepted for this run.
     void addToPersonalList(const QString &word);
-    QStringList personalWords() const { return m_personalWords; }
+    QStringList personalWords() const { return m_personalWords.words(); }
 
 signals:
     // A word now counts as correct everywhere.
@@ -85,6 +87,8 @@ private:
     void adopt(SpellChecker &loaded);
     void readPersonalList();
     void takePersonalWord(const QString &word);
+    // The first of the list's words go into Hunspell's own table too (see takePersonalWord).
+    void suggestPersonalWords();
     bool isPersonalWord(QStringView word) const;
     void addToDictionary(const QString &word);
     static void appendToList(const QString &path, const QString &word);
@@ -96,8 +100,7 @@ private:
     QHash<QString, bool> m_known; // the answers so far: a transcript repeats its words
     QSet<QString> m_accepted;     // ignored for this run, hesitations and words added in this run
     QString m_personalListPath;
-    QStringList m_personalWords; // in the order of the list
-    QSet<QString> m_personalWordSet;
+    WordSet m_personalWords; // in the order of the list
     QString m_personalListProblem; // why the existing list could not be read; it is then never overwritten
     std::thread m_loader;
     std::promise<void> m_loaderRelease; // ends the loader thread, which waits for it (see the constructor)
