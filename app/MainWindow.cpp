@@ -398,16 +398,10 @@ void MainWindow::connectTranscript()
     });
     // A large transcript is read and goes in between events. What is typed meanwhile follows once it is in.
     const QString loadingTopic = QStringLiteral("loading");
-    connect(m_session, &TranscriptSession::loadingProgressed, this,
-            [this, loadingTopic](const QString &path, int percent) {
-                m_transcript->holdInput(true);
-                // Without a file the text area is being emptied.
-                const QString what = path.isEmpty() ? QStringLiteral("Das Textfeld wird geleert.")
-                                                    : QStringLiteral("„%1“ wird geladen: %2 %.")
-                                                          .arg(displayLocalPath(QFileInfo(path).fileName()))
-                                                          .arg(percent);
-                m_notices->post(loadingTopic, what + QStringLiteral(" Was Sie währenddessen tippen, folgt danach."));
-            });
+    connect(m_session, &TranscriptSession::loadingProgressed, this, [this, loadingTopic](const QString &what) {
+        m_transcript->holdInput(true);
+        m_notices->post(loadingTopic, what + QStringLiteral(" Was Sie währenddessen tippen, folgt danach."));
+    });
     connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
         m_notices->clear(loadingTopic);
         m_transcript->holdInput(false);

@@ -31,7 +31,7 @@ FileChooser *chooser(FileChooser::Kind kind, const QString &filter, const QStrin
 
 QString displayName(const QString &path)
 {
-    return QStringLiteral("„%1“").arg(QFileInfo(path).fileName());
+    return QStringLiteral("„%1“").arg(displayLocalPath(QFileInfo(path).fileName()));
 }
 } // namespace
 
@@ -54,7 +54,8 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
 {
     m_questions->setObjectName(QStringLiteral("saveQuestions"));
     m_loading->setObjectName(QStringLiteral("transcriptLoading"));
-    connect(m_loading, &GradualLoad::progressed, this, [this](int percent) { emit loadingProgressed(m_path, percent); });
+    connect(m_loading, &GradualLoad::progressed, this,
+            [this](int percent) { emit loadingProgressed(loadingDescription(percent)); });
     connect(m_loading, &GradualLoad::finished, this, &TranscriptSession::loadingEnded);
 }
 
@@ -83,23 +84,29 @@ constexpr qint64 readAtOnceBytes = 4 * 1024 * 1024;
 
 void TranscriptSession::loadFile(const QString &chosenPath)
 {
-    finishLoading();
     const QString path = QFileInfo(chosenPath).absoluteFilePath();
-    const auto read = [path] {
+    startReading(Incoming::Transcript, path, [path] {
         // Stamped first: a change while it is read is then a change the next save asks about.
         TranscriptStamp stamp = stampTranscriptFile(path);
         return ReadTranscript{path, readTranscript(path), std::move(stamp)};
-    };
+    });
+}
+
+void TranscriptSession::startReading(Incoming what, const QString &path, std::function<ReadTranscript()> reading)
+{
+    finishLoading();
+    m_incoming = what;
+    m_incomingPath = path;
     if (QFileInfo(path).size() <= readAtOnceBytes) {
-        takeRead(read());
+        takeRead(reading());
         return;
     }
-    m_reading = std::async(std::launch::async, [this, read] {
+    m_reading = std::async(std::launch::async, [this, reading = std::move(reading)] {
         const auto notify = qScopeGuard(
             [this] { QMetaObject::invokeMethod(this, &TranscriptSession::takeBackgroundRead, Qt::QueuedConnection); });
-        return read();
+        return reading();
     });
-    emit loadingProgressed(path, 0);
+    emit loadingProgressed(loadingDescription(0));
 }
 
 void TranscriptSession::takeBackgroundRead()
@@ -129,9 +136,28 @@ void TranscriptSession::takeRead(ReadTranscript read)
 {
     m_encoding = read.transcript.encoding;
     m_stamp = std::move(read.stamp);
+    if (m_incoming == Incoming::Draft) {
+        // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
+        setPath(QString());
+        m_loading->start(std::move(read.transcript.text), GradualLoad::Outcome::Unsaved);
+        return;
+    }
     setPath(read.path); // already the transcript's while its text goes in
     m_loading->start(std::move(read.transcript.text));
     emit fileUsed(read.path);
+}
+
+QString TranscriptSession::loadingDescription(int percent) const
+{
+    switch (m_incoming) {
+    case Incoming::Transcript:
+        return QStringLiteral("%1 wird geladen: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
+    case Incoming::Draft:
+        return QStringLiteral("Der Entwurf %1 wird importiert: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
+    case Incoming::Nothing:
+        break;
+    }
+    return QStringLiteral("Das Textfeld wird geleert.");
 }
 
 std::optional<QString> TranscriptSession::chooseSavePath()
@@ -174,6 +200,7 @@ bool TranscriptSession::save()
 void TranscriptSession::clear()
 {
     finishLoading();
+    m_incoming = Incoming::Nothing;
     m_encoding = TranscriptEncoding::Windows1252;
     m_stamp = {};
     setPath(QString());
@@ -190,14 +217,10 @@ void TranscriptSession::importDraft()
 
 void TranscriptSession::importDraftFile(const QString &path)
 {
-    const QString text = ::importDraftFile(path); // a refused draft leaves the text as it was
-    finishLoading();
-    replaceTranscriptText(m_document, text);
-    // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
-    m_document.setModified(true);
-    m_encoding = TranscriptEncoding::Utf8;
-    m_stamp = {};
-    setPath(QString());
+    // A refused draft leaves the text as it was.
+    startReading(Incoming::Draft, path, [path] {
+        return ReadTranscript{QString(), {::importDraftFile(path), TranscriptEncoding::Utf8}, {}};
+    });
 }
 
 void TranscriptSession::exportSubtitles()

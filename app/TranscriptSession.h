@@ -45,7 +45,7 @@ public:
     // Textfeld leeren: a new, empty text with no file.
     void clear();
     // "Entwurf importieren…": a draft of speech recognition replaces the text as one undo step; it is a new
-    // text (unsaved, no file) that is saved as UTF-8.
+    // text (unsaved, no file) that is saved as UTF-8. A large one is read and goes in as a large file does.
     void importDraft();
     void importDraftFile(const QString &path);
     // "Als Untertitel speichern…": SubRip or WebVTT by the chosen ending, replacing files as a save does.
@@ -61,8 +61,9 @@ public:
     std::function<ChangedFileAnswer(const QString &path)> answerChangedFile;
 
 signals:
-    // A large file is being read (0) or its text is going in (the part that is in, in percent).
-    void loadingProgressed(const QString &path, int percent);
+    // A large file or draft is being read or its text is going in, or a long text is being taken out;
+    // what is going on, as a sentence for the user ("„a.txt“ wird geladen: 40 %.").
+    void loadingProgressed(const QString &what);
     // It is all in, or it failed and the text is as it was.
     void loadingEnded();
     void pathChanged(const QString &path);
@@ -70,13 +71,18 @@ signals:
     void fileUsed(const QString &path);
 
 private:
+    // What goes into the text area: a transcript file's text, a draft's, or nothing at all.
+    enum class Incoming { Transcript, Draft, Nothing };
     // A file read, with how it was when it was read.
     struct ReadTranscript {
         QString path;
         DecodedTranscript transcript;
         TranscriptStamp stamp;
     };
+    // Reads a small file at once and a large one on a thread of its own, then takes what it read.
+    void startReading(Incoming what, const QString &path, std::function<ReadTranscript()> reading);
     void takeRead(ReadTranscript read);
+    QString loadingDescription(int percent) const;
     void takeBackgroundRead();
     // The file read on its own thread; a failure ends the load and is thrown.
     void takeReadFile();
@@ -98,6 +104,8 @@ private:
     SaveQuestions *m_questions;
     QString m_path;
     std::future<ReadTranscript> m_reading; // waited for when the session goes
+    Incoming m_incoming = Incoming::Transcript;
+    QString m_incomingPath;
     TranscriptStamp m_stamp;
     bool m_changeReported = false;
     // What it is saved as: what it was loaded as, else Windows-1252.

@@ -1,5 +1,5 @@
 // A long text put into a document piece by piece between events: the same text as at once, one undo step,
-// never counted as modified, pieces that end after a line break.
+// never counted as modified while it goes in, pieces that end after a line break.
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,6 +32,7 @@ private slots:
     void finishPutsTheRestInAtOnce();
     void anEditBetweenPiecesKeepsBoth();
     void aLongOldTextGoesInPiecesToo();
+    void aTextInNoFileCountsAsModifiedOnceIn();
 };
 
 void GradualLoadTest::replacesTheTextInPieces_data()
@@ -178,6 +179,29 @@ void GradualLoadTest::aLongOldTextGoesInPiecesToo()
     load.finish();
     QVERIFY(!load.isRunning());
     QCOMPARE(document.toPlainText(), QStringLiteral("neu\n"));
+}
+
+// An imported draft: half of it is never taken for unsaved text, all of it is.
+void GradualLoadTest::aTextInNoFileCountsAsModifiedOnceIn()
+{
+    QTextDocument document(QStringLiteral("gespeichert"));
+    document.setModified(false);
+    GradualLoad load(document);
+    load.setFixedPieceSize(64);
+    bool everModified = false;
+    connect(&load, &GradualLoad::progressed, this, [&] { everModified = everModified || document.isModified(); });
+    QSignalSpy modified(&document, &QTextDocument::modificationChanged);
+    load.start(lines(30), GradualLoad::Outcome::Unsaved);
+    runEvents(load);
+    QVERIFY(!everModified);
+    QCOMPARE(document.toPlainText(), lines(30));
+    QVERIFY(document.isModified());
+    QCOMPARE(modified.last().first().toBool(), true);
+
+    // The old text comes back as one step, and is no longer what any file holds either.
+    document.undo();
+    QCOMPARE(document.toPlainText(), QStringLiteral("gespeichert"));
+    QVERIFY(document.isModified());
 }
 
 QTEST_MAIN(GradualLoadTest)

@@ -1,5 +1,6 @@
 // The "&Text" menu commands on the real text area: save, clear, load back, and failures that keep the text.
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -37,6 +38,7 @@ private slots:
     void failuresKeepTheText();
     void loadAndClearCanBeUndone();
     void longTextGoesInBetweenEvents();
+    void longDraftGoesInBetweenEvents();
 };
 
 void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
@@ -250,6 +252,53 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
     QVERIFY2(h.messages.first().contains(QStringLiteral("UTF-16")), qPrintable(h.messages.first()));
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("bleibt da"));
     QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
+}
+
+void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
+{
+    // Large enough to be read on a thread of its own.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lang.srt"));
+    constexpr int cues = 120000;
+    QByteArray bytes;
+    for (int i = 0; i < cues; ++i) {
+        const QByteArray start = QTime(0, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        bytes += QByteArray::number(i + 1) + "\r\n" + start + ",000 --> " + start + ",900\r\nSatz " + QByteArray::number(i)
+                 + ".\r\n\r\n";
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Harness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.transcript()->setPlainText(QStringLiteral("alt"));
+    auto *session = h.find<TranscriptSession>("transcriptSession");
+    auto *notices = h.find<NoticeLine>("noticeLine");
+    auto *recovery = h.window->findChild<RecoveryStore *>();
+    h.answer("draftChooser", path);
+    h.action("importDraftAction")->trigger();
+    QVERIFY(session->isLoading());
+    QCOMPARE(notices->notice(QStringLiteral("loading")),
+             QStringLiteral("Der Entwurf „lang.srt“ wird importiert: 0 %. Was Sie währenddessen tippen, folgt danach."));
+    bool halfCounted = false;
+    while (session->isLoading()) {
+        halfCounted = halfCounted || h.transcript()->document()->isModified() || recovery->isDirty();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!halfCounted);
+    QCOMPARE(h.transcript()->document()->blockCount(), cues);
+    QCOMPARE(h.transcript()->document()->firstBlock().text(), QStringLiteral("#00:00:00-0# Satz 0."));
+    // In no file yet: unsaved, with a copy of it due.
+    QVERIFY(h.transcript()->document()->isModified());
+    QVERIFY(recovery->isDirty());
+    QVERIFY(session->path().isEmpty());
+    QVERIFY(notices->notice(QStringLiteral("loading")).isEmpty());
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("alt"));
+    QVERIFY(h.messages.isEmpty());
 }
 
 QTEST_MAIN(TranscriptCommandsTest)

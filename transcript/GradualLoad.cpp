@@ -24,10 +24,11 @@ GradualLoad::GradualLoad(QTextDocument &document, QObject *parent)
     connect(&m_nextPiece, &QTimer::timeout, this, &GradualLoad::step);
 }
 
-void GradualLoad::start(QString text)
+void GradualLoad::start(QString text, Outcome outcome)
 {
     finish();
     m_text = std::move(text);
+    m_outcome = outcome;
     m_next = 0;
     m_pieceSize = firstPiece;
     m_begun = false;
@@ -158,5 +159,7 @@ void GradualLoad::complete()
     m_nextPiece.stop();
     m_text = QString();
     m_next = 0;
+    if (m_outcome == Outcome::Unsaved)
+        m_document.setModified(true);
     emit finished();
 }

@@ -12,16 +12,20 @@ class QTextDocument;
 // the window goes on answering while a transcript of many megabytes goes in. A text that fits into the
 // first piece goes in at once; a long old text first goes out in pieces too. The pieces replace the old
 // text as one step of the undo history, and the document counts as unmodified all along: the text is the
-// file's, and a copy of half of it must never be taken for unsaved text. An edit between two pieces of the
-// new text is kept as a change of its own: the rest then goes in as a further undo step, and the document
-// stays modified.
+// file's, and a copy of half of it must never be taken for unsaved text. A text that is in no file yet (an
+// imported draft) counts as modified once all of it is in. An edit between two pieces of the new text is
+// kept as a change of its own: the rest then goes in as a further undo step, and the document stays
+// modified.
 class GradualLoad : public QObject {
     Q_OBJECT
 public:
+    // Whether the text, once in, is what its file holds or still has to be saved.
+    enum class Outcome { Saved, Unsaved };
+
     explicit GradualLoad(QTextDocument &document, QObject *parent = nullptr);
 
     // Replaces the document's text with this one; a load still running is finished first.
-    void start(QString text);
+    void start(QString text, Outcome outcome = Outcome::Saved);
     // Puts the rest in at once: for whatever needs the whole text, such as saving it.
     void finish();
     bool isRunning() const { return m_oldLeft > 0 || m_next < m_text.size(); }
@@ -57,5 +61,6 @@ private:
     qsizetype m_fixedPieceSize = 0;
     int m_undoStepsAfterPiece = -1;
     bool m_editedBetween = false;
+    Outcome m_outcome = Outcome::Saved;
     QTimer m_nextPiece;
 };

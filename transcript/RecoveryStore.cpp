@@ -417,6 +417,11 @@ void RecoveryStore::watch(QTextDocument *document)
             if (m_document && m_document->isModified())
                 noteChange();
         });
+        // A text can also become unsaved with no edit of its own: an imported draft, once all of it is in.
+        connect(document, &QTextDocument::modificationChanged, this, [this](bool modified) {
+            if (modified)
+                noteChange();
+        });
     }
 }
 

@@ -51,7 +51,7 @@ public:
     ~RecoveryStore() override;
 
     // Follows a document: each contentsChanged() of a modified document counts as a change (an unmodified
-    // one holds what was loaded or saved), and the text taken for the copy is the document's raw text with
+    // one holds what was loaded or saved), and so does its turning modified; the text taken for the copy is the document's raw text with
     // its paragraph separators as '\n' (no-break spaces and line separators kept), which setPlainText()
     // turns back into the same document. Replaces an earlier document or text.
     void watch(QTextDocument *document);
