@@ -20,6 +20,7 @@
 #include "transcript/TranscriptFile.h"
 #include "transcript/TranscriptStamp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -149,6 +151,42 @@ void startupRows(const QString &dataHome)
     printRow({QStringLiteral("Reading the list of 1,000,000 words (beyond the dictionary)"), triple(summarize(reading), 0), "ms"});
 }
 
+// A draft of speech recognition near the largest that is read: 450,000 cues, half a second apart.
+QByteArray largeDraft()
+{
+    const auto time = [](int ms) {
+        return QString::asprintf("%02d:%02d:%02d,%03d", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000)
+            .toLatin1();
+    };
+    QByteArray bytes;
+    for (int i = 0; i < 450'000; ++i) {
+        bytes += QByteArray::number(i + 1) + "\r\n" + time(i * 500) + " --> " + time(i * 500 + 400)
+                 + "\r\nDas ist ein ganz gew\xC3\xB6hnlicher Satz mit einem Hsaus darin.\r\n\r\n";
+    }
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+// A command that fills or empties the text area: the time until it is done, and the longest gap meanwhile.
+void timedUntilIn(const TranscriptSession &session, const QString &label, const std::function<void()> &command)
+{
+    LoopWatch watch;
+    spin(100);
+    watch.takeLongest();
+    const qint64 start = nowNs();
+    FailureDisplay::run(command);
+    while (session.isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    printRow({label, triple(summarize({msSince(start)}), 0), "ms"});
+    printRow({QStringLiteral("    longest event-loop gap meanwhile"), triple(summarize({watch.takeLongest()}), 1), "ms"});
+}
+
 void transcriptRows(const QString &folder, bool oneLine)
 {
     const QString path = folder + (oneLine ? QStringLiteral("/eine-zeile.txt") : QStringLiteral("/zeilen.txt"));
@@ -189,16 +227,17 @@ void transcriptRows(const QString &folder, bool oneLine)
     printRow({QStringLiteral("  longest event-loop gap in the 30 s after it"), triple(summarize(after), 1), "ms"});
     if (oneLine)
         return;
-    // The loaded text emptied with "Textfeld leeren"; once, since it leaves nothing to empty.
-    LoopWatch watch;
-    spin(100);
-    watch.takeLongest();
-    const qint64 start = nowNs();
-    FailureDisplay::run([&] { form->clearTranscript(); });
-    while (session->isLoading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    printRow({QStringLiteral("  \"Textfeld leeren\" of it (once): until empty"), triple(summarize({msSince(start)}), 0), "ms"});
-    printRow({QStringLiteral("    longest event-loop gap meanwhile"), triple(summarize({watch.takeLongest()}), 1), "ms"});
+    // Once each, since each leaves another text: a draft imported over the loaded text, then that emptied.
+    const QString draft = folder + QStringLiteral("/entwurf.srt");
+    writeFile(draft, largeDraft());
+    form->findChild<FileChooser *>(QStringLiteral("draftChooser"))->answer = [draft] {
+        return std::optional<QString>(draft);
+    };
+    timedUntilIn(*session, QStringLiteral("  \"Entwurf importieren\" of a %1 MB draft over it (once): until all in")
+                               .arg(QFileInfo(draft).size() / 1'000'000),
+                 [&] { form->findChild<QAction *>(QStringLiteral("importDraftAction"))->trigger(); });
+    timedUntilIn(*session, QStringLiteral("  \"Textfeld leeren\" of the draft (once): until empty"),
+                 [&] { form->clearTranscript(); });
 }
 
 // Three hours of talk: some 27,000 words in 2,500 turns, each after a time mark.
