@@ -46,7 +46,6 @@
 #include "transcript/RecoveryStore.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
-#include "transcript/TranscriptCommands.h"
 #include "transcript/TranscriptFile.h"
 #include "transcript/UnfinishedSave.h"
 
@@ -405,6 +404,7 @@ void MainWindow::connectTranscript()
     connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
         m_notices->clear(loadingTopic);
         m_transcript->holdInput(false);
+        m_recovery->holdCopy(false);
     });
     // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
     const QString changedTopic = QStringLiteral("changedOnDisk");
@@ -424,7 +424,7 @@ void MainWindow::connectTranscript()
             [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
     // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!m_transcript->document()->isModified())
+        if (!holdsUnsavedText())
             return;
         if (!manager.allowsInteraction()) {
             keepUnsavedText();
@@ -621,11 +621,17 @@ void MainWindow::setMarkingEveryParagraph(bool marking)
     });
 }
 
+bool MainWindow::holdsUnsavedText()
+{
+    // What was typed meanwhile is the user's text; so is a draft or a rescued text going in.
+    if (m_transcript->hasHeldInput() || m_session->isLoadingUnsavedText())
+        finishLoading();
+    return m_transcript->document()->isModified();
+}
+
 bool MainWindow::mayDiscardTranscript()
 {
-    if (m_transcript->hasHeldInput())
-        finishLoading(); // what was typed meanwhile is the user's text
-    if (!m_transcript->document()->isModified())
+    if (!holdsUnsavedText())
         return true;
     switch (m_unsavedTextQuestion->ask(this)) {
     case UnsavedTextQuestion::Answer::Save: {
@@ -698,7 +704,7 @@ void MainWindow::offerLeftovers()
         // Many at once (several crashes): one list rather than questions for each.
         LeftoverList list(leftovers, this);
         if (list.exec() == QDialog::Accepted && list.chosen())
-            replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(*list.chosen()));
+            restoreRescuedText(m_recovery->takeOver(*list.chosen()));
         return;
     }
     for (const RecoveryStore::Leftover &leftover : leftovers) {
@@ -711,8 +717,7 @@ void MainWindow::offerLeftovers()
         if (m_ending)
             return;
         if (restore) {
-            // The text comes back as unsaved text, with this program's copy of it.
-            replaceTranscriptText(*m_transcript->document(), m_recovery->takeOver(leftover));
+            restoreRescuedText(m_recovery->takeOver(leftover));
             return;
         }
         const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
@@ -723,6 +728,14 @@ void MainWindow::offerLeftovers()
         else
             m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
     }
+}
+
+// The text comes back as unsaved text, with this program's copy of all of it, which stays as it is while
+// the text goes in.
+void MainWindow::restoreRescuedText(QString text)
+{
+    m_recovery->holdCopy(true);
+    m_session->restoreRescuedText(std::move(text));
 }
 
 void MainWindow::jumpToSecond(int second)

@@ -115,6 +115,7 @@ private:
     void followPlayback(bool following);
     void offerUnfinishedSaves();
     void offerLeftovers();
+    void restoreRescuedText(QString text);
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
     QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
@@ -138,6 +139,8 @@ private:
     void onPositionSliderChanged();
     // Tells the stretch view where playback stands.
     void showPlayPosition();
+    // Whether the text area holds unsaved text; what is still going in of such text is put in first.
+    bool holdsUnsavedText();
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
     bool mayDiscardTranscript();
 

@@ -154,6 +154,8 @@ QString TranscriptSession::loadingDescription(int percent) const
         return QStringLiteral("%1 wird geladen: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
     case Incoming::Draft:
         return QStringLiteral("Der Entwurf %1 wird importiert: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
+    case Incoming::Rescued:
+        return QStringLiteral("Der gerettete Text wird wiederhergestellt: %1 %.").arg(percent);
     case Incoming::Nothing:
         break;
     }
@@ -221,6 +223,13 @@ void TranscriptSession::importDraftFile(const QString &path)
     startReading(Incoming::Draft, path, [path] {
         return ReadTranscript{QString(), {::importDraftFile(path), TranscriptEncoding::Utf8}, {}};
     });
+}
+
+void TranscriptSession::restoreRescuedText(QString text)
+{
+    finishLoading();
+    m_incoming = Incoming::Rescued;
+    m_loading->start(std::move(text), GradualLoad::Outcome::Unsaved);
 }
 
 void TranscriptSession::exportSubtitles()

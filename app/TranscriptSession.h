@@ -48,6 +48,14 @@ public:
     // text (unsaved, no file) that is saved as UTF-8. A large one is read and goes in as a large file does.
     void importDraft();
     void importDraftFile(const QString &path);
+    // A rescued text back as unsaved text, as one undo step; a long one goes in as a large file does.
+    void restoreRescuedText(QString text);
+    // Whether what is going in is unsaved text (a draft or a rescued text), which counts as such before
+    // all of it is in.
+    bool isLoadingUnsavedText() const
+    {
+        return isLoading() && (m_incoming == Incoming::Draft || m_incoming == Incoming::Rescued);
+    }
     // "Als Untertitel speichern…": SubRip or WebVTT by the chosen ending, replacing files as a save does.
     void exportSubtitles();
 
@@ -71,8 +79,8 @@ signals:
     void fileUsed(const QString &path);
 
 private:
-    // What goes into the text area: a transcript file's text, a draft's, or nothing at all.
-    enum class Incoming { Transcript, Draft, Nothing };
+    // What goes into the text area: a transcript file's text, a draft's, a rescued text, or nothing at all.
+    enum class Incoming { Transcript, Draft, Rescued, Nothing };
     // A file read, with how it was when it was read.
     struct ReadTranscript {
         QString path;

@@ -11,7 +11,6 @@
 #include "core/Failure.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
-#include "transcript/TranscriptCommands.h"
 #include "transcript/WordSet.h"
 
 using Span = SpellChecker::Span;
@@ -460,8 +459,9 @@ void SpellingTest::largeTextIsCheckedFromItsStartOn()
     QCOMPARE(underlined(document.firstBlock()), QStringList{"scheen"});
 
     const int paragraphs = 50000;
-    replaceTranscriptText(document, QStringLiteral("Das Hsaus ist groß.\r\n").repeated(paragraphs - 1)
-                                        + QStringLiteral("Zuletzt scheen."));
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    all.insertText(QStringLiteral("Das Hsaus ist groß.\r\n").repeated(paragraphs - 1) + QStringLiteral("Zuletzt scheen."));
     const QTextBlock middle = document.findBlockByNumber(paragraphs / 2);
     const QTextBlock last = document.lastBlock();
     QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"}); // the old mark went with its text

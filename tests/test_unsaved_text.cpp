@@ -9,6 +9,7 @@
 #include "app/SpellMenu.h"
 #include "app/TerminationSignals.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/Harness.h"
 #include "transcript/RecoveryStore.h"
@@ -29,6 +30,7 @@ private slots:
     void loadedTextKeepsNoCopy();
     void leftoverTextIsOffered_data();
     void leftoverTextIsOffered();
+    void aLongRescuedTextKeepsItsCopyWhileItGoesIn();
     void terminationSignalKeepsTheText();
     void programEndsCleanlyOnTerminationSignal_data();
     void programEndsCleanlyOnTerminationSignal();
@@ -204,6 +206,59 @@ void UnsavedTextTest::leftoverTextIsOffered()
         QCOMPARE(QFile::exists(leftoverPath), outcome == "kept");
         QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryPrompt::keptText({leftoverPath, 27, {}})} : QStringList{});
     }
+}
+
+// Put in between the events as a large file is; meanwhile the copy holds all of it, and a transcript given
+// on the command line waits behind the question about it.
+void UnsavedTextTest::aLongRescuedTextKeepsItsCopyWhileItGoesIn()
+{
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    QStringList lines;
+    for (int i = 0; i < 300000; ++i)
+        lines << QStringLiteral("Zeile %1 gerettet").arg(i);
+    const QString text = lines.join(u'\n');
+    {
+        RecoveryStore earlier;
+        earlier.setUnsavedText(text);
+        QVERIFY(earlier.writeNow());
+    }
+    const QString given = m_dir.filePath(QStringLiteral("abschrift.txt"));
+    QFile file(given);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("von der Platte");
+    file.close();
+
+    Harness h;
+    h.find<RecoveryPrompt>("recoveryPrompt")->answer = [](const QString &) { return true; };
+    int asked = 0;
+    h.find<UnsavedTextQuestion>("unsavedTextQuestion")->answer = [&] {
+        ++asked;
+        return Answer::Cancel;
+    };
+    h.window->offerRecoveredText();
+    qunsetenv("XDG_STATE_HOME");
+    auto *session = h.find<TranscriptSession>("transcriptSession");
+    auto *store = h.find<RecoveryStore>("recoveryStore");
+    const auto copy = [store] {
+        QFile file(store->copyPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    };
+    QVERIFY(session->isLoading());
+    QVERIFY(h.transcript()->toPlainText().size() < text.size());
+    for (int events = 0; events < 3 && session->isLoading(); ++events) {
+        QCoreApplication::processEvents();
+        QCOMPARE(copy(), text);
+    }
+    QVERIFY(session->isLoading());
+
+    h.window->openFiles(std::nullopt, given);
+    QCOMPARE(asked, 1);
+    QVERIFY(!session->isLoading());
+    QCOMPARE(h.transcript()->toPlainText(), text);
+    QVERIFY(h.transcript()->document()->isModified());
+    QVERIFY(store->writeNow());
+    QCOMPARE(copy(), text);
 }
 
 void UnsavedTextTest::terminationSignalKeepsTheText()

@@ -433,6 +433,8 @@ void RecoveryStore::setUnsavedText(const QString &text)
 
 void RecoveryStore::noteChange()
 {
+    if (m_held)
+        return;
     m_dirty = true;
     ++m_changes;
     m_lastChangeMs = QDateTime::currentMSecsSinceEpoch();
@@ -478,12 +480,14 @@ bool RecoveryStore::writeOnThisThread(const Job &job)
 
 void RecoveryStore::handOver()
 {
-    if (m_dirty)
+    if (m_dirty && !m_held)
         m_writer->submit(snapshotJob());
 }
 
 void RecoveryStore::markClean()
 {
+    if (m_held)
+        return;
     m_timer.stop();
     m_dirty = false;
     m_writer->submit(newJob(JobKind::Remove));
@@ -492,7 +496,18 @@ void RecoveryStore::markClean()
 bool RecoveryStore::writeNow()
 {
     m_timer.stop();
-    return !m_dirty || writeOnThisThread(snapshotJob());
+    return m_held || !m_dirty || writeOnThisThread(snapshotJob());
+}
+
+void RecoveryStore::holdCopy(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held)
+        m_timer.stop();
+    else if (m_document && m_document->isModified())
+        noteChange();
 }
 
 QString RecoveryStore::takeOver(const Leftover &leftover)

@@ -51,9 +51,10 @@ public:
     ~RecoveryStore() override;
 
     // Follows a document: each contentsChanged() of a modified document counts as a change (an unmodified
-    // one holds what was loaded or saved), and so does its turning modified; the text taken for the copy is the document's raw text with
-    // its paragraph separators as '\n' (no-break spaces and line separators kept), which setPlainText()
-    // turns back into the same document. Replaces an earlier document or text.
+    // one holds what was loaded or saved), and so does its turning modified. The text taken for the copy
+    // is the document's raw text with its paragraph separators as '\n' (no-break spaces and line
+    // separators kept), which setPlainText() turns back into the same document. Replaces an earlier
+    // document or text.
     void watch(QTextDocument *document);
     // The unsaved text is now this (instead of watch()). Cheap: QString shares its data.
     void setUnsavedText(const QString &text);
@@ -70,6 +71,10 @@ public:
     // UTF-8 and returns the text for setPlainText(). Throws Failure when the leftover cannot be read;
     // then nothing is removed.
     QString takeOver(const Leftover &leftover);
+    // While the text of a copy just taken over goes into the document piece by piece, the copy holds all
+    // of it: held, it stays as it is. The document's changes are no news then, its counting as unmodified
+    // is no save, and writeNow() writes nothing. Released, a modified document counts as changed.
+    void holdCopy(bool held);
 
     bool isDirty() const { return m_dirty; }
     QString folder() const { return m_folder; }
@@ -119,6 +124,7 @@ private:
     QString m_text;
     QTimer m_timer;
     bool m_dirty = false;
+    bool m_held = false;
     quint64 m_changes = 0;
     int m_delay = 1000;
     qint64 m_snapshotNs = 0;

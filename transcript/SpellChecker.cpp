@@ -20,7 +20,7 @@
 
 namespace {
 
-// How many words of the personal list go into Hunspell's own table (see takePersonalWord).
+// How many words of the personal list go into Hunspell's own table (see suggestPersonalWords).
 constexpr qsizetype suggestedPersonalWords = 20000;
 
 // Debian's hunspell-de-de, then the Austrian and Swiss spellings where those are installed instead.

@@ -87,7 +87,7 @@ private:
     void adopt(SpellChecker &loaded);
     void readPersonalList();
     void takePersonalWord(const QString &word);
-    // The first of the list's words go into Hunspell's own table too (see takePersonalWord).
+    // The first of the list's words go into Hunspell's own table too, to be suggested.
     void suggestPersonalWords();
     bool isPersonalWord(QStringView word) const;
     void addToDictionary(const QString &word);

@@ -1,21 +1,8 @@
 #include "transcript/TranscriptCommands.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include "transcript/TranscriptFile.h"
-
-void replaceTranscriptText(QTextDocument &document, const QString &text)
-{
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    if (text.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(text);
-    cursor.endEditBlock();
-}
 
 bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath)
 {

@@ -9,16 +9,13 @@
 
 class QTextDocument;
 
-// Saving the transcript's document, and replacing its whole text. The path comes from a chooser (the
-// file dialog); when it returns nothing the user cancelled, and nothing happens. A save leaves the
-// document unmodified, so that it counts as unsaved again only once the user changes it. The encoding is
-// the transcript's: a loaded file's is kept for saving it back. Loading and emptying the text, each one
-// step of the undo history, go in pieces (GradualLoad). Failures are thrown as Failure with the message
-// for the user.
+// Saving the transcript's document. The path comes from a chooser (the file dialog); when it returns
+// nothing the user cancelled, and nothing happens. A save leaves the document unmodified, so that it
+// counts as unsaved again only once the user changes it. The encoding is the transcript's: a loaded
+// file's is kept for saving it back. Whatever replaces the whole text (a load, a draft, a rescued text,
+// emptying) goes in pieces as one step of the undo history (GradualLoad). Failures are thrown as Failure
+// with the message for the user.
 using PathChooser = std::function<std::optional<QString>()>;
-
-// Replaces the whole text as one step of the undo history; the text then counts as changed.
-void replaceTranscriptText(QTextDocument &document, const QString &text);
 
 // Whether the text was written; false when the user cancelled.
 bool saveTranscript(QTextDocument &document, TranscriptEncoding encoding, const PathChooser &choosePath);
