@@ -1,14 +1,16 @@
 // Large texts in the window: a personal word list of a million words (start to window, and to the first
 // marks), and a 60 MB transcript with spell checking on, in ordinary lines and on a single line, loaded
 // three times into one window (how long "Laden" takes, and the longest event-loop gap in the 30 s after
-// it); the check for another program's change before a save and when the window comes to the front, on a
-// 3-hour and on the 60 MB transcript.
+// it), then a 45 MB draft imported over it, emptied, and a rescued 60 MB text put back; the check for
+// another program's change before a save and when the window comes to the front, on a 3-hour and on the
+// 60 MB transcript.
 // Usage: bench_large_text                          (prints Markdown tables)
 //        bench_large_text startup-child            (internal: prints when its window was first painted
 //                                                   and when its first words were marked)
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/MainWindow.h"
+#include "app/RecoveryPrompt.h"
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
@@ -16,6 +18,7 @@
 #include "playback/MpvEngine.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
+#include "transcript/RecoveryStore.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/TranscriptFile.h"
 #include "transcript/TranscriptStamp.h"
@@ -187,6 +190,32 @@ void timedUntilIn(const TranscriptSession &session, const QString &label, const 
     printRow({QStringLiteral("    longest event-loop gap meanwhile"), triple(summarize({watch.takeLongest()}), 1), "ms"});
 }
 
+// The 60 MB as the unsaved text of a program that ended without saving, put back with "Ja" at the question:
+// the takeover (the copy read, this program's own written and synced) stands still by design, so that the
+// text is never without a copy; then the text goes in between the events.
+void rescueRows(MainWindow &form, const TranscriptSession &session)
+{
+    {
+        RecoveryStore ended;
+        ended.setUnsavedText(transcriptText(false));
+        ended.writeNow();
+    }
+    form.findChild<RecoveryPrompt *>(QStringLiteral("recoveryPrompt"))->answer = [](const QString &) { return true; };
+    LoopWatch watch;
+    spin(100);
+    watch.takeLongest();
+    const qint64 start = nowNs();
+    FailureDisplay::run([&] { form.offerRecoveredText(); });
+    const double takeover = msSince(start);
+    QCoreApplication::processEvents();
+    watch.takeLongest(); // the takeover itself
+    while (session.isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    printRow({QStringLiteral("  a rescued 60 MB text put back (once): the takeover"), triple(summarize({takeover}), 0), "ms"});
+    printRow({QStringLiteral("    until all in"), triple(summarize({msSince(start)}), 0), "ms"});
+    printRow({QStringLiteral("    longest event-loop gap after the takeover"), triple(summarize({watch.takeLongest()}), 1), "ms"});
+}
+
 void transcriptRows(const QString &folder, bool oneLine)
 {
     const QString path = folder + (oneLine ? QStringLiteral("/eine-zeile.txt") : QStringLiteral("/zeilen.txt"));
@@ -238,6 +267,7 @@ void transcriptRows(const QString &folder, bool oneLine)
                  [&] { form->findChild<QAction *>(QStringLiteral("importDraftAction"))->trigger(); });
     timedUntilIn(*session, QStringLiteral("  \"Textfeld leeren\" of the draft (once): until empty"),
                  [&] { form->clearTranscript(); });
+    rescueRows(*form, *session);
 }
 
 // Three hours of talk: some 27,000 words in 2,500 turns, each after a time mark.
@@ -296,6 +326,8 @@ int main(int argc, char *argv[])
     QTemporaryDir scratch;
     const QString dataHome = scratch.filePath(QStringLiteral("data"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    // The window's copies of unsaved text, and the one it is offered, in the scratch folder too.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("state"))));
     printHeader({QStringLiteral("Large texts (median / p95 / max)"), QStringLiteral("Figure"), QStringLiteral("Unit")});
     const QString threeHours = scratch.filePath(QStringLiteral("drei-stunden.txt"));
     writeTranscript(threeHours, threeHourTranscript());
