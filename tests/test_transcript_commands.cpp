@@ -18,6 +18,12 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // Types text as key presses; QTest::keyClicks knows only ASCII keys.
 void type(QWidget *widget, const QString &text)
 {
@@ -171,10 +177,7 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
     for (int i = 0; i < 400000; ++i)
         lines << "Zeile " + QByteArray::number(i);
     const QByteArray bytes = lines.join("\r\n");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(write(path, bytes));
 
     Harness h;
     h.window->show();
@@ -266,10 +269,7 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
         bytes += QByteArray::number(i + 1) + "\r\n" + start + ",000 --> " + start + ",900\r\nSatz " + QByteArray::number(i)
                  + ".\r\n\r\n";
     }
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(write(path, bytes));
 
     Harness h;
     h.window->show();
