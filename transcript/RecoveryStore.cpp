@@ -480,7 +480,7 @@ bool RecoveryStore::writeOnThisThread(const Job &job)
 
 void RecoveryStore::handOver()
 {
-    if (m_dirty && !m_held)
+    if (m_dirty)
         m_writer->submit(snapshotJob());
 }
 
