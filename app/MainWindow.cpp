@@ -682,18 +682,23 @@ void MainWindow::offerRecoveredText()
 void MainWindow::offerUnfinishedSaves()
 {
     for (const UnfinishedSave &save : unfinishedSaves()) {
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::unfinishedSaveQuestion(save));
-        if (m_ending)
-            return;
-        if (!restore) {
-            m_recoveryPrompt->note(this, RecoveryPrompt::unfinishedSaveKeptText(save));
+        // Nothing in it that is not in the file too.
+        if (save.useless || (save.whole && save.file == UnfinishedSave::File::Unchanged)) {
+            discardUnfinishedSave(save);
             continue;
         }
-        FailureDisplay::run([&] {
-            const DecodedTranscript old = oldVersion(save);
-            writeTranscript(save.target, old.text, old.encoding);
-            discardUnfinishedSave(save);
-        });
+        if (!save.whole) {
+            m_recoveryPrompt->note(this, RecoveryPrompt::incompleteCopyText(save, setAsideUnfinishedSave(save)));
+            continue;
+        }
+        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::unfinishedSaveQuestion(save),
+                                                   RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
+        if (m_ending)
+            return;
+        if (restore)
+            FailureDisplay::run([&] { restoreOldVersion(save); });
+        else
+            m_recoveryPrompt->note(this, RecoveryPrompt::unfinishedSaveKeptText(save));
     }
 }
 

@@ -260,14 +260,20 @@ std::optional<QString> TranscriptSession::changeOnDiskToReport()
         .arg(displayName(m_path));
 }
 
+QString TranscriptSession::changedFileQuestion(const QString &path)
+{
+    return QStringLiteral("%1 wurde seit dem Laden oder Speichern von einem anderen Programm geändert. Speichern "
+                          "ersetzt diese Änderung. „Neu laden“ ersetzt stattdessen den Text im Textfeld durch den "
+                          "der Datei; Strg+Z (Rückgängig) im Textfeld holt den Text des Textfelds danach zurück.")
+        .arg(displayName(path));
+}
+
 TranscriptSession::ChangedFileAnswer TranscriptSession::askAboutChangedFile(const QString &path) const
 {
     if (answerChangedFile)
         return answerChangedFile(path);
     QMessageBox box(QMessageBox::Warning, FailureDisplay::applicationTitle(QCoreApplication::applicationFilePath()),
-                    QStringLiteral("%1 wurde seit dem Laden oder Speichern von einem anderen Programm geändert. "
-                                   "Speichern ersetzt diese Änderung.")
-                        .arg(displayName(path)),
+                    changedFileQuestion(path),
                     QMessageBox::NoButton, m_window);
     QPushButton *reload = box.addButton(QStringLiteral("Neu laden"), QMessageBox::DestructiveRole);
     QPushButton *overwrite = box.addButton(QStringLiteral("Trotzdem speichern"), QMessageBox::AcceptRole);

@@ -65,6 +65,8 @@ public:
     // Whether another program changed the file since it was loaded or saved; said once per change.
     std::optional<QString> changeOnDiskToReport();
 
+    // The question about a file changed on disk, which says that undo brings back what "Neu laden" replaces.
+    static QString changedFileQuestion(const QString &path);
     // Tests answer in place of the user.
     std::function<ChangedFileAnswer(const QString &path)> answerChangedFile;
 

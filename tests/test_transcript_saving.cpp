@@ -170,6 +170,9 @@ struct FileState {
     }
 };
 
+// Where the savers' state folders go; empty: the state folder of the test's environment.
+QString stateBase;
+
 struct SaveResult {
     bool finished = false;
     bool killed = false;
@@ -188,6 +191,16 @@ SaveResult saveAs(uid_t user, gid_t group, const QList<gid_t> &groups, const QSt
         arguments.append(QString::number(member));
     QProcess saver;
     saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Each user's state folder of its own, where a save in place keeps the old content.
+    if (!stateBase.isEmpty()) {
+        const QString state = stateBase + QStringLiteral("/state-%1").arg(user);
+        QDir().mkpath(state);
+        ::chown(encoded(state).constData(), user, group);
+        ::chmod(encoded(state).constData(), 0700);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+        saver.setProcessEnvironment(environment);
+    }
     saver.start(QCoreApplication::applicationFilePath(), arguments);
     SaveResult result;
     result.finished = saver.waitForFinished(60000);
@@ -251,6 +264,14 @@ private slots:
     void killedSaveLeavesOldOrNewText();
     void killedSaveInPlaceKeepsTheOldContent_data();
     void killedSaveInPlaceKeepsTheOldContent();
+    void oldVersionGoesOnlyOverWhatTheSaveLeft_data();
+    void oldVersionGoesOnlyOverWhatTheSaveLeft();
+    void copyThatIsNotWholeIsNeverOffered_data();
+    void copyThatIsNotWholeIsNeverOffered();
+    void noCopyNoSaveInPlace_data();
+    void noCopyNoSaveInPlace();
+    void savesLongPaths_data();
+    void savesLongPaths();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -264,10 +285,13 @@ void TestTranscriptSaving::init()
     QVERIFY(m_folder->isValid());
     // Other users reach their folders inside.
     QCOMPARE(::chmod(encoded(m_folder->path()).constData(), 0755), 0);
+    stateBase = m_folder->path();
+    qputenv("XDG_STATE_HOME", encoded(path("state-self")));
 }
 
 void TestTranscriptSaving::cleanup()
 {
+    qunsetenv("XDG_STATE_HOME");
     m_folder.reset();
 }
 
@@ -288,11 +312,14 @@ void TestTranscriptSaving::savesAsTheFileRequires_data()
                                     << "Datei \"%1\" kann nicht erstellt werden. " + noRight;
     QTest::addRow("writable file in a read-only folder") << "read-only folder" << "in place" << "";
     QTest::addRow("world-writable file in a sticky folder") << "sticky foreign file" << "in place" << "";
-    QTest::addRow("sticky folder, another user's link")
-        << "foreign link" << "refused"
-        << "Datei \"%1\" wurde nicht gespeichert. Der symbolische Verweis \"%1\" gehört einem anderen "
-           "Benutzer und liegt in einem Ordner, in den alle schreiben dürfen";
+    const QString foreignLink = "Datei \"%1\" wurde nicht gespeichert. Der Name ist ein symbolischer Verweis auf "
+                                "\"%3\", den das Benutzerkonto „61002“ angelegt hat, in einem Ordner, in den auch "
+                                "andere schreiben dürfen; einem solchen Verweis folgt Hearback nicht";
+    QTest::addRow("sticky folder, another user's link") << "foreign link" << "refused" << foreignLink;
     QTest::addRow("sticky folder, own link") << "own link" << "in place" << "";
+    QTest::addRow("setgid group folder, a colleague's link") << "group link" << "refused" << foreignLink;
+    QTest::addRow("setgid group folder, own link") << "own group link" << "in place" << "";
+    QTest::addRow("own folder, root's link") << "root link" << "in place" << "";
     QTest::addRow("link to a folder") << "folder link" << "refused"
                                       << "Datei \"%1\" kann nicht erstellt werden. " + systemErrorText(EISDIR);
     QTest::addRow("new file") << "new" << "created" << "";
@@ -348,16 +375,23 @@ void TestTranscriptSaving::savesAsTheFileRequires()
     } else if (situation == "sticky foreign file") {
         QVERIFY(makeFolder(folder, root, root, 01777));
         QVERIFY(writeFile(file, oldText, userA, groupA, 0666));
-    } else if (situation == "foreign link" || situation == "own link") {
-        // A's private notes; a link to them in the shared folder, put there by B or by A.
+    } else if (situation.endsWith("link") && situation != "folder link") {
+        // A's private notes; a link to them in the shared folder (sticky for all, or a team's setgid
+        // folder, or A's own), put there by B, by A or by root.
         QVERIFY(makeFolder(path("home-a"), userA, groupA, 0711));
         file = path("home-a/notizen.txt");
         QVERIFY(writeFile(file, oldText, userA, groupA, 0600));
-        QVERIFY(makeFolder(folder, root, root, 01777));
-        QVERIFY(makeLink(file, saved, situation == "foreign link" ? userB : userA));
+        if (situation.contains("group"))
+            QVERIFY(makeFolder(folder, root, team, 02775));
+        else if (situation == "root link")
+            QVERIFY(makeFolder(folder, userA, groupA, 0755));
+        else
+            QVERIFY(makeFolder(folder, root, root, 01777));
+        const bool byB = situation == "foreign link" || situation == "group link";
+        QVERIFY(makeLink(file, saved, byB ? userB : situation == "root link" ? root : userA));
         saver = userA;
         saverGroup = groupA;
-        saverGroups = {groupA};
+        saverGroups = {groupA, team};
     } else if (situation == "folder link") {
         QVERIFY(makeFolder(folder, userB, groupB, 0755));
         QVERIFY(makeFolder(path("ziel"), userB, groupB, 0755));
@@ -383,7 +417,7 @@ void TestTranscriptSaving::savesAsTheFileRequires()
 
     if (outcome == "refused") {
         QCOMPARE(result.exitCode, 1);
-        QCOMPARE(result.message, QString(message).replace("%1", saved).replace("%2", folder));
+        QCOMPARE(result.message, QString(message).replace("%1", saved).replace("%2", folder).replace("%3", file));
     } else {
         QCOMPARE(result.message, QString());
         QCOMPARE(result.exitCode, 0);
@@ -511,33 +545,42 @@ void TestTranscriptSaving::killedSaveInPlaceKeepsTheOldContent_data()
 {
     QTest::addColumn<QString>("step"); // empty: not killed
     QTest::addColumn<bool>("copyLeft");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<int>("file"); // UnfinishedSave::File, for a whole copy
 
-    QTest::addRow("opened") << "opened" << false;
-    QTest::addRow("room reserved") << "reserved" << false;
-    QTest::addRow("old content kept") << "old content kept" << true;
-    QTest::addRow("written") << "written" << true;
-    QTest::addRow("truncated") << "truncated" << true;
-    QTest::addRow("synced") << "synced" << true;
-    QTest::addRow("old content removed") << "old content removed" << false;
-    QTest::addRow("complete") << "" << false;
+    using File = UnfinishedSave::File;
+    QTest::addRow("opened") << "opened" << false << false << 0;
+    QTest::addRow("room reserved") << "reserved" << false << false << 0;
+    QTest::addRow("copy begun") << "old content copy started" << true << false << 0;
+    QTest::addRow("copy without its trailer") << "old content copied" << true << false << 0;
+    QTest::addRow("old content kept") << "old content kept" << true << true << int(File::Unchanged);
+    QTest::addRow("written") << "written" << true << true << int(File::LeftIncomplete);
+    QTest::addRow("truncated") << "truncated" << true << true << int(File::NewComplete);
+    QTest::addRow("synced") << "synced" << true << true << int(File::NewComplete);
+    QTest::addRow("old content removed") << "old content removed" << false << false << 0;
+    QTest::addRow("complete") << "" << false << false << 0;
 }
 
-// A save in place killed at each step: from before the first byte is written until the file is
-// synced, the old content waits in the state folder (0600) for the next start to offer it.
+// A save in place killed at each step, its own copy's writing among them. A copy cut short is never
+// whole, and its file is untouched: every byte of it is in the file. From the whole copy until the
+// file is synced, the old content waits (0600), and says what the file is now; restored, it is the old
+// bytes exactly (LF line ends kept), over the file where the save left it incomplete, else beside it.
 void TestTranscriptSaving::killedSaveInPlaceKeepsTheOldContent()
 {
     QFETCH(QString, step);
     QFETCH(bool, copyLeft);
-    const QString state = path("state/hearback");
-    qputenv("XDG_STATE_HOME", encoded(path("state")));
-    const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+    QFETCH(bool, whole);
+    QFETCH(int, file);
+    const QString state = path(QStringLiteral("state-%1/hearback").arg(::geteuid()));
     const QString folder = path("ordner");
     QVERIFY(QDir().mkpath(folder));
-    const QString file = folder + "/text.txt";
-    QVERIFY(writeFile(file, oldText, ::geteuid(), ::getegid(), 0640));
-    QCOMPARE(::link(encoded(file).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+    const QString target = folder + "/text.txt";
+    // Longer than the new text, so that a kill after writing leaves the old text's end behind it.
+    const QByteArray old = QByteArray("alter Stand\n").repeated(3000);
+    QVERIFY(writeFile(target, old, ::geteuid(), ::getegid(), 0640));
+    QCOMPARE(::link(encoded(target).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
 
-    const SaveResult result = saveAs(::geteuid(), ::getegid(), {}, file, newText, 1000, step);
+    const SaveResult result = saveAs(::geteuid(), ::getegid(), {}, target, newText, 1000, step);
     QVERIFY(result.finished);
     QCOMPARE(result.killed, !step.isEmpty());
 
@@ -545,13 +588,245 @@ void TestTranscriptSaving::killedSaveInPlaceKeepsTheOldContent()
     QCOMPARE(unfinished.size(), copyLeft ? 1 : 0);
     if (!copyLeft)
         return;
-    QCOMPARE(unfinished.first().target, file);
-    QCOMPARE(oldVersion(unfinished.first()).text, QString::fromLatin1(oldText));
+    const UnfinishedSave &save = unfinished.first();
+    QCOMPARE(save.target, target);
+    QCOMPARE(save.whole, whole);
     struct stat copy;
-    QCOMPARE(::stat(encoded(unfinished.first().copyPath).constData(), &copy), 0);
+    QCOMPARE(::stat(encoded(save.copyPath).constData(), &copy), 0);
     QCOMPARE(copy.st_mode & 07777, mode_t(0600));
-    QVERIFY(discardUnfinishedSave(unfinished.first()));
+    if (!whole) {
+        QVERIFY(save.useless);
+        QCOMPARE(readBytes(target), old);
+        QVERIFY_THROWS_EXCEPTION(Failure, restoreOldVersion(save));
+        QVERIFY(QFile::exists(save.copyPath));
+        return;
+    }
+    QCOMPARE(int(save.file), file);
+    const bool beside = save.file == UnfinishedSave::File::NewComplete;
+    QCOMPARE(save.restoresBeside(), beside);
+    const QByteArray before = readBytes(target);
+    restoreOldVersion(save);
+    QCOMPARE(readBytes(save.restorePath), old);
+    QCOMPARE(readBytes(folder + "/zweiter.txt"), beside ? before : old);
     QVERIFY(unfinishedSaves(state).isEmpty());
+}
+
+void TestTranscriptSaving::oldVersionGoesOnlyOverWhatTheSaveLeft_data()
+{
+    QTest::addColumn<QString>("step");   // where the save was killed
+    QTest::addColumn<QString>("after");  // what happened to the file then
+    QTest::addColumn<int>("file");
+    QTest::addColumn<bool>("beside");
+
+    using File = UnfinishedSave::File;
+    QTest::addRow("cut within the write") << "old content kept" << "half written" << int(File::LeftIncomplete) << false;
+    QTest::addRow("written, then newer text of another") << "written" << "appended" << int(File::ChangedSince) << true;
+    QTest::addRow("untouched, then newer text of another") << "old content kept" << "appended" << int(File::ChangedSince) << true;
+    QTest::addRow("replaced by another program") << "written" << "replaced" << int(File::ChangedSince) << true;
+    QTest::addRow("removed") << "written" << "removed" << int(File::Missing) << false;
+}
+
+// The old version goes over the file only where the file is what the interrupted save left: the new
+// text in part, the rest the old one. Text that someone wrote later is kept: the old version then goes
+// beside it.
+void TestTranscriptSaving::oldVersionGoesOnlyOverWhatTheSaveLeft()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, after);
+    QFETCH(int, file);
+    QFETCH(bool, beside);
+    const QString state = path(QStringLiteral("state-%1/hearback").arg(::geteuid()));
+    const QString folder = path("ordner");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/text.txt";
+    const QByteArray old = QByteArray("alter Stand\r\n").repeated(3000);
+    QVERIFY(writeFile(target, old, ::geteuid(), ::getegid(), 0640));
+    QCOMPARE(::link(encoded(target).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+    const SaveResult result = saveAs(::geteuid(), ::getegid(), {}, target, newText, 1000, step);
+    QVERIFY(result.killed);
+
+    const QByteArray newer = "Nachtrag der Kollegin, eine Stunde nach dem Abbruch.\r\n";
+    if (after == "half written") {
+        // What a kill within the write leaves: the first blocks new, the rest old.
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QCOMPARE(written.write(newText.repeated(1000).toLatin1().left(8192)), qint64(8192));
+    } else if (after == "appended") {
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::Append));
+        QCOMPARE(written.write(newer), qint64(newer.size()));
+    } else if (after == "replaced") {
+        const QByteArray content = readBytes(target);
+        QVERIFY(QFile::remove(target));
+        QVERIFY(writeFile(target, content, ::geteuid(), ::getegid(), 0640));
+    } else if (after == "removed") {
+        QVERIFY(QFile::remove(target));
+    }
+    const QByteArray now = readBytes(target);
+
+    const QList<UnfinishedSave> unfinished = unfinishedSaves(state);
+    QCOMPARE(unfinished.size(), 1);
+    const UnfinishedSave &save = unfinished.first();
+    QVERIFY(save.whole);
+    QCOMPARE(int(save.file), file);
+    QCOMPARE(save.restoresBeside(), beside);
+    restoreOldVersion(save);
+    QCOMPARE(readBytes(save.restorePath), old);
+    if (beside) {
+        QCOMPARE(save.restorePath, folder + "/text (alte Fassung).txt");
+        QCOMPARE(readBytes(target), now);
+    }
+    QVERIFY(unfinishedSaves(state).isEmpty());
+}
+
+void TestTranscriptSaving::copyThatIsNotWholeIsNeverOffered_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("useless"); // every byte of it is in the file
+
+    QTest::addRow("an older program's copy, a third of the file") << "older, a third" << true;
+    QTest::addRow("cut within its header") << "header cut" << true;
+    QTest::addRow("cut before its trailer") << "no trailer" << true;
+    QTest::addRow("a byte changed") << "flipped" << false;
+    QTest::addRow("an older program's copy, file changed since") << "older, file changed" << false;
+}
+
+// Whatever is wrong with it, a copy that cannot prove itself whole is not offered; one that holds
+// anything not in the file stays on disk.
+void TestTranscriptSaving::copyThatIsNotWholeIsNeverOffered()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, useless);
+    const QString state = path(QStringLiteral("state-%1/hearback").arg(::geteuid()));
+    const QString folder = path("ordner");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/text.txt";
+    const QByteArray old = QByteArray("Interview, Zeile für Zeile\r\n").repeated(3000);
+    QVERIFY(writeFile(target, old, ::geteuid(), ::getegid(), 0640));
+    QCOMPARE(::link(encoded(target).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+
+    if (damage.startsWith("older")) {
+        QVERIFY(QDir().mkpath(state));
+        QVERIFY(writeFile(state + "/ueberschreiben-4242-alt.alt", encoded(target) + '\0' + old.left(old.size() / 3),
+                          ::geteuid(), ::getegid(), 0600));
+        if (damage == "older, file changed")
+            QVERIFY(writeFile(target, "anders", ::geteuid(), ::getegid(), 0640));
+    } else {
+        // A whole copy, as a save killed before its first byte leaves it, then cut or changed.
+        QVERIFY(saveAs(::geteuid(), ::getegid(), {}, target, newText, 1000, "old content kept").killed);
+        const QList<UnfinishedSave> whole = unfinishedSaves(state);
+        QCOMPARE(whole.size(), 1);
+        QByteArray bytes = readBytes(whole.first().copyPath);
+        if (damage == "header cut")
+            bytes.truncate(40);
+        else if (damage == "no trailer")
+            bytes.chop(48);
+        else
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+        QVERIFY(writeFile(whole.first().copyPath, bytes, ::geteuid(), ::getegid(), 0600));
+    }
+
+    const QList<UnfinishedSave> unfinished = unfinishedSaves(state);
+    QCOMPARE(unfinished.size(), 1);
+    QVERIFY(!unfinished.first().whole);
+    QCOMPARE(unfinished.first().useless, useless);
+    QVERIFY_THROWS_EXCEPTION(Failure, restoreOldVersion(unfinished.first()));
+    const QString aside = setAsideUnfinishedSave(unfinished.first());
+    QCOMPARE(aside, unfinished.first().copyPath + ".unvollstaendig");
+    QVERIFY(QFile::exists(aside));
+    QVERIFY(unfinishedSaves(state).isEmpty());
+}
+
+void TestTranscriptSaving::noCopyNoSaveInPlace_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("why"); // in the message
+
+    QTest::addRow("another user's state folder") << "foreign" << "Der Ordner gehört einem anderen Benutzer";
+    QTest::addRow("the state folder a link") << "link" << "Der Ordner ist ein symbolischer Verweis";
+    QTest::addRow("the state folder read-only") << "read-only" << systemErrorText(EROFS);
+    QTest::addRow("the state folder's disk full") << "full" << systemErrorText(ENOSPC);
+}
+
+// Writing in place needs the copy of the old content: without it, the save is refused, naming why,
+// and the file stays as it was.
+void TestTranscriptSaving::noCopyNoSaveInPlace()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, why);
+    if (!isRoot())
+        QSKIP("needs root: the saver is another user, whose state folder is made unusable");
+    const QString folder = path("ordner");
+    QVERIFY(makeFolder(folder, userB, groupB, 0755));
+    const QString target = folder + "/text.txt";
+    QVERIFY(writeFile(target, oldText, userB, groupB, 0644));
+    QCOMPARE(::link(encoded(target).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+    const QString state = path(QStringLiteral("state-%1").arg(userB));
+    QVERIFY(makeFolder(state, userB, groupB, 0700));
+    std::unique_ptr<ScratchDisk> disk;
+    if (situation == "foreign") {
+        QVERIFY(makeFolder(state + "/hearback", userA, groupA, 0777));
+    } else if (situation == "link") {
+        QVERIFY(makeFolder(path("anderswo"), userB, groupB, 0700));
+        QVERIFY(makeLink(path("anderswo"), state + "/hearback", userA));
+    } else {
+        disk = std::make_unique<ScratchDisk>(state + "/hearback", "size=16k,mode=0700");
+        if (!disk->isMounted())
+            QSKIP(disk->whyNotMounted());
+        QCOMPARE(::chown(encoded(state + "/hearback").constData(), userB, groupB), 0);
+        if (situation == "full")
+            QVERIFY(writeFile(state + "/hearback/voll", QByteArray(16 * 1024, 'x'), userB, groupB, 0600));
+        else
+            QVERIFY(disk->remountReadOnly());
+    }
+
+    const SaveResult result = saveAs(userB, groupB, {groupB}, target, newText, 1000);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.message.startsWith(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. ").arg(target)),
+             qPrintable(result.message));
+    QVERIFY2(result.message.contains(why), qPrintable(result.message));
+    QVERIFY2(result.message.endsWith("Die Datei ist unverändert"), qPrintable(result.message));
+    QCOMPARE(readBytes(target), oldText);
+    QCOMPARE(entriesOf(folder), (QStringList{"text.txt", "zweiter.txt"}));
+}
+
+void TestTranscriptSaving::savesLongPaths_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<bool>("hardLinked"); // written in place
+
+    QTest::addRow("4085-byte path, replaced") << 4085 << 250 << false;
+    QTest::addRow("4085-byte path, in place") << 4085 << 250 << true;
+    QTest::addRow("255-byte name") << 0 << 255 << false;
+    QTest::addRow("255-byte name, in place") << 0 << 255 << true;
+}
+
+// Any valid path saves, however long: the temporary name, which would not fit beside it within
+// PATH_MAX, is named relative to the folder.
+void TestTranscriptSaving::savesLongPaths()
+{
+    QFETCH(int, pathLength);
+    QFETCH(int, nameLength);
+    QFETCH(bool, hardLinked);
+    QString folder = path("lang");
+    while (pathLength > 0 && pathLength - folder.size() - 1 - nameLength > 251)
+        folder += "/" + QString(250, u'o');
+    if (pathLength > 0)
+        folder += "/" + QString(pathLength - folder.size() - 2 - nameLength, u'p');
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/" + QString(nameLength - 4, u'n') + ".txt";
+    if (pathLength > 0)
+        QCOMPARE(encoded(target).size(), qsizetype(pathLength));
+    QVERIFY(writeFile(target, oldText, ::geteuid(), ::getegid(), 0640));
+    if (hardLinked)
+        QCOMPARE(::link(encoded(target).constData(), encoded(folder + "/zweiter.txt").constData()), 0);
+
+    writeTranscript(target, newText);
+
+    QCOMPARE(readBytes(target), newBytes);
+    QCOMPARE(entriesOf(folder).size(), hardLinked ? 2 : 1);
+    QVERIFY(unfinishedSaves().isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,7 @@
 #include "core/SystemErrorText.h"
 #include "transcript/LineLength.h"
 #include "transcript/TranscriptCodec.h"
-#include "transcript/UnfinishedSave.h"
+#include "transcript/OldContentCopy.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,6 +23,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <climits>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -90,11 +92,19 @@ Failure notRegular(const QString &path, mode_t mode)
     return Failure(QStringLiteral("\"%1\" (%2) ist keine gewöhnliche Datei").arg(fullPath(path), kind));
 }
 
-Failure foreignLink(const QString &path)
+// Who an account is, for a message: its name, else its number.
+QString accountName(uid_t uid)
 {
-    return Failure(QStringLiteral("Datei \"%1\" wurde nicht gespeichert. Der symbolische Verweis \"%1\" gehört "
-                                  "einem anderen Benutzer und liegt in einem Ordner, in den alle schreiben dürfen")
-                       .arg(fullPath(path)));
+    const struct passwd *account = ::getpwuid(uid);
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
+}
+
+Failure foreignLink(const QString &path, const QString &pointsTo, uid_t owner)
+{
+    return Failure(QStringLiteral("Datei \"%1\" wurde nicht gespeichert. Der Name ist ein symbolischer Verweis auf "
+                                  "\"%2\", den das Benutzerkonto „%3“ angelegt hat, in einem Ordner, in den auch "
+                                  "andere schreiben dürfen; einem solchen Verweis folgt Hearback nicht")
+                       .arg(fullPath(path), pointsTo, accountName(owner)));
 }
 
 Failure overCapacity()
@@ -222,15 +232,25 @@ bool takeOverFrom(int fd, const QByteArray &old, const struct stat &oldInfo)
         && (info.st_mode & 07777) == mode;
 }
 
+// The file a save writes, named relative to its folder, which stays open: every step works on the
+// folder's descriptor, so that a path of any valid length can be saved (a name beside it would not
+// need to fit beside it within PATH_MAX), and a folder swapped meanwhile is not written into.
+struct SaveName {
+    QByteArray target; // the full path, for messages, copies and attributes
+    QByteArray folder;
+    QByteArray name;
+    FileDescriptor folderFd;
+};
+
 // The name that a new file has between getting its name and the rename over the target, the same
 // for every save of the target: a save interrupted just then leaves a complete copy under it, which
 // the next save of the file removes.
-QByteArray temporaryNameFor(const QByteArray &target)
+QByteArray temporaryNameFor(const QByteArray &fileName)
 {
-    QByteArray name = fileNameOf(target);
+    QByteArray name = fileName;
     if (name.size() > 200) // room for the dot and the suffix within NAME_MAX
         name = name.left(180) + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16);
-    return folderOf(target) + "/." + name + ".speichern~";
+    return "." + name + ".speichern~";
 }
 
 enum class Replaced { Done, WriteInPlaceInstead };
@@ -238,18 +258,18 @@ enum class Replaced { Done, WriteInPlaceInstead };
 // Writes the bytes into a new file beside the target and gives it the target's name only when
 // every byte is on disk. With an old file, answers WriteInPlaceInstead where the new file could not
 // take over its attributes or there is no room for a second copy; the old file is then untouched.
-Replaced replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &bytes,
+Replaced replaceByRename(const SaveName &save, const struct stat *old, const QByteArray &bytes,
                          const QString &shownPath)
 {
-    ReplacementFile file(AT_FDCWD, target, temporaryNameFor(target), stepDone);
+    ReplacementFile file(save.folderFd.get(), save.name, temporaryNameFor(save.name), stepDone);
     // Mode 0666 lets the umask and default ACLs decide, as for any newly created file.
     if (!file.create(0666)) {
         if (old && isOutOfRoom(errno))
             return Replaced::WriteInPlaceInstead; // no inode left
-        throw folderRefuses(shownPath, folderOf(target), errno);
+        throw folderRefuses(shownPath, save.folder, errno);
     }
     stepDone("temporary created");
-    if (old && !takeOverFrom(file.fd(), target, *old))
+    if (old && !takeOverFrom(file.fd(), save.target, *old))
         return Replaced::WriteInPlaceInstead;
     stepDone("attributes kept");
     if (!writeAll(file.fd(), bytes)) {
@@ -265,15 +285,20 @@ Replaced replaceByRename(const QByteArray &target, const struct stat *old, const
     }
     stepDone("synced");
     if (!file.replaceTarget(old != nullptr))
-        throw folderRefuses(shownPath, folderOf(target), errno);
+        throw folderRefuses(shownPath, save.folder, errno);
     return Replaced::Done;
 }
 
 // Opens without waiting for the other end of a named pipe or for a device: only once the open file
 // has shown to be a regular one does anything read or write it.
+int openWithoutWaiting(int folderFd, const QByteArray &name, int flags, mode_t mode = 0)
+{
+    return ::openat(folderFd, name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+}
+
 int openWithoutWaiting(const QByteArray &path, int flags, mode_t mode = 0)
 {
-    return ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    return openWithoutWaiting(AT_FDCWD, path, flags, mode);
 }
 
 void clearNonBlocking(int fd)
@@ -283,43 +308,75 @@ void clearNonBlocking(int fd)
         ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
 }
 
-// Writes over the existing file, which keeps its inode, owner, links and attributes. The room the
-// text needs is reserved first, so that a full disk or quota refuses it with the file unchanged.
-// followLink: the path is a symbolic link, for the kernel to follow (creating a missing target).
-void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &bytes, const QString &shownPath)
+// Gives back the blocks reserved beyond the end; the content is untouched either way. The truncation
+// counts as a change of the file, so its time goes back to what it was.
+void giveBackReserved(int fd, const struct stat &info)
 {
-    const int flags = O_WRONLY | (followLink ? O_CREAT : O_NOFOLLOW);
-    FileDescriptor file(openWithoutWaiting(target, flags, 0666));
+    if (::ftruncate(fd, info.st_size) == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+        ::futimens(fd, times);
+    }
+}
+
+// The room the text needs, reserved before anything is written, so that a full disk or quota
+// refuses the save with the file unchanged.
+void reserveRoom(int fd, const struct stat &info, const QByteArray &bytes, const QString &shownPath)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(bytes.size()) > limit.rlim_cur)
+        throw cannotCreate(shownPath, EFBIG);
+    if (bytes.size() > info.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
+        && isOutOfRoom(errno)) {
+        const int errorNumber = errno;
+        giveBackReserved(fd, info);
+        throw cannotCreate(shownPath, errorNumber);
+    }
+}
+
+Failure linkSwapped(const QString &path)
+{
+    return cannotCreate(path, QStringLiteral("Der Name wurde während des Speicherns durch einen symbolischen "
+                                             "Verweis ersetzt"));
+}
+
+// Writes over the existing file, which keeps its inode, owner, links and attributes. Its old content
+// is kept in the state folder first, so that an interrupted write loses nothing; without that copy
+// the file is not written.
+// link: the name is this symbolic link, for the kernel to follow (creating a missing target); the
+// name must still be the same link once the file is open.
+void writeInPlace(const SaveName &save, const struct stat *link, const QByteArray &bytes, const QString &shownPath)
+{
+    const int flags = O_WRONLY | (link ? O_CREAT : O_NOFOLLOW);
+    FileDescriptor file(openWithoutWaiting(save.folderFd.get(), save.name, flags, 0666));
     if (!file.isOpen())
-        throw cannotCreate(shownPath, errno);
+        throw errno == ELOOP ? linkSwapped(shownPath) : cannotCreate(shownPath, errno);
     struct stat info;
+    if (link) {
+        struct stat now;
+        if (::fstatat(save.folderFd.get(), save.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+            || now.st_ino != link->st_ino || now.st_uid != link->st_uid)
+            throw linkSwapped(shownPath);
+    }
     if (::fstat(file.get(), &info) != 0)
         throw cannotCreate(shownPath, errno);
     requireRegularFile(info, [&](int errorNumber) { return cannotCreate(shownPath, errorNumber); }, shownPath);
     clearNonBlocking(file.get());
     stepDone("opened");
 
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && rlim_t(bytes.size()) > limit.rlim_cur)
-        throw cannotCreate(shownPath, EFBIG);
-    if (bytes.size() > info.st_size
-        && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && isOutOfRoom(errno)) {
-        const int errorNumber = errno;
-        // Gives back the blocks reserved beyond the end; the content is untouched either way. The
-        // truncation counts as a change of the file, so its time goes back to what it was.
-        if (::ftruncate(file.get(), info.st_size) == 0) {
-            const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
-            ::futimens(file.get(), times);
-        }
-        throw cannotCreate(shownPath, errorNumber);
-    }
+    reserveRoom(file.get(), info, bytes, shownPath);
     stepDone("reserved");
 
     // A write in place that is cut short leaves part old, part new: the old content waits meanwhile.
-    OldContentCopy oldContent(target, qint64(info.st_size));
-    if (oldContent.exists())
-        stepDone("old content kept");
+    OldContentCopy oldContent(file.get(), info, save.target, bytes, stepDone);
+    if (!oldContent.exists()) {
+        giveBackReserved(file.get(), info);
+        throw cannotCreate(shownPath, QStringLiteral("Sie müsste an Ort und Stelle überschrieben werden, aber ihr "
+                                                     "bisheriger Inhalt kann vorher nicht gesichert werden. %1. Die "
+                                                     "Datei ist unverändert")
+                                          .arg(oldContent.why()));
+    }
+    stepDone("old content kept");
     qsizetype written = 0;
     if (!writeAll(file.get(), bytes, &written)) {
         const int errorNumber = errno;
@@ -339,24 +396,29 @@ void writeInPlace(const QByteArray &target, bool followLink, const QByteArray &b
     stepDone("old content removed");
 }
 
-// In a sticky folder that everybody may write, a link that belongs neither to the saver nor to the
-// folder's owner may point anywhere its owner chose: the rule of the kernel's protected_symlinks,
-// applied here too, as that setting may be off.
-void refuseForeignLink(const struct stat &link, const QByteArray &folder, const QString &shownPath)
+// A link that another account could have put into a folder that it may write may point anywhere
+// that account chose, the saver's own files among them: such a link is never followed. Trusted are
+// links of the saver and of root, and any link in a folder that only its owner may write, where the
+// link's owner is not that folder's owner (it cannot have made the link there itself).
+void refuseForeignLink(const SaveName &save, const struct stat &link, const QString &shownPath)
 {
-    struct stat folderInfo;
-    if (::stat(folder.constData(), &folderInfo) != 0)
+    struct stat folder;
+    if (::fstat(save.folderFd.get(), &folder) != 0)
         return; // the open tells what is wrong
-    const bool stickyForAll = (folderInfo.st_mode & S_ISVTX) && (folderInfo.st_mode & S_IWOTH);
-    if (stickyForAll && link.st_uid != ::geteuid() && link.st_uid != folderInfo.st_uid)
-        throw foreignLink(shownPath);
+    const bool othersMayWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid == link.st_uid;
+    if (link.st_uid == ::geteuid() || link.st_uid == 0 || !othersMayWrite)
+        return;
+    QByteArray pointsTo(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlinkat(save.folderFd.get(), save.name.constData(), pointsTo.data(), PATH_MAX);
+    pointsTo.truncate(qMax<ssize_t>(length, 0));
+    throw foreignLink(shownPath, QFile::decodeName(pointsTo), link.st_uid);
 }
 
 // A file marked append-only or immutable (chattr +a, +i) refuses every save, even by root and in a
 // writable folder: say so, rather than blame the folder or the rights.
-void refuseProtectedFile(const QByteArray &target, const QString &shownPath)
+void refuseProtectedFile(const SaveName &save, const QString &shownPath)
 {
-    FileDescriptor file(openWithoutWaiting(target, O_RDONLY));
+    FileDescriptor file(openWithoutWaiting(save.folderFd.get(), save.name, O_RDONLY));
     int flags = 0;
     if (!file.isOpen() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0)
         return; // no such attributes here: the save tells what is wrong
@@ -367,49 +429,76 @@ void refuseProtectedFile(const QByteArray &target, const QString &shownPath)
                                                      "(Attribut „a“)"));
 }
 
+// Opens the folder of the file to save; O_PATH, so that a folder the saver may search and write but
+// not list still works.
+void openFolder(SaveName &save, const QString &shownPath)
+{
+    save.folderFd.reset(::open(save.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (save.folderFd.isOpen())
+        return;
+    if (errno == ENOENT || errno == ENOTDIR)
+        throw cannotCreate(shownPath, errno);
+    throw folderUnreachable(shownPath, errno);
+}
+
+// Through a symbolic link: written in place, where the kernel leads.
+void writeThroughLink(const SaveName &save, const struct stat &link, const QByteArray &bytes, const QString &path)
+{
+    refuseForeignLink(save, link, path);
+    const auto asCreate = [&](int errorNumber) { return cannotCreate(path, errorNumber); };
+    // What the link leads to, as the kernel sees it; a missing file is created by the open.
+    struct stat linked;
+    if (::fstatat(save.folderFd.get(), save.name.constData(), &linked, 0) == 0) {
+        requireRegularFile(linked, asCreate, path);
+        refuseProtectedFile(save, path);
+        if (::faccessat(save.folderFd.get(), save.name.constData(), W_OK, AT_EACCESS) != 0)
+            throw cannotCreate(path, errno);
+    } else if (errno != ENOENT) {
+        throw cannotCreate(path, errno);
+    }
+    writeInPlace(save, &link, bytes, path);
+}
+
+} // namespace
+
 void writeTranscriptBytes(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         throw cannotCreate(path, ENOENT);
-    const QByteArray target = QFile::encodeName(fullPath(path));
-    const QByteArray folder = folderOf(target);
+    SaveName save;
+    save.target = QFile::encodeName(fullPath(path));
+    save.folder = folderOf(save.target);
+    save.name = fileNameOf(save.target);
+    if (save.name.isEmpty())
+        throw cannotCreate(path, EISDIR);
+    openFolder(save, path);
     const auto asCreate = [&](int errorNumber) { return cannotCreate(path, errorNumber); };
 
     struct stat entry;
-    if (::lstat(target.constData(), &entry) != 0) {
+    if (::fstatat(save.folderFd.get(), save.name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             throw folderUnreachable(path, errno);
-        replaceByRename(target, nullptr, bytes, path);
+        replaceByRename(save, nullptr, bytes, path);
         return;
     }
-
     if (S_ISLNK(entry.st_mode)) {
-        refuseForeignLink(entry, folder, path);
-        // What the link leads to, as the kernel sees it; a missing file is created by the open.
-        struct stat linked;
-        if (::stat(target.constData(), &linked) == 0) {
-            requireRegularFile(linked, asCreate, path);
-            refuseProtectedFile(target, path);
-            if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-                throw cannotCreate(path, errno);
-        } else if (errno != ENOENT) {
-            throw cannotCreate(path, errno);
-        }
-        writeInPlace(target, true, bytes, path);
+        writeThroughLink(save, entry, bytes, path);
         return;
     }
 
     requireRegularFile(entry, asCreate, path);
-    refuseProtectedFile(target, path);
+    refuseProtectedFile(save, path);
     // A file the user may not write stays as it is, although its folder may allow replacing it.
-    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(save.folderFd.get(), save.name.constData(), W_OK, AT_EACCESS) != 0)
         throw cannotCreate(path, errno);
     const bool replaceable = entry.st_nlink == 1 && entry.st_uid == ::geteuid()
-        && ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
-    if (replaceable && replaceByRename(target, &entry, bytes, path) == Replaced::Done)
+        && ::faccessat(AT_FDCWD, save.folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (replaceable && replaceByRename(save, &entry, bytes, path) == Replaced::Done)
         return;
-    writeInPlace(target, false, bytes, path);
+    writeInPlace(save, nullptr, bytes, path);
 }
+
+namespace {
 
 Failure unencodable(const QString &path, QStringView text, TranscriptEncoding encoding)
 {

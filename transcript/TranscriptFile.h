@@ -40,11 +40,13 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit);
 // moment leaves the old file or the new one, and nothing else. Any other file is written in place,
 // as the trusted editors do, so that it keeps its owner, links and attributes: the room for the
 // text is reserved first, so a full disk or quota refuses the save with the file unchanged, and the
-// old content waits in the state folder until the new one is on disk (see UnfinishedSave.h). A file
-// marked append-only or immutable is refused with that reason. A
-// symbolic link is followed by the kernel and written through in place; one that belongs to
-// another user in a sticky folder that everybody may write is refused. Pipes, sockets and devices
-// are refused before they are opened for writing.
+// old content waits in the state folder until the new one is on disk (see OldContentCopy.h); where
+// that copy cannot be made, the save is refused with the reason and the file unchanged. A file
+// marked append-only or immutable is refused with that reason. A symbolic link of the saver's own
+// (or root's) is followed and written through in place; one of another account in a folder that
+// others may write is refused, naming where it points. Pipes, sockets and devices are refused
+// before they are opened for writing. Every step works relative to the file's folder, so that any
+// valid path, however long, can be saved.
 //
 // Throws Failure, having changed no file: for a character the encoding lacks, for a file that is
 // no regular file, for a refused link, or with "Datei "<path>" kann nicht erstellt werden. <why>".
@@ -52,6 +54,9 @@ std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit);
 // damaged, and the message says so.
 void writeTranscript(const QString &path, QStringView text,
                      TranscriptEncoding encoding = TranscriptEncoding::Windows1252);
+
+// Saves bytes exactly as they are, as writeTranscript() saves a text's.
+void writeTranscriptBytes(const QString &path, const QByteArray &bytes);
 
 // Saves the text of the text area's document, as writeTranscript() with its raw text does. The raw
 // text keeps no-break spaces, which the plain-text view would turn into spaces.

@@ -1,51 +1,52 @@
 #pragma once
 
 #include "transcript/StateFolder.h"
-#include "transcript/TranscriptCodec.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include "core/FileToolkit.h"
-
-// While a file is written in place (see writeTranscript()), its old content waits in the state folder,
-// so that a kill or a power cut in the middle, which leaves the file part old and part new, loses
-// nothing: the next start finds the copy, says that the file may be incomplete and can offer the old
-// version back.
-
-// A save in place whose program ended before it was complete.
+// What the next start finds of a save in place whose program ended before it was complete: the copy
+// of the old content that the save left in the state folder (see OldContentCopy.h), and the file as
+// it is now, beside what the save was writing. The old version is offered over the file only where
+// the file is what the save left; a copy that cannot prove itself whole is never offered.
 struct UnfinishedSave {
-    QString target;   // the file that may now be incomplete
+    // The file now, beside the old content and what the save was writing.
+    enum class File {
+        LeftIncomplete, // part new, part old: what the interrupted save left
+        NewComplete,    // the new content, whole: the save had written all of it
+        Unchanged,      // the old content still: the save wrote nothing
+        ChangedSince,   // neither: written by someone else later, replaced, or not readable
+        Missing,
+    };
+
+    QString target;   // the file the save wrote
     QString copyPath; // where its old content waits
     QDateTime startedAt;
+    // The copy holds its old content whole, as its checksum proves.
+    bool whole = false;
+    // For a copy that is not whole: every old byte it holds is in the file too, so it is of no use.
+    bool useless = false;
+    File file = File::ChangedSince;
+    // Where a restore writes the old version: over the file where it is broken or gone, else beside it,
+    // so that both are kept.
+    QString restorePath;
+
+    bool restoresBeside() const { return restorePath != target; }
 };
 
 // The copies left by saves of programs that have ended, oldest first. A save still running is not
-// listed.
+// listed, nor a copy of another user's.
 QList<UnfinishedSave> unfinishedSaves(const QString &folder = stateFolder());
-// The old content of the file, read as readTranscript() reads a file. Throws Failure (German message)
-// when the copy cannot be read.
-DecodedTranscript oldVersion(const UnfinishedSave &save);
+
+// Writes the old bytes exactly as they were to save.restorePath (itself a safe save: replaced, or in
+// place with a copy of its own), and only then removes the copy. Throws Failure (German message),
+// with the copy kept, when the copy is not whole or cannot be read, or the file cannot be written.
+void restoreOldVersion(const UnfinishedSave &save);
+
 // Removes the copy once the user has decided; false when it cannot be removed.
 bool discardUnfinishedSave(const UnfinishedSave &save);
 
-// For writeTranscript(): the old content of a file about to be written in place, kept (0600, synced)
-// in the state folder until remove(). Best effort: without a state folder of the user's own, or for a
-// file that cannot be read, there is no copy and the save goes on.
-class OldContentCopy {
-public:
-    OldContentCopy(const QByteArray &target, qint64 size, const QString &folder = stateFolder());
-    OldContentCopy(const OldContentCopy &) = delete;
-    OldContentCopy &operator=(const OldContentCopy &) = delete;
-
-    bool exists() const { return m_file.isOpen(); }
-    // The write is complete and synced: the copy goes.
-    void remove();
-
-private:
-    FileDescriptor m_folder;
-    FileDescriptor m_file; // locked while the save runs
-    QByteArray m_name;
-};
+// A copy that is not whole but may hold bytes found nowhere else: renamed so that it is not looked at
+// again at every start. Returns where it is now (its old path when it cannot be renamed).
+QString setAsideUnfinishedSave(const UnfinishedSave &save);
