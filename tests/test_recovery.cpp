@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,6 +386,35 @@ void TestRecovery::textsOfTheQuestions()
     QCOMPARE(RecoveryPrompt::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
     QCOMPARE(RecoveryPrompt::keptText(leftover),
              QStringLiteral("Der gerettete Text bleibt erhalten unter: /home/anna/.local/state/hearback/hearback-42-x.txt"));
+
+    // The date is German whatever the system's language.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    UnfinishedSave save;
+    save.target = QStringLiteral("/home/anna/Interviews/Müller.txt");
+    save.copyPath = QStringLiteral("/home/anna/.local/state/hearback/ueberschreiben-42-x.alt");
+    save.startedAt = QDateTime(QDate(2026, 12, 15), QTime(14, 3, 59));
+    save.whole = true;
+    save.file = UnfinishedSave::File::LeftIncomplete;
+    save.restorePath = save.target;
+    QCOMPARE(RecoveryPrompt::unfinishedSaveQuestion(save),
+             QStringLiteral("Hearback wurde am 15.12.2026 14:03 beendet, während es „/home/anna/Interviews/Müller.txt“ "
+                            "speicherte. Die Datei ist unvollständig: teils neuer, teils alter Text. Die alte Fassung "
+                            "der Datei wiederherstellen?"));
+    QVERIFY(RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
+    save.file = UnfinishedSave::File::ChangedSince;
+    save.restorePath = QStringLiteral("/home/anna/Interviews/Müller (alte Fassung).txt");
+    QCOMPARE(RecoveryPrompt::unfinishedSaveQuestion(save),
+             QStringLiteral("Hearback wurde am 15.12.2026 14:03 beendet, während es „/home/anna/Interviews/Müller.txt“ "
+                            "speicherte. Die Datei wurde danach geändert oder ersetzt, vielleicht von einem anderen "
+                            "Programm oder Benutzer; ihr jetziger Inhalt ist neuer als die alte Fassung. Die alte "
+                            "Fassung daneben als „Müller (alte Fassung).txt“ speichern? „Müller.txt“ bleibt dabei, wie "
+                            "es ist."));
+    QVERIFY(!RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
+    for (const UnfinishedSave::File file : {UnfinishedSave::File::NewComplete, UnfinishedSave::File::Missing}) {
+        save.file = file;
+        QVERIFY(!RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
+    }
 }
 
 // Another account on the machine, for the files it leaves where this user's state folder is.

@@ -162,8 +162,15 @@ void SittingsTest::aFileChangedOnDiskIsAskedAbout()
     QCOMPARE(h.questions, QStringList{QStringLiteral("geändert: ") + path});
     QCOMPARE(contents(path), QByteArray("Anfang und ein Nachtrag"));
 
+    // "Neu laden" replaces what was typed, which undo brings back, as the question says.
+    QVERIFY(TranscriptSession::changedFileQuestion(path).contains(QStringLiteral("Strg+Z (Rückgängig)")));
     h.changedFileAnswer = TranscriptSession::ChangedFileAnswer::Reload;
     FailureDisplay::run([&] { h.window->saveTranscript(); });
+    h.waitForTranscript();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Anfang und ein Nachtrag"));
+    h.transcript()->undo();
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Anfang\ngetippt"));
+    h.transcript()->redo();
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Anfang und ein Nachtrag"));
     // Unchanged since the reload: saved without a question.
     h.transcript()->appendPlainText(QStringLiteral("weiter"));

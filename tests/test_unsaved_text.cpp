@@ -12,9 +12,15 @@
 #include "app/TranscriptSession.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/Harness.h"
+#include "transcript/OldContentCopy.h"
 #include "transcript/RecoveryStore.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
+#include "transcript/UnfinishedSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Answer = UnsavedTextQuestion::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -31,6 +37,8 @@ private slots:
     void leftoverTextIsOffered_data();
     void leftoverTextIsOffered();
     void aLongRescuedTextKeepsItsCopyWhileItGoesIn();
+    void unfinishedSaveIsOfferedOnlyWhereItHelps_data();
+    void unfinishedSaveIsOfferedOnlyWhereItHelps();
     void terminationSignalKeepsTheText();
     void programEndsCleanlyOnTerminationSignal_data();
     void programEndsCleanlyOnTerminationSignal();
@@ -205,6 +213,115 @@ void UnsavedTextTest::leftoverTextIsOffered()
         QVERIFY(h.transcript()->toPlainText().isEmpty());
         QCOMPARE(QFile::exists(leftoverPath), outcome == "kept");
         QCOMPARE(notes, outcome == "kept" ? QStringList{RecoveryPrompt::keptText({leftoverPath, 27, {}})} : QStringList{});
+    }
+}
+
+void UnsavedTextTest::unfinishedSaveIsOfferedOnlyWhereItHelps_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("outcome"); // restored, beside, kept, deleted, set aside
+
+    QTest::addRow("cut short while written") << "partial copy" << false << false << "deleted";
+    QTest::addRow("damaged, file changed since") << "damaged copy" << false << false << "set aside";
+    QTest::addRow("file left incomplete, Ja") << "left incomplete" << true << true << "restored";
+    QTest::addRow("file left incomplete, Nein") << "left incomplete" << true << false << "kept";
+    QTest::addRow("file written later, Ja") << "changed since" << true << true << "beside";
+    QTest::addRow("save wrote nothing") << "unchanged" << false << false << "deleted";
+}
+
+// At the next start, the old content of an interrupted save in place is offered only where it can
+// help: whole, and over the file only where the file is what the save left (Ja the default then);
+// the old bytes come back exactly as they were.
+void UnsavedTextTest::unfinishedSaveIsOfferedOnlyWhereItHelps()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    QFETCH(QString, outcome);
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto unset = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+    const QString target = m_dir.filePath(QStringLiteral("abschrift-%1.txt").arg(QTest::currentDataTag()));
+    const QByteArray old = QByteArray("I: Grüß Gott.\nB: Guten Tag.\n").repeated(2000); // LF, as written elsewhere
+    const QByteArray newBytes = QByteArray("neu\r\n").repeated(3000);
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        return file.open(mode) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(writeBytes(target, old, QIODevice::WriteOnly));
+    const QString copyFolder = stateFolder();
+    if (situation == "partial copy") {
+        // As an earlier program left it: the path, NUL, the first third of the content.
+        QVERIFY(makeStateFolders(copyFolder));
+        QVERIFY(writeBytes(copyFolder + "/ueberschreiben-4242-x.alt", QFile::encodeName(target) + '\0' + old.left(old.size() / 3),
+                           QIODevice::WriteOnly));
+    } else {
+        // A save in place that ended once its copy was whole.
+        const QByteArray path = QFile::encodeName(target);
+        FileDescriptor file(::open(path.constData(), O_RDWR | O_CLOEXEC));
+        struct stat info;
+        QCOMPARE(::fstat(file.get(), &info), 0);
+        OldContentCopy copy(file.get(), info, path, newBytes, {});
+        QVERIFY2(copy.exists(), qPrintable(copy.why()));
+        if (situation == "left incomplete")
+            QCOMPARE(::pwrite(file.get(), newBytes.constData(), 8192, 0), ssize_t(8192));
+    }
+    if (situation == "changed since" || situation == "damaged copy")
+        QVERIFY(writeBytes(target, "Nachtrag", QIODevice::Append));
+    if (situation == "damaged copy") {
+        const QString copy = QDir(copyFolder).entryInfoList({"ueberschreiben-*"}, QDir::Files).first().filePath();
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(200) && file.write("X") == 1);
+    }
+    QFile now(target);
+    QVERIFY(now.open(QIODevice::ReadOnly));
+    const QByteArray fileBefore = now.readAll();
+    now.close();
+
+    Harness h;
+    QStringList questions, notes;
+    auto *prompt = h.find<RecoveryPrompt>("recoveryPrompt");
+    const QList<UnfinishedSave> offered = unfinishedSaves();
+    prompt->answer = [&](const QString &question) {
+        questions << question;
+        return answer;
+    };
+    prompt->noted = [&](const QString &note) { notes << note; };
+    h.window->offerRecoveredText();
+
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<fehlt>");
+    };
+    const QStringList left = QDir(copyFolder).entryList({"ueberschreiben-*"}, QDir::Files);
+    if (asked) {
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(questions.first(), RecoveryPrompt::unfinishedSaveQuestion(offered.first()));
+        QCOMPARE(RecoveryPrompt::unfinishedSaveDefaultsToYes(offered.first()), situation == "left incomplete");
+    }
+    if (outcome == "restored") {
+        QCOMPARE(contents(target), old);
+    } else if (outcome == "beside") {
+        QVERIFY2(questions.first().contains("danach geändert"), qPrintable(questions.first()));
+        QCOMPARE(contents(target), fileBefore);
+        QCOMPARE(contents(offered.first().restorePath), old);
+    } else {
+        QCOMPARE(contents(target), fileBefore);
+    }
+    if (outcome == "kept") {
+        QCOMPARE(notes, QStringList{RecoveryPrompt::unfinishedSaveKeptText(offered.first())});
+        QCOMPARE(left.size(), 1);
+    } else if (outcome == "set aside") {
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().endsWith(".alt.unvollstaendig"));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().endsWith(QDir(copyFolder).filePath(left.first())), qPrintable(notes.first()));
+    } else {
+        QCOMPARE(notes, QStringList{});
+        QCOMPARE(left, QStringList{});
     }
 }
 
