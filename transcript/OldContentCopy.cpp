@@ -69,19 +69,19 @@ bool isCutHeader(QByteArrayView bytes)
     return bytes.size() < headerSize && QByteArrayView(headerMagic).startsWith(bytes.first(qMin<qsizetype>(16, bytes.size())));
 }
 
-QByteArray trailerFor(qint64 lengthBefore, QByteArrayView sha256)
+QByteArray trailerFor(qint64 lengthBefore, QByteArrayView checksum)
 {
     QByteArray trailer;
     append64(trailer, quint64(lengthBefore));
-    trailer.append(sha256);
+    trailer.append(checksum);
     trailer.append(trailerMagic);
     return trailer;
 }
 
-bool isTrailerOf(QByteArrayView trailer, qint64 lengthBefore, QByteArrayView sha256)
+bool isTrailerOf(QByteArrayView trailer, qint64 lengthBefore, QByteArrayView checksum)
 {
     return trailer.size() == trailerSize && field64(trailer, 0) == quint64(lengthBefore)
-        && trailer.sliced(8, 32) == sha256 && trailer.sliced(40) == QByteArrayView(trailerMagic);
+        && trailer.sliced(8, 32) == checksum && trailer.sliced(40) == QByteArrayView(trailerMagic);
 }
 
 quint64 blockCount(quint64 length)
@@ -91,7 +91,7 @@ quint64 blockCount(quint64 length)
 
 QByteArray blockHash(QByteArrayView block)
 {
-    return QCryptographicHash::hash(block, QCryptographicHash::Sha256).left(blockHashSize);
+    return QCryptographicHash::hash(block, checksumAlgorithm).left(blockHashSize);
 }
 
 QByteArray blockHashes(QByteArrayView content)
@@ -190,10 +190,10 @@ bool OldContentCopy::write(int old, const struct stat &info, const QByteArray &t
     header.device = quint64(info.st_dev);
     const QByteArray start = OldContentLayout::encodeHeader(header) + target;
     const QByteArray hashes = OldContentLayout::blockHashes(newContent);
-    QCryptographicHash sha(QCryptographicHash::Sha256);
-    sha.addData(start);
-    sha.addData(oldContent);
-    sha.addData(hashes);
+    QCryptographicHash checksum(OldContentLayout::checksumAlgorithm);
+    checksum.addData(start);
+    checksum.addData(oldContent);
+    checksum.addData(hashes);
     const qint64 lengthBefore = start.size() + oldContent.size() + hashes.size();
 
     // The trailer goes last: a copy cut short anywhere before it never passes for a whole one.
@@ -203,7 +203,7 @@ bool OldContentCopy::write(int old, const struct stat &info, const QByteArray &t
     whole = whole && written(oldContent);
     if (whole && stepDone)
         stepDone("old content copied");
-    whole = whole && written(hashes) && written(OldContentLayout::trailerFor(lengthBefore, sha.result()))
+    whole = whole && written(hashes) && written(OldContentLayout::trailerFor(lengthBefore, checksum.result()))
         && ::fsync(file.get()) == 0;
     if (!whole) {
         const int errorNumber = errno;

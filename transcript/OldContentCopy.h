@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QString>
 
 #include <optional>
@@ -19,13 +20,15 @@
 //           file's size, time, inode and device before the write
 //   the target's path, then the old bytes exactly as they were
 //   a short hash of each block of the new content
-//   trailer, written last: the length of all before it, its SHA-256, a magic
+//   trailer, written last: the length of all before it, its checksum (BLAKE2b-256), a magic
 namespace OldContentLayout {
 
 constexpr qsizetype headerSize = 16 + 9 * 8;
 constexpr qsizetype trailerSize = 8 + 32 + 8;
 constexpr qsizetype blockSize = 4096;
 constexpr qsizetype blockHashSize = 8;
+// Of the whole copy and of each block: fast (several times SHA-256's speed here), and 32 bytes.
+constexpr QCryptographicHash::Algorithm checksumAlgorithm = QCryptographicHash::Blake2b_256;
 
 struct Header {
     quint64 pathLength = 0;
@@ -45,8 +48,8 @@ std::optional<Header> decodeHeader(QByteArrayView bytes);
 // Whether the bytes are the start of a header cut short: a copy that holds nothing yet.
 bool isCutHeader(QByteArrayView bytes);
 // The trailer that proves the bytes before it whole.
-QByteArray trailerFor(qint64 lengthBefore, QByteArrayView sha256);
-bool isTrailerOf(QByteArrayView trailer, qint64 lengthBefore, QByteArrayView sha256);
+QByteArray trailerFor(qint64 lengthBefore, QByteArrayView checksum);
+bool isTrailerOf(QByteArrayView trailer, qint64 lengthBefore, QByteArrayView checksum);
 
 quint64 blockCount(quint64 length);
 // The short hash of a block, and of every block of a content in turn.

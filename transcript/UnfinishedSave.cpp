@@ -91,9 +91,8 @@ Copy parseCopy(const QByteArray &bytes)
     if (size != pathEnd + header->oldLength + hashesLength + trailerSize)
         return copy;
     const qsizetype lengthBefore = bytes.size() - trailerSize;
-    const QByteArray sha = QCryptographicHash::hash(QByteArrayView(bytes).first(lengthBefore),
-                                                    QCryptographicHash::Sha256);
-    copy.whole = isTrailerOf(QByteArrayView(bytes).sliced(lengthBefore), lengthBefore, sha);
+    const QByteArray checksum = QCryptographicHash::hash(QByteArrayView(bytes).first(lengthBefore), checksumAlgorithm);
+    copy.whole = isTrailerOf(QByteArrayView(bytes).sliced(lengthBefore), lengthBefore, checksum);
     if (copy.whole)
         copy.newHashes = bytes.mid(qsizetype(oldEnd), qsizetype(hashesLength));
     return copy;
