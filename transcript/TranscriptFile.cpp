@@ -398,8 +398,8 @@ void writeInPlace(const SaveName &save, const struct stat *link, const QByteArra
 
 // A link that another account could have put into a folder that it may write may point anywhere
 // that account chose, the saver's own files among them: such a link is never followed. Trusted are
-// links of the saver and of root, and any link in a folder that only its owner may write, where the
-// link's owner is not that folder's owner (it cannot have made the link there itself).
+// links of the saver and of root, and a link of another account in a folder that neither that
+// account nor any group may write (it cannot have made the link there itself: root did, or a copy).
 void refuseForeignLink(const SaveName &save, const struct stat &link, const QString &shownPath)
 {
     struct stat folder;
