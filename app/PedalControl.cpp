@@ -1,0 +1,34 @@
+#include "app/PedalControl.h"
+
+#include "app/FailureDisplay.h"
+#include "playback/Recording.h"
+
+PedalControl::PedalControl(Recording &recording, Runner run, QObject *parent)
+    : QObject(parent), m_recording(recording), m_run(std::move(run))
+{
+}
+
+void PedalControl::pedalChanged(Pedal pedal, bool down)
+{
+    FailureDisplay::run([&] {
+        bool &holding = m_holdingToPlay[std::size_t(pedal)];
+        if (down && m_assignment.playsWhileHeld(pedal)) {
+            holding = true;
+            playWhileHeld(true);
+        } else if (!down && holding) {
+            holding = false;
+            playWhileHeld(false);
+        } else if (down) {
+            if (const std::optional<TypingCommand> command = m_assignment.commandOf(pedal))
+                m_run(*command);
+        }
+    });
+}
+
+void PedalControl::playWhileHeld(bool down)
+{
+    // Pause / Weiter only where it moves the right way: resuming honours "Beim Fortsetzen zurückspringen".
+    const bool playing = m_recording.player().isPlaying();
+    if (down != playing)
+        m_recording.loop().pauseOrResume();
+}
