@@ -35,7 +35,9 @@ const PedalModel *modelOf(udev_device *hidraw)
     return vendor && product ? findPedalModel(*vendor, *product) : nullptr;
 }
 
-QString accessProblem(const QString &path, const PedalModel &model, int error)
+} // namespace
+
+QString pedalOpenProblem(const QString &path, const PedalModel &model, int error)
 {
     const QString device = QStringLiteral("%1 (%2)").arg(path, QString::fromLatin1(model.name));
     if (error == EACCES || error == EPERM)
@@ -46,8 +48,6 @@ QString accessProblem(const QString &path, const PedalModel &model, int error)
             .arg(device, systemErrorText(error));
     return QStringLiteral("Der Fußschalter %1 lässt sich nicht öffnen: %2.").arg(device, systemErrorText(error));
 }
-
-} // namespace
 
 PedalMonitor::PedalMonitor(QObject *parent) : QObject(parent) {}
 
@@ -142,7 +142,7 @@ void PedalMonitor::openDevice(const QString &path, const PedalModel &model)
     forget(path); // a node number comes back with the next device plugged in
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_refused.append({path, QString::fromLatin1(model.name), accessProblem(path, model, errno)});
+        m_refused.append({path, QString::fromLatin1(model.name), pedalOpenProblem(path, model, errno)});
         emit devicesChanged();
         return;
     }

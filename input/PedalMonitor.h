@@ -13,6 +13,9 @@ struct udev;
 struct udev_device;
 struct udev_monitor;
 
+// Why the node cannot be opened, for the user: without access, how to get it.
+QString pedalOpenProblem(const QString &path, const PedalModel &model, int error);
+
 // Finds the known foot controls among the hidraw devices through udev, at start and whenever one is
 // plugged in, and reads each with a PedalReader. What all of them report is merged: a pedal is down
 // while any device holds it. A device that cannot be opened is kept with the reason, for the dialog.

@@ -44,6 +44,7 @@ void PedalReader::readAvailable()
     for (int i = 0; i < reportsPerWake && m_fd >= 0; ++i) {
         const ssize_t size = ::read(m_fd, buffer.data(), buffer.size());
         if (size > 0) {
+            ++m_read;
             const std::optional<PedalsHeld> state =
                 size > largestReport ? std::nullopt : pedalsHeld(m_model, QByteArrayView(buffer.data(), size));
             if (state)

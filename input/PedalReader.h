@@ -28,6 +28,7 @@ public:
     QString path() const { return m_path; }
     bool isOpen() const { return m_fd >= 0; }
     PedalsHeld held() const { return m_announced; }
+    qint64 reportsRead() const { return m_read; }
     qint64 ignoredReports() const { return m_ignored; }
     qint64 droppedPresses() const { return m_dropped; }
 
@@ -49,6 +50,7 @@ private:
     QString m_path;
     QSocketNotifier *m_notifier;
     PedalsHeld m_announced = 0;
+    qint64 m_read = 0;
     qint64 m_ignored = 0;
     qint64 m_dropped = 0;
     double m_pressBudget = pressBurst;
