@@ -10,6 +10,47 @@
 
 #include "app/Named.h"
 
+namespace {
+
+// Takes one key combination and stops there, at once: Qt's editor waits a second for more, which would
+// make a sequence of them.
+class SingleKeyEdit : public QKeySequenceEdit {
+public:
+    SingleKeyEdit(const QKeySequence &key, QWidget *parent) : QKeySequenceEdit(key, parent)
+    {
+        // The clear button empties it; a new recording empties it too, but that is no choice.
+        connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &now) {
+            if (now.isEmpty() && !m_pressing && chosen)
+                chosen(now);
+        });
+    }
+    std::function<void(const QKeySequence &)> chosen;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        m_pressing = true;
+        QKeySequenceEdit::keyPressEvent(event);
+        m_pressing = false;
+        const QKeySequence key = keySequence();
+        if (key.isEmpty())
+            return;
+        const QKeySequence first(key[0]);
+        {
+            const QSignalBlocker quiet(this);
+            clear(); // ends the recording
+            setKeySequence(first);
+        }
+        if (chosen)
+            chosen(first);
+    }
+
+private:
+    bool m_pressing = false;
+};
+
+} // namespace
+
 KeyBindingDialog::KeyBindingDialog(const KeyBindings &bindings, QList<UsedKey> used, QWidget *parent)
     : QDialog(parent), m_bindings(bindings), m_used(std::move(used))
 {
@@ -48,13 +89,12 @@ QTableWidget *KeyBindingDialog::createTable()
         const TypingCommandInfo &info = commands[std::size_t(row)];
         table->setItem(row, 0, new QTableWidgetItem(info.title));
         table->setItem(row, 1, new QTableWidgetItem(info.fixedKey.toString(QKeySequence::NativeText)));
-        auto *editor = named(new QKeySequenceEdit(m_bindings.secondKey(info.command), table),
+        auto *editor = named(new SingleKeyEdit(m_bindings.secondKey(info.command), table),
                              QStringLiteral("secondKey_") + QLatin1String(info.id));
         editor->setClearButtonEnabled(true);
         m_editors[std::size_t(info.command)] = editor;
         table->setCellWidget(row, 2, editor);
-        connect(editor, &QKeySequenceEdit::keySequenceChanged, this,
-                [this, command = info.command](const QKeySequence &key) { take(command, key); });
+        editor->chosen = [this, command = info.command](const QKeySequence &key) { take(command, key); };
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
