@@ -100,7 +100,8 @@ void InputCommands::editKeys()
 
 void InputCommands::editPedals()
 {
-    auto *dialog = new PedalDialog(m_pedalControl->assignment(), *m_pedals, m_recording.loop().resumeBackMs(), &m_window);
+    auto *dialog =
+        new PedalDialog(m_pedalControl->assignment(), *m_pedals, m_recording.loop().resumeBackMs(), &m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const PedalAssignment assignment = dialog->assignment();

@@ -69,7 +69,8 @@ KeyBindingDialog::KeyBindingDialog(const KeyBindings &bindings, QList<UsedKey> u
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton *resetButton =
-        named(buttons->addButton(QStringLiteral("Zurücksetzen"), QDialogButtonBox::ResetRole), QStringLiteral("resetKeysButton"));
+        named(buttons->addButton(QStringLiteral("Zurücksetzen"), QDialogButtonBox::ResetRole),
+              QStringLiteral("resetKeysButton"));
     connect(resetButton, &QPushButton::clicked, this, &KeyBindingDialog::reset);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -81,7 +82,8 @@ QTableWidget *KeyBindingDialog::createTable()
 {
     const std::span<const TypingCommandInfo> commands = typingCommands();
     auto *table = named(new QTableWidget(int(commands.size()), 3, this), QStringLiteral("keyTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Befehl"), QStringLiteral("Taste"), QStringLiteral("Zweite Taste")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Befehl"), QStringLiteral("Taste"), QStringLiteral("Zweite Taste")});
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

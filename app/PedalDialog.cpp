@@ -47,7 +47,8 @@ QWidget *PedalDialog::createAssignment(int resumeBackMs)
     auto *box = new QGroupBox(QStringLiteral("Befehle"), this);
     auto *form = new QFormLayout(box);
     for (int i = 0; i < pedalCount; ++i) {
-        auto *combo = named(new QComboBox(box), QStringLiteral("pedalCommand_") + QLatin1String(PedalAssignment::idOf(Pedal(i))));
+        const QString id = QLatin1String(PedalAssignment::idOf(Pedal(i)));
+        auto *combo = named(new QComboBox(box), QStringLiteral("pedalCommand_") + id);
         combo->addItem(QStringLiteral("Nichts"), QString());
         for (const TypingCommandInfo &info : typingCommands())
             combo->addItem(info.title, QLatin1String(info.id));
@@ -68,7 +69,8 @@ QWidget *PedalDialog::createAssignment(int resumeBackMs)
                          QStringLiteral("pedalResumeBack"));
     resume->setWordWrap(true);
     form->addRow(QString(), resume);
-    connect(m_commands[std::size_t(Pedal::Middle)], &QComboBox::currentIndexChanged, this, &PedalDialog::enableMiddleModes);
+    connect(m_commands[std::size_t(Pedal::Middle)], &QComboBox::currentIndexChanged, this,
+            &PedalDialog::enableMiddleModes);
     return box;
 }
 
@@ -94,7 +96,8 @@ PedalAssignment PedalDialog::assignment() const
 
 void PedalDialog::enableMiddleModes()
 {
-    const bool pauses = m_commands[std::size_t(Pedal::Middle)]->currentData().toString() == QLatin1String("pauseOrResume");
+    const QString middle = m_commands[std::size_t(Pedal::Middle)]->currentData().toString();
+    const bool pauses = middle == QLatin1String(infoOf(TypingCommand::PauseResume).id);
     m_holds->setEnabled(pauses);
     m_toggles->setEnabled(pauses);
 }

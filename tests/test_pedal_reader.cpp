@@ -312,7 +312,9 @@ void PedalReaderTest::udevRuleNamesExactlyTheKnownPedals()
     }
     QStringList known;
     for (const PedalModel &model : knownPedalModels())
-        known << QStringLiteral("%1:%2").arg(model.vendorId, 4, 16, QLatin1Char('0')).arg(model.productId, 4, 16, QLatin1Char('0'));
+        known << QStringLiteral("%1:%2")
+                     .arg(model.vendorId, 4, 16, QLatin1Char('0'))
+                     .arg(model.productId, 4, 16, QLatin1Char('0'));
     QCOMPARE(named, known);
 }
 
