@@ -1,5 +1,7 @@
 #include "app/PedalControl.h"
 
+#include <QApplication>
+
 #include "app/FailureDisplay.h"
 #include "playback/Recording.h"
 
@@ -10,6 +12,10 @@ PedalControl::PedalControl(Recording &recording, Runner run, QObject *parent)
 
 void PedalControl::pedalChanged(Pedal pedal, bool down)
 {
+    // While a dialog or a message asks something, a foot does not reach past it (a failing step would
+    // pile message on message); letting go of a pedal that plays still pauses.
+    if (down && QApplication::activeModalWidget())
+        return;
     FailureDisplay::run([&] {
         bool &holding = m_holdingToPlay[std::size_t(pedal)];
         if (down && m_assignment.playsWhileHeld(pedal)) {

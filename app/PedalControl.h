@@ -9,7 +9,8 @@ class Recording;
 
 // Turns the pedals' downs and ups into the commands assigned to them. A pedal that plays while held
 // resumes (or starts the stretch) when it goes down and pauses when it comes up, also when its device is
-// unplugged while held: the reader lets go of every pedal at the end.
+// unplugged while held: the reader lets go of every pedal at the end. Presses are ignored while a dialog
+// or a message is open.
 class PedalControl : public QObject {
     Q_OBJECT
 public:

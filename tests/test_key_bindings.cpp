@@ -10,6 +10,7 @@
 
 #include "app/InputCommands.h"
 #include "app/KeyBindingDialog.h"
+#include "app/Settings.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 
@@ -50,6 +51,7 @@ private slots:
     void refusedKeyInTheDialogKeepsTheOld();
     void keptBetweenRunsAndReset();
     void cancelKeepsTheKeysInForce();
+    void handEditedKeysThatTypingNeedsAreNotTaken();
 
 private:
     void setSecondKey(TypingCommand command, QKeyCombination key);
@@ -255,6 +257,32 @@ void KeyBindingsTest::cancelKeepsTheKeysInForce()
     press(dialog->editorOf(TypingCommand::StepForward), QKeyCombination(Qt::Key_F6));
     dialog->reject();
     QCOMPARE(inputOf(*m_h)->keyBindings().secondKey(TypingCommand::StepForward), QKeySequence(Qt::Key_F5));
+}
+
+void KeyBindingsTest::handEditedKeysThatTypingNeedsAreNotTaken()
+{
+    const QString configHome = m_h->configHome;
+    auto ownFolder = std::move(m_h->ownConfigHome);
+    m_h.reset();
+    {
+        Settings edited(configHome + QStringLiteral("/hearback/hearback.conf"));
+        edited.setSecondKey(QStringLiteral("stepForward"), QStringLiteral("A"));
+        edited.setSecondKey(QStringLiteral("stepBack"), QStringLiteral("Ctrl+Space"));
+        edited.setSecondKey(QStringLiteral("faster"), QStringLiteral("F7"));
+    }
+    m_h = std::make_unique<Harness>(configHome);
+    const KeyBindings &kept = inputOf(*m_h)->keyBindings();
+    QCOMPARE(kept.secondKey(TypingCommand::StepForward), QKeySequence());
+    QCOMPARE(kept.secondKey(TypingCommand::StepBack), QKeySequence());
+    QCOMPARE(kept.secondKey(TypingCommand::Faster), QKeySequence(Qt::Key_F7));
+    // An "a" is still an "a".
+    m_h->window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    m_h->transcript()->setFocus();
+    QTest::keyClicks(m_h->transcript(), QStringLiteral("aa"));
+    QCOMPARE(m_h->transcript()->toPlainText(), QStringLiteral("aa"));
+    QVERIFY(m_h->engine->calls.isEmpty());
+    m_h.reset();
 }
 
 QTEST_MAIN(KeyBindingsTest)

@@ -95,6 +95,7 @@ private slots:
     void unpluggedWhileHeldPauses();
     void middlePedalToggles();
     void pedalsTakeTheChosenCommands();
+    void pressesWaitWhileADialogIsOpen();
     void dialogNamesTheDevicesAndWhyOneCannotBeRead();
     void assignmentIsKeptAndReset();
 
@@ -197,6 +198,24 @@ void PedalCommandsTest::pedalsTakeTheChosenCommands()
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("#00:00:00-0# "));
     QCOMPARE(h.caption("tempoCaption")->text(), QStringLiteral("Tempo 90 %"));
     QCOMPARE(h.engine->calls, QStringList{"speed 0.9"});
+}
+
+void PedalCommandsTest::pressesWaitWhileADialogIsOpen()
+{
+    Harness &h = *m_h;
+    FakePedal pedal(inputOf(h)->pedals());
+    pedal.hold({Pedal::Middle});
+    QCOMPARE(h.player()->mode(), Player::Mode::Playing);
+    PedalDialog *dialog = openPedalDialog(h);
+    pedal.tap(Pedal::Right);
+    QCOMPARE(h.loop()->loopStart(), 0);
+    // Letting go still pauses.
+    pedal.hold({});
+    QCOMPARE(h.player()->mode(), Player::Mode::Paused);
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+    pedal.tap(Pedal::Right);
+    QCOMPARE(h.loop()->loopStart(), 4000);
 }
 
 void PedalCommandsTest::dialogNamesTheDevicesAndWhyOneCannotBeRead()
