@@ -222,6 +222,9 @@ void KeyBindingsTest::refusedKeyInTheDialogKeepsTheOld()
     press(dialog->editorOf(TypingCommand::Faster), QKeyCombination(Qt::Key_F7));
     QVERIFY(refusal->text().isEmpty());
     QCOMPARE(dialog->bindings().secondKey(TypingCommand::Faster), QKeySequence(Qt::Key_F7));
+    // The editor's clear button takes the key away.
+    dialog->editorOf(TypingCommand::Faster)->clear();
+    QCOMPARE(dialog->bindings().secondKey(TypingCommand::Faster), QKeySequence());
     dialog->reject();
 }
 
