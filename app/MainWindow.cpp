@@ -22,6 +22,7 @@
 #include "app/FileChooser.h"
 #include "app/FollowHighlight.h"
 #include "app/GoToDialog.h"
+#include "app/InputCommands.h"
 #include "app/LeftoverList.h"
 #include "app/Named.h"
 #include "app/NoticeLine.h"
@@ -162,6 +163,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
     m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
     m_followHighlight = new FollowHighlight(m_transcript, m_marks);
+    m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     createMenu();
     connectControls();
     connectRecording();
@@ -874,6 +876,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (target->window() == this && (target == focus || (!focus && target == this))) {
             const auto *key = static_cast<QKeyEvent *>(event);
             FailureDisplay::run([this, key] { previewStepKeys(key->key(), key->modifiers()); });
+            // A second key of the user's runs its command and goes no further: it types nothing.
+            if (m_inputCommands->takeSecondKey(key->keyCombination()))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event); // the key goes on to the focused control

@@ -13,6 +13,7 @@ class FollowHighlight;
 class GoToDialog;
 class MarkIndex;
 class InfoWindow;
+class InputCommands;
 class MediaEngine;
 class NoticeLine;
 class PanelStatusBar;
@@ -190,6 +191,7 @@ private:
     QAction *m_alignAction = nullptr;
     QAction *m_followAction = nullptr;
     QList<QAction *> m_resumeBackActions;
+    InputCommands *m_inputCommands;
 
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "app/FailureDisplay.h"
+#include "app/InputCommands.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
@@ -120,6 +121,8 @@ void MainWindow::createPlaybackMenu()
                [this] { goToLastPlace(); });
     menu->addSeparator();
     createPlaybackOptions(menu);
+    menu->addSeparator();
+    m_inputCommands->addMenuCommands(menu);
 }
 
 void MainWindow::createPlaybackOptions(QMenu *menu)

@@ -171,6 +171,43 @@ void Settings::setSpeakers(const QStringList &speakers)
     store(QStringLiteral("transcript/speakers"), speakers);
 }
 
+QString Settings::secondKey(const QString &command) const
+{
+    return m_settings.value(QStringLiteral("secondKeys/") + command).toString();
+}
+
+void Settings::setSecondKey(const QString &command, const QString &key)
+{
+    if (key.isEmpty())
+        m_settings.remove(QStringLiteral("secondKeys/") + command);
+    else
+        m_settings.setValue(QStringLiteral("secondKeys/") + command, key);
+    changed();
+}
+
+std::optional<QString> Settings::pedalCommand(const QString &pedal) const
+{
+    const QVariant value = m_settings.value(QStringLiteral("pedals/") + pedal);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+void Settings::setPedalCommand(const QString &pedal, const QString &command)
+{
+    store(QStringLiteral("pedals/") + pedal, command);
+}
+
+bool Settings::middlePedalToggles() const
+{
+    return m_settings.value(QStringLiteral("pedals/middleToggles"), false).toBool();
+}
+
+void Settings::setMiddlePedalToggles(bool toggles)
+{
+    store(QStringLiteral("pedals/middleToggles"), toggles);
+}
+
 QSize Settings::grownWindowSize() const
 {
     const QSize size = m_settings.value(QStringLiteral("window/grownSize")).toSize();

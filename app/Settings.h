@@ -39,6 +39,17 @@ public:
     // Empty at first start: the caller has its own default list.
     QStringList speakers() const;
     void setSpeakers(const QStringList &speakers);
+    // The second key of a command that works while typing, by the command's id, in Qt's portable text
+    // ("Alt+F5"); empty when none is set.
+    QString secondKey(const QString &command) const;
+    void setSecondKey(const QString &command, const QString &key);
+    // The command of a foot pedal ("left", "middle", "right") by its id: "none" for none, nothing when the
+    // user never chose (the caller has the defaults); and whether the middle pedal toggles instead of
+    // playing while held.
+    std::optional<QString> pedalCommand(const QString &pedal) const;
+    void setPedalCommand(const QString &pedal, const QString &command);
+    bool middlePedalToggles() const;
+    void setMiddlePedalToggles(bool toggles);
     // The window's size while it grows with the window; invalid when none was kept.
     QSize grownWindowSize() const;
     void setGrownWindowSize(QSize size);

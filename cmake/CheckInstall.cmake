@@ -1,5 +1,6 @@
 # Installs the build in BUILD_DIR into the empty prefix PREFIX and checks that the program, its desktop
-# entry, icon and metainfo land where a Linux desktop looks for them, and that the entry names them.
+# entry, icon and metainfo land where a Linux desktop looks for them, and that the entry names them; and that
+# the udev rule for the foot pedals lands where udev reads it, giving uaccess to hidraw nodes only.
 #   cmake -D BUILD_DIR=<build> -D PREFIX=<dir> -D APP_ID=<id> -P CheckInstall.cmake
 foreach(variable BUILD_DIR PREFIX APP_ID)
   if(NOT ${variable})
@@ -19,7 +20,8 @@ set(program ${PREFIX}/bin/hearback)
 set(entry ${PREFIX}/share/applications/${APP_ID}.desktop)
 set(icon ${PREFIX}/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
 set(metainfo ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml)
-foreach(path ${program} ${entry} ${icon} ${metainfo})
+set(udev_rule ${PREFIX}/lib/udev/rules.d/70-hearback-pedals.rules)
+foreach(path ${program} ${entry} ${icon} ${metainfo} ${udev_rule})
   if(NOT EXISTS ${path} OR IS_DIRECTORY ${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -36,5 +38,15 @@ if(NOT icon_key STREQUAL "Icon=${APP_ID}")
   message(FATAL_ERROR "${entry}: expected 'Icon=${APP_ID}', found '${icon_key}'")
 endif()
 
+file(STRINGS ${udev_rule} rules REGEX "^[^#]")
+if(NOT rules)
+  message(FATAL_ERROR "${udev_rule}: no rules")
+endif()
+foreach(rule ${rules})
+  if(NOT rule MATCHES "^SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"[0-9a-f]+\", ATTRS{idProduct}==\"[0-9a-f]+\", TAG\\+=\"uaccess\"$")
+    message(FATAL_ERROR "${udev_rule}: a rule that does more than uaccess for one hidraw device: ${rule}")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE ${PREFIX})
-message(STATUS "installed and found: ${program}, ${entry}, ${icon}, ${metainfo}")
+message(STATUS "installed and found: ${program}, ${entry}, ${icon}, ${metainfo}, ${udev_rule}")

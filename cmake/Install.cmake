@@ -1,5 +1,6 @@
 # Installs Hearback like any desktop application and packs it as a Debian package:
-#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo
+#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo, and the
+#                                      udev rule that lets the user at the seat read the foot pedals
 #   cd <build> && cpack -G DEB         hearback_3.0.0_amd64.deb
 include(GNUInstallDirs)
 
@@ -10,6 +11,8 @@ install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Under the prefix, not in /etc: /usr/lib/udev/rules.d for the package, where a local rule can override it.
+install(FILES ${HEARBACK_DATA_DIR}/70-hearback-pedals.rules DESTINATION lib/udev/rules.d)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hearback)
