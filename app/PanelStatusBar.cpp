@@ -3,13 +3,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace {
+
+// A panel is one line: a line break in a file's name shows as a visible sign instead of a second line.
+QString oneLine(QString text)
+{
+    static const QString lineBreakSign = QStringLiteral("\u23CE");
+    text.replace(QStringLiteral("\r\n"), lineBreakSign);
+    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(0x0085), QChar(0x2028),
+                                  QChar(0x2029)})
+        text.replace(lineBreak, lineBreakSign);
+    return text;
+}
+
+} // namespace
+
 PanelStatusBar::PanelStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
     for (const Panel &panel : panels) {
-        auto *label = new QLabel(panel.text, this);
+        auto *label = new QLabel(oneLine(panel.text), this);
+        label->setTextFormat(Qt::PlainText); // a name such as "<b>.wav" is no markup
         label->setFixedWidth(panel.width);
         label->setAlignment(panel.alignment | Qt::AlignVCenter);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -27,5 +43,5 @@ QString PanelStatusBar::panelText(int index) const
 
 void PanelStatusBar::setPanelText(int index, const QString &text)
 {
-    m_panels.at(index)->setText(text);
+    m_panels.at(index)->setText(oneLine(text));
 }

@@ -263,6 +263,8 @@ void TestHostileMedia::opensOrRefuses()
     Player &player = *m_parts.player();
 
     const QStringList messages = openThroughMenu(path);
+    // Named on one line, a line break in the name shown as a sign.
+    QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + QString(fileName).replace(u'\n', u'\u23CE'));
 
     if (reason.isEmpty()) {
         QCOMPARE(messages, QStringList());
@@ -286,7 +288,6 @@ void TestHostileMedia::opensOrRefuses()
         QCOMPARE(messages,
                  QStringList{QStringLiteral("„%1“ kann nicht geöffnet werden: %2.").arg(fileName, reason)});
         QVERIFY(!player.engine().isOpen());
-        QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + fileName);
     }
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 
