@@ -99,6 +99,12 @@ QString loadErrorReason(int mpvError)
     }
 }
 
+QString noLengthReason()
+{
+    return QStringLiteral("Die Datei gibt keine Länge an (etwa ein roher Videostrom ohne Container): Darin lässt "
+                          "sich weder springen noch ein Abschnitt wiederholen");
+}
+
 // The reason to refuse a file before mpv sees it, or an empty string. Pipes and devices never reach mpv,
 // since reading them could block forever.
 QString precheckReason(const LocalFileInfo &info)
@@ -558,6 +564,11 @@ void MpvEngine::open(const QString &path)
         if (m_load->endError || number("duration") <= 0)
             refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
+
+    // A bare stream without container (raw H.264) states no length, and mpv cannot jump in it: a jump back
+    // to the loop start would leave it standing for good.
+    if (number("duration") <= 0)
+        refuse(PlaybackError(cannotOpen(fileName, noLengthReason())));
 
     reconnectLostSound(Retry::Now);
     m_entryId = m_load->entryId;

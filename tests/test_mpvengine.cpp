@@ -265,6 +265,9 @@ void TestMpvEngine::refusesWithReason_data()
     QTest::addRow("playlist naming a recording")
         << "playlist" << "Liste.m3u" << "Das Dateiformat wurde nicht erkannt";
     QTest::addRow("picture named .mp3") << "picture" << "Foto.mp3" << "Die Datei enthält weder Ton noch Video";
+    QTest::addRow("raw H.264 stream") << "raw video" << "Strom.h264"
+                                      << "Die Datei gibt keine Länge an (etwa ein roher Videostrom ohne Container): "
+                                         "Darin lässt sich weder springen noch ein Abschnitt wiederholen";
 }
 
 void TestMpvEngine::refusesWithReason()
@@ -299,6 +302,10 @@ void TestMpvEngine::refusesWithReason()
         QVERIFY(!m_recordings.write(name, "#EXTM3U\n" + QFile::encodeName(good) + "\n").isEmpty());
     } else if (kind == "picture") {
         QVERIFY2(!m_recordings.picture(name).isEmpty(), qPrintable(m_recordings.error()));
+    } else if (kind == "raw video") {
+        const QString stream = m_recordings.video(QStringLiteral("h264"), 3);
+        QVERIFY2(!stream.isEmpty(), qPrintable(m_recordings.error()));
+        QVERIFY(QFile::copy(stream, path));
     }
     auto engine = silentEngine();
     engine->open(good);
