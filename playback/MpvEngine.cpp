@@ -629,7 +629,8 @@ int MpvEngine::position() const
     // exactly at the target.
     if (m_heldPosition)
         return *m_heldPosition;
-    return toMilliseconds(heardSeconds().value_or(0));
+    // With a picture, mpv's position is the picture's, which the sound follows.
+    return toMilliseconds(m_hasVideo ? number("time-pos") : heardSeconds().value_or(0));
 }
 
 void MpvEngine::seek(int ms)
@@ -722,7 +723,8 @@ void MpvEngine::setSpeed(double factor)
 std::optional<double> MpvEngine::heardSeconds() const
 {
     double seconds = 0;
-    if (mpv_get_property(m_mpv.get(), "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+    // Below 0 while a video's sound has not begun.
+    if (mpv_get_property(m_mpv.get(), "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0 && seconds >= 0)
         return seconds;
     if (mpv_get_property(m_mpv.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0)
         return seconds;
