@@ -1,22 +1,9 @@
 #include "app/PanelStatusBar.h"
 
+#include "app/OneLine.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-
-namespace {
-
-// A panel is one line: a line break in a file's name shows as a visible sign instead of a second line.
-QString oneLine(QString text)
-{
-    static const QString lineBreakSign = QStringLiteral("\u23CE");
-    text.replace(QStringLiteral("\r\n"), lineBreakSign);
-    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(0x0085), QChar(0x2028),
-                                  QChar(0x2029)})
-        text.replace(lineBreak, lineBreakSign);
-    return text;
-}
-
-} // namespace
 
 PanelStatusBar::PanelStatusBar(const QList<Panel> &panels, QWidget *parent) : QWidget(parent)
 {

@@ -386,8 +386,10 @@ void TestHostileMedia::changedFileIsTakenAsItIs_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("newLengthMs");
-    QTest::addRow("cut short") << "cut" << 8000;
-    QTest::addRow("written over in place by a silent recording") << "overwritten" << 12000;
+    QTest::addColumn<QString>("name");
+    QTest::addRow("cut short") << "cut" << 8000 << "wird-geaendert.wav";
+    QTest::addRow("written over in place by a silent recording") << "overwritten" << 12000 << "wird-geaendert.wav";
+    QTest::addRow("cut short, a line break in its name") << "cut" << 8000 << "Teil 1\nTeil 2.wav";
 }
 
 // Another program changes the recording while it plays: the window says so once, shows the length the
@@ -396,7 +398,8 @@ void TestHostileMedia::changedFileIsTakenAsItIs()
 {
     QFETCH(QString, change);
     QFETCH(int, newLengthMs);
-    const QString path = m_recordings.write(QStringLiteral("wird-geaendert.wav"), Recordings::wav(20 * Recordings::sampleRate));
+    QFETCH(QString, name);
+    const QString path = m_recordings.write(name, Recordings::wav(20 * Recordings::sampleRate));
     QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
     QCOMPARE(openThroughMenu(path), QStringList());
     Recording &recording = m_form->recording();
@@ -417,11 +420,13 @@ void TestHostileMedia::changedFileIsTakenAsItIs()
     }
 
     auto *notices = m_parts.find<NoticeLine>("noticeLine");
-    const QString said = QStringLiteral("„wird-geaendert.wav“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die "
-                                        "Datei hat sich während der Wiedergabe geändert (verkürzt, ersetzt oder "
-                                        "gelöscht?). Sie ist neu gelesen und jetzt 0:00:%1 lang.")
+    const QString said = QStringLiteral("„%1“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die Datei hat sich "
+                                        "während der Wiedergabe geändert (verkürzt, ersetzt oder gelöscht?). Sie ist "
+                                        "neu gelesen und jetzt 0:00:%2 lang.")
+                             .arg(name)
                              .arg(newLengthMs / 1000, 2, 10, QLatin1Char('0'));
     QTRY_COMPARE_WITH_TIMEOUT(notices->notice(QStringLiteral("medium")), said, 30000);
+    QVERIFY(!notices->text().contains(u'\n')); // one line, whatever the name
     QCOMPARE(m_messages, QStringList());
     Player &player = *m_parts.player();
     QVERIFY2(qAbs(player.length() - newLengthMs) <= 20, qPrintable(QString::number(player.length())));
