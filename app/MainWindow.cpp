@@ -42,6 +42,7 @@
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/Recording.h"
+#include "playback/TimeInput.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
 #include "transcript/RecoveryStore.h"
@@ -339,6 +340,14 @@ void MainWindow::connectRecording()
                         QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
                                        "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
                             .arg(displayLocalPath(LocalFileInfo(path).fileName())));
+    });
+    connect(m_recording, &Recording::mediumChanged, this, [this](const QString &path, int lengthMs) {
+        m_stretchView->setLength(lengthMs);
+        m_notices->post(QStringLiteral("medium"),
+                        QStringLiteral("„%1“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die Datei hat sich "
+                                       "während der Wiedergabe geändert (verkürzt, ersetzt oder gelöscht?). Sie ist "
+                                       "neu gelesen und jetzt %2 lang.")
+                            .arg(displayLocalPath(LocalFileInfo(path).fileName()), formatClockTime(lengthMs)));
     });
     connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
     // Without a sound device the recording plays on silently: said, not asked, until sound is back.

@@ -1,5 +1,7 @@
 #include "app/NoticeLine.h"
 
+#include "app/OneLine.h"
+
 #include <QResizeEvent>
 
 NoticeLine::NoticeLine(QWidget *parent) : QLabel(parent)
@@ -37,7 +39,7 @@ void NoticeLine::showNewest()
         setText(QString());
         return;
     }
-    m_shown = m_notices.value(m_order.last());
+    m_shown = oneLine(m_notices.value(m_order.last()));
     setToolTip(m_shown);
     showElided();
     show();

@@ -1,5 +1,7 @@
 #include "app/PanelStatusBar.h"
 
+#include "app/OneLine.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -9,7 +11,8 @@ PanelStatusBar::PanelStatusBar(const QList<Panel> &panels, QWidget *parent) : QW
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
     for (const Panel &panel : panels) {
-        auto *label = new QLabel(panel.text, this);
+        auto *label = new QLabel(oneLine(panel.text), this);
+        label->setTextFormat(Qt::PlainText); // a name such as "<b>.wav" is no markup
         label->setFixedWidth(panel.width);
         label->setAlignment(panel.alignment | Qt::AlignVCenter);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -27,5 +30,5 @@ QString PanelStatusBar::panelText(int index) const
 
 void PanelStatusBar::setPanelText(int index, const QString &text)
 {
-    m_panels.at(index)->setText(text);
+    m_panels.at(index)->setText(oneLine(text));
 }

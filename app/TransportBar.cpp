@@ -49,7 +49,8 @@ void TransportBar::updateButtons()
 {
     const Player::Mode mode = m_player.mode();
     const bool playing = mode == Player::Mode::Playing;
-    const bool running = playing || mode == Player::Mode::Paused;
+    // Standing at the end after playing there, the stretch still repeats: Pause and Stop end that.
+    const bool running = playing || mode == Player::Mode::Paused || m_player.ranToEnd();
     // A focused button that turns disabled would hand the focus to the next control in the tab order,
     // the position slider, and engage it; keep the focus inside the strip instead.
     const std::pair<QToolButton *, bool> states[] = {

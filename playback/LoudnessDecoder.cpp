@@ -286,6 +286,30 @@ DecoderHandle openSoundDecoder(AVFormatContext &format, int &streamIndex)
         return nullptr;
     return decoder;
 }
+// Where the sound begins on the player's clock, in ms. The player counts from the container's start, so a
+// sound track that begins after the picture (a late start time) begins that much later there. The first
+// frame's time is the one that counts: the decoder has already left out an encoder's priming samples.
+qint64 soundStartMs(const AVFormatContext &format, const AVStream &stream, const AVFrame &firstFrame)
+{
+    int64_t pts = firstFrame.best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = stream.start_time;
+    if (pts == AV_NOPTS_VALUE)
+        return 0;
+    const int64_t containerStart = format.start_time == AV_NOPTS_VALUE ? 0 : format.start_time;
+    return av_rescale_q(pts, stream.time_base, AVRational{1, 1000}) - containerStart / (AV_TIME_BASE / 1000);
+}
+
+// The levels of the time before the sound begins, and how many samples of a sound that begins before the
+// container's start are not heard.
+void alignToPlayer(qint64 startMs, int rate, QList<qint16> &levels, qint64 &samplesToSkip)
+{
+    if (startMs > 0)
+        levels.append(QList<qint16>(startMs / LoudnessProfile::stepMs, qint16(LoudnessProfile::floorDb * 10)));
+    else
+        samplesToSkip = -startMs * rate / 1000;
+}
+
 } // namespace
 
 bool LoudnessDecoder::run(const QString &absolutePath, const std::atomic_bool &cancel)
@@ -325,12 +349,20 @@ bool LoudnessDecoder::decodeLevels(AVFormatContext &format, AVCodecContext &deco
         pending = {};
         sinceChunk.restart();
     };
+    qint64 samplesToSkip = 0;
     const auto receiveFrames = [&] {
         while (avcodec_receive_frame(&decoder, frame.get()) >= 0) {
             const int channels = frame->ch_layout.nb_channels;
             if (channels > 0 && frame->sample_rate > 0 && frame->nb_samples > 0
                 && framePower(*frame, channels, power)) {
-                windows.add(power, frame->sample_rate, channels, pending);
+                if (!decodedAny)
+                    alignToPlayer(soundStartMs(format, *format.streams[streamIndex], *frame), frame->sample_rate,
+                                  pending, samplesToSkip);
+                const qint64 skipped = std::min<qint64>(samplesToSkip, qint64(power.size()));
+                power.erase(power.begin(), power.begin() + skipped);
+                samplesToSkip -= skipped;
+                if (!power.empty())
+                    windows.add(power, frame->sample_rate, channels, pending);
                 decodedAny = true;
             }
             av_frame_unref(frame.get());

@@ -44,7 +44,8 @@ public:
     int analysedMs() const { return int(m_levels.size()) * stepMs; }
     // The recording's length as its container states it, 0 while unknown; once complete, the analysed length.
     int durationMs() const { return m_durationMs; }
-    // Levels in tenths of a dB (-1000 = floorDb), one per stepMs from the start.
+    // Levels in tenths of a dB (-1000 = floorDb), one per stepMs from the start as the player counts it: a
+    // sound track that begins after the picture begins with silence.
     const QList<qint16> &levels() const { return m_levels; }
     double levelDb(qsizetype step) const { return m_levels.at(step) / 10.0; }
     // Bytes the levels take.

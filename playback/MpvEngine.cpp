@@ -99,6 +99,12 @@ QString loadErrorReason(int mpvError)
     }
 }
 
+QString noLengthReason()
+{
+    return QStringLiteral("Die Datei gibt keine Länge an (etwa ein roher Videostrom ohne Container): Darin lässt "
+                          "sich weder springen noch ein Abschnitt wiederholen");
+}
+
 // The reason to refuse a file before mpv sees it, or an empty string. Pipes and devices never reach mpv,
 // since reading them could block forever.
 QString precheckReason(const LocalFileInfo &info)
@@ -388,6 +394,8 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_load->restarted = true;
         if (m_seek && m_seek->seeking)
             m_seek->restarted = true;
+        if (std::exchange(m_heldUntilRestart, false))
+            m_heldPosition.reset();
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event.data);
@@ -557,6 +565,11 @@ void MpvEngine::open(const QString &path)
             refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
 
+    // A bare stream without container (raw H.264) states no length, and mpv cannot jump in it: a jump back
+    // to the loop start would leave it standing for good.
+    if (number("duration") <= 0)
+        refuse(PlaybackError(cannotOpen(fileName, noLengthReason())));
+
     reconnectLostSound(Retry::Now);
     m_entryId = m_load->entryId;
     m_load.reset();
@@ -587,6 +600,7 @@ bool MpvEngine::unload()
     m_entryId = 0;
     m_pausedByUser = false;
     m_heldPosition.reset();
+    m_heldUntilRestart = false;
     m_seekUnconfirmed = false;
     m_fileName.clear();
     m_hasVideo = false;
@@ -615,7 +629,8 @@ int MpvEngine::position() const
     // exactly at the target.
     if (m_heldPosition)
         return *m_heldPosition;
-    return toMilliseconds(number("time-pos"));
+    // With a picture, mpv's position is the picture's, which the sound follows.
+    return toMilliseconds(m_hasVideo ? number("time-pos") : heardSeconds().value_or(0));
 }
 
 void MpvEngine::seek(int ms)
@@ -625,6 +640,7 @@ void MpvEngine::seek(int ms)
         return;
     setPause(true);
     m_pausedByUser = false;
+    m_heldUntilRestart = false;
     m_seek = SeekProgress{};
     if (command({"seek", QByteArray::number(ms / 1000.0, 'f', 3), "absolute+exact"}) >= 0) {
         m_heldPosition = ms;
@@ -646,6 +662,7 @@ void MpvEngine::play()
         return;
     m_pausedByUser = false;
     m_heldPosition.reset();
+    m_heldUntilRestart = false;
     const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
     reconnectLostSound(Retry::Spaced);
     // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
@@ -686,13 +703,32 @@ MediaEngine::Mode MpvEngine::mode() const
 
 void MpvEngine::setSpeed(double factor)
 {
+    // What mpv and the sound server have queued (a third of a second) would still play at the old tempo.
+    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on.
+    // What is heard is read first: mpv counts the queue back from the sound decoded last at the speed in
+    // force, so once the speed has changed it is off by the queue times the change.
+    const std::optional<double> heard = mode() == Mode::Playing ? heardSeconds() : std::nullopt;
     // mpv keeps the pitch with its time stretch (audio-pitch-correction, on by default), also for a
     // medium opened later.
     mpv_set_property(m_mpv.get(), "speed", MPV_FORMAT_DOUBLE, &factor);
-    // What mpv and the sound server have queued (a third of a second) would still play at the old tempo.
-    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on.
-    if (mode() == Mode::Playing)
-        command({"seek", QByteArray::number(number("time-pos"), 'f', 3), "absolute+exact"});
+    if (heard && command({"seek", QByteArray::number(*heard, 'f', 6), "absolute+exact"}) >= 0) {
+        // Until playback restarts there, mpv counts what is still queued at the new speed.
+        m_heldPosition = toMilliseconds(*heard);
+        m_heldUntilRestart = true;
+    }
+}
+
+// The position of the sound leaving the device now: audio-pts is computed when asked, where time-pos is that
+// of mpv's last turn of its loop, up to a buffer's length old. Without sound, mpv's own position.
+std::optional<double> MpvEngine::heardSeconds() const
+{
+    double seconds = 0;
+    // Below 0 while a video's sound has not begun.
+    if (mpv_get_property(m_mpv.get(), "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0 && seconds >= 0)
+        return seconds;
+    if (mpv_get_property(m_mpv.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+        return seconds;
+    return std::nullopt;
 }
 
 QString MpvEngine::audioOutput() const

@@ -87,6 +87,7 @@ private:
     void setPause(bool paused);
     bool flag(const char *property) const;
     double number(const char *property) const;
+    std::optional<double> heardSeconds() const;
     struct Tracks {
         bool audioOrVideo = false;
         bool video = false;
@@ -125,6 +126,7 @@ private:
     qint64 m_startedId = 0; // the entry mpv started last, so that FILE_LOADED can be attributed
     bool m_pausedByUser = false;
     std::optional<int> m_heldPosition; // reported instead of time-pos from a paused seek until play()
+    bool m_heldUntilRestart = false;   // the jump of a tempo change: held until playback restarts
     // A seek sent without waiting for mpv to stand there (a picture is shown): its end-of-file state is
     // still that of the old position, so play() does not ask it.
     bool m_seekUnconfirmed = false;

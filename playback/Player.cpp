@@ -5,7 +5,36 @@
 Player::Player(std::unique_ptr<MediaEngine> engine, QObject *parent) : QObject(parent), m_engine(std::move(engine))
 {
     m_engine->setParent(nullptr); // owned here, destroyed with the player
-    connect(m_engine.get(), &MediaEngine::stateChanged, this, &Player::stateChanged);
+    connect(m_engine.get(), &MediaEngine::stateChanged, this, &Player::noteMode);
+}
+
+void Player::noteMode()
+{
+    const Mode now = m_engine->mode();
+    if (now != Mode::Stopped)
+        m_ranToEnd = false;
+    else if (m_lastMode == Mode::Playing && !m_inCommand)
+        m_ranToEnd = true; // no one asked it to stand still
+    m_lastMode = now;
+    emit stateChanged();
+}
+
+template <typename Command> void Player::command(Command run, bool endsRun)
+{
+    const bool wasAtEnd = m_ranToEnd;
+    if (endsRun)
+        m_ranToEnd = false;
+    m_inCommand = true;
+    try {
+        run();
+    } catch (...) {
+        m_inCommand = false;
+        throw;
+    }
+    m_inCommand = false;
+    m_lastMode = m_engine->mode();
+    if (wasAtEnd != m_ranToEnd)
+        emit stateChanged();
 }
 
 Player::~Player()
@@ -21,12 +50,12 @@ void Player::requireOpen() const
 
 void Player::open(const QString &path)
 {
-    m_engine->open(path);
+    command([&] { m_engine->open(path); });
 }
 
 void Player::close()
 {
-    m_engine->close();
+    command([&] { m_engine->close(); });
 }
 
 bool Player::isOpen() const
@@ -48,31 +77,33 @@ int Player::position() const
 void Player::seek(int ms)
 {
     requireOpen();
-    m_engine->seek(ms);
+    command([&] { m_engine->seek(ms); });
 }
 
 void Player::play()
 {
     requireOpen();
-    m_engine->play();
+    command([this] { m_engine->play(); }, false);
 }
 
 void Player::pause()
 {
-    m_engine->pause();
+    command([&] { m_engine->pause(); });
 }
 
 void Player::stop()
 {
-    m_engine->stop();
+    command([&] { m_engine->stop(); });
 }
 
 void Player::togglePause()
 {
-    if (m_engine->mode() == Mode::Playing)
-        m_engine->pause();
+    if (m_ranToEnd)
+        stop(); // the repetition at the end is what runs
+    else if (m_engine->mode() == Mode::Playing)
+        pause();
     else if (m_engine->mode() == Mode::Paused)
-        m_engine->play();
+        play();
 }
 
 void Player::setSpeed(double factor)

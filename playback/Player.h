@@ -40,6 +40,10 @@ public:
     // Plays faster (above 1) or slower (below 1), keeping the pitch; for this and every later medium.
     void setSpeed(double factor);
     bool isPlaying() const { return mode() == Mode::Playing; }
+    // Playback ran to the end of the medium by itself and nothing was asked of the player since: the
+    // repetition goes on from there. Pause, Stop, a jump, open and close end it; a Play that plays nothing
+    // (at the end) does not.
+    bool ranToEnd() const { return m_ranToEnd; }
 
     MediaEngine &engine() const { return *m_engine; }
 
@@ -49,6 +53,12 @@ signals:
 
 private:
     void requireOpen() const;
+    void noteMode();
+    // Runs a command of ours on the engine: the mode changes it makes are no end of the medium.
+    template <typename Command> void command(Command run, bool endsRun = true);
 
     std::unique_ptr<MediaEngine> m_engine;
+    Mode m_lastMode = Mode::NotOpen;
+    bool m_inCommand = false;
+    bool m_ranToEnd = false;
 };

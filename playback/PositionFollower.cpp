@@ -35,3 +35,9 @@ void PositionFollower::tick()
         return;
     emit positionFollowed(m_player.position() / 1000);
 }
+
+void PositionFollower::reportNow()
+{
+    if (!m_sliderHeld)
+        emit positionFollowed(m_player.position() / 1000);
+}

@@ -24,6 +24,9 @@ public:
 
     // One tick of the timer: reports the current second while playing and the slider is free.
     void tick();
+    // Reports the current second now, playing or not, unless the slider is held: after the medium changed
+    // under it, what was shown last may lie beyond its end.
+    void reportNow();
 
 signals:
     void positionFollowed(int second);

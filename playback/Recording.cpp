@@ -1,18 +1,22 @@
 #include "playback/Recording.h"
 
+#include "core/FailureReport.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/PauseFinder.h"
+#include "playback/PlaybackError.h"
 
 Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     : QObject(parent), m_player(std::move(engine), this), m_follower(m_player, this), m_loop(m_player, m_follower, this),
-      m_profile(this)
+      m_profile(this), m_watch(this)
 {
     m_player.setObjectName(QStringLiteral("player"));
     m_follower.setObjectName(QStringLiteral("positionFollower"));
     m_loop.setObjectName(QStringLiteral("repetitionLoop"));
     m_profile.setObjectName(QStringLiteral("loudnessProfile"));
+    m_watch.setObjectName(QStringLiteral("mediumWatch"));
     connect(&m_player, &Player::stateChanged, this, &Recording::noticeLoss);
+    connect(&m_watch, &MediumWatch::changed, this, [this] { FailureReport::guard([this] { takeChangedFile(); }); });
 }
 
 Recording::~Recording()
@@ -29,6 +33,7 @@ VideoFrameSource *Recording::videoFrameSource() const
 void Recording::open(const QString &path)
 {
     m_expectOpen = false;
+    m_watch.stop();
     m_player.close();
     m_profile.clear();
     m_loop.resetLoopStart();
@@ -40,6 +45,7 @@ void Recording::open(const QString &path)
     m_loop.resetLoopStart();
     m_player.seek(0);
     m_expectOpen = true;
+    m_watch.watch(m_path);
     emit opened();
 }
 
@@ -48,7 +54,35 @@ void Recording::noticeLoss()
     if (!m_expectOpen || m_player.isOpen())
         return;
     m_expectOpen = false;
+    m_watch.stop();
     emit mediumLost(m_path);
+}
+
+void Recording::takeChangedFile()
+{
+    const bool playing = m_player.isPlaying() || m_player.ranToEnd();
+    const int position = m_player.position();
+    m_expectOpen = false; // closing the old reading is no loss
+    try {
+        m_player.open(m_path);
+    } catch (const PlaybackError &) {
+        m_watch.stop();
+        m_profile.clear();
+        emit mediumLost(m_path);
+        return;
+    }
+    m_expectOpen = true;
+    m_profile.analyse(m_path);
+    const int length = m_player.length();
+    emit lengthKnown(length);
+    // The loop start stays a whole second, inside what is left.
+    if (m_loop.loopStart() >= length)
+        m_loop.setLoopStart(qMax(0, (length - 1) / 1000 * 1000));
+    m_player.seek(position < length ? position : m_loop.loopStart());
+    if (playing)
+        m_player.play();
+    m_follower.reportNow();
+    emit mediumChanged(m_path, length);
 }
 
 void Recording::setAligningToPauses(bool aligning)

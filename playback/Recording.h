@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "playback/LoudnessProfile.h"
+#include "playback/MediumWatch.h"
 #include "playback/Player.h"
 #include "playback/PositionFollower.h"
 #include "playback/RepetitionLoop.h"
@@ -54,15 +55,21 @@ signals:
     void lengthKnown(int ms);
     void opened();
     // The medium went away without being closed: the engine gave up on the file while it played (cut
-    // short, replaced or removed meanwhile).
+    // short, replaced or removed meanwhile), or it changed and could not be opened again.
     void mediumLost(const QString &path);
+    // Another program changed the file while it was open (cut short, written over, replaced): it is open
+    // again as it is now, this long, its loudness analysed anew, the loop start and the position inside it,
+    // playing on where it played.
+    void mediumChanged(const QString &path, int lengthMs);
 
 private:
     Player m_player;
     PositionFollower m_follower;
     RepetitionLoop m_loop;
     LoudnessProfile m_profile;
+    MediumWatch m_watch;
     void noticeLoss();
+    void takeChangedFile();
 
     QString m_path;
     bool m_expectOpen = false; // between a successful open() and the next one

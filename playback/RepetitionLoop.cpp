@@ -75,7 +75,8 @@ void RepetitionLoop::setTempoPercent(int percent)
 
 void RepetitionLoop::repeatStretch()
 {
-    if (m_player.isPlaying() && !m_follower.isSliderHeld() && m_repeating) {
+    // At the end of the medium the stretch is heard again as anywhere else, until the user stops it.
+    if ((m_player.isPlaying() || m_player.ranToEnd()) && !m_follower.isSliderHeld() && m_repeating) {
         m_player.seek(m_loopStart);
         m_player.play();
     }
@@ -134,6 +135,12 @@ void RepetitionLoop::pauseOrResume()
     case Player::Mode::Playing:
         m_player.pause();
         break;
+    case Player::Mode::Stopped:
+        if (m_player.ranToEnd()) {
+            m_player.stop(); // the stretch repeating at the end counts as playing
+            break;
+        }
+        [[fallthrough]];
     default:
         m_timer.stop();
         jumpToLoopStart();

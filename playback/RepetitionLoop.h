@@ -63,8 +63,8 @@ public:
     // The full period at the current duration and tempo, in wall-clock milliseconds.
     int periodMs() const { return fullPeriodMs(); }
 
-    // One tick of the repeat timer: jumps back to the loop start while playing, the slider free and
-    // repeating on.
+    // One tick of the repeat timer: jumps back to the loop start while playing (or stood at the end of the
+    // medium after playing there by itself), the slider free and repeating on.
     void repeatStretch();
     void stepForward();
     void stepBack();
@@ -73,9 +73,9 @@ public:
     void jumpToSecond(int second);
     // Makes ms the loop start, exactly, and plays the stretch from there with a full new period.
     void jumpTo(int ms);
-    // Pauses while playing; resumes a pause where it stands, or resumeBackMs before it; plays the stretch
-    // from the loop start when playback stands still (stopped, or at the end of the medium). Does nothing
-    // without a medium.
+    // Pauses while playing; resumes a pause where it stands, or resumeBackMs before it; stops the stretch
+    // repeating at the end of the medium; plays the stretch from the loop start when playback stands still
+    // otherwise. Does nothing without a medium.
     void pauseOrResume();
     int resumeBackMs() const { return m_resumeBackMs; }
     void setResumeBackMs(int ms) { m_resumeBackMs = qMax(0, ms); }

@@ -4,8 +4,13 @@
 
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
+#include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
+#include "app/StretchView.h"
+#include "playback/LoudnessProfile.h"
+#include "playback/MediumWatch.h"
+#include "playback/Recording.h"
 #include "playback/MpvEngine.h"
 #include "app/TransportBar.h"
 #include "playback/Player.h"
@@ -13,6 +18,8 @@
 #include "support/Recordings.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QtEndian>
 #include <QTest>
 #include <QTimer>
@@ -78,6 +85,17 @@ QByteArray claimingThousandsOfHours(QByteArray mp3)
     return mp3;
 }
 
+int loopStartSecond(int lengthMs)
+{
+    return (lengthMs - 1000) / 1000;
+}
+
+// A length as the stretch view names it.
+QString formatLength(int ms)
+{
+    return QStringLiteral("0:00:%1").arg(ms / 1000, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 class TestHostileMedia : public QObject {
@@ -93,6 +111,8 @@ private slots:
     void jumpsInMediumClaimingThousandsOfHours();
     void survivesDamageWhilePlaying_data();
     void survivesDamageWhilePlaying();
+    void changedFileIsTakenAsItIs_data();
+    void changedFileIsTakenAsItIs();
 
 private:
     QByteArray recordingBytes(const QString &format, double seconds);
@@ -263,6 +283,8 @@ void TestHostileMedia::opensOrRefuses()
     Player &player = *m_parts.player();
 
     const QStringList messages = openThroughMenu(path);
+    // Named on one line, a line break in the name shown as a sign.
+    QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + QString(fileName).replace(u'\n', u'\u23CE'));
 
     if (reason.isEmpty()) {
         QCOMPARE(messages, QStringList());
@@ -286,7 +308,6 @@ void TestHostileMedia::opensOrRefuses()
         QCOMPARE(messages,
                  QStringList{QStringLiteral("„%1“ kann nicht geöffnet werden: %2.").arg(fileName, reason)});
         QVERIFY(!player.engine().isOpen());
-        QCOMPARE(m_parts.statusPanels()->panelText(0), QStringLiteral("Datei: ") + fileName);
     }
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 
@@ -358,6 +379,80 @@ void TestHostileMedia::survivesDamageWhilePlaying()
     QVERIFY(player.engine().isOpen());
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 
+    verifyGoodFileStillPlays();
+}
+
+void TestHostileMedia::changedFileIsTakenAsItIs_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("newLengthMs");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("cut short") << "cut" << 8000 << "wird-geaendert.wav";
+    QTest::addRow("written over in place by a silent recording") << "overwritten" << 12000 << "wird-geaendert.wav";
+    QTest::addRow("cut short, a line break in its name") << "cut" << 8000 << "Teil 1\nTeil 2.wav";
+}
+
+// Another program changes the recording while it plays: the window says so once, shows the length the
+// file has now, keeps the loop start inside it, draws the new sound, and plays on.
+void TestHostileMedia::changedFileIsTakenAsItIs()
+{
+    QFETCH(QString, change);
+    QFETCH(int, newLengthMs);
+    QFETCH(QString, name);
+    const QString path = m_recordings.write(name, Recordings::wav(20 * Recordings::sampleRate));
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    QCOMPARE(openThroughMenu(path), QStringList());
+    Recording &recording = m_form->recording();
+    QTRY_COMPARE_WITH_TIMEOUT(recording.profile().state(), LoudnessProfile::State::Complete, 30000);
+    runHandler([&] { recording.loop().jumpTo(16000); });
+    QTRY_COMPARE(m_parts.player()->mode(), Player::Mode::Playing);
+    QSignalSpy changes(&recording, &Recording::mediumChanged);
+
+    if (change == "cut") {
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), 44 + qint64(newLengthMs) * Recordings::sampleRate * 2 / 1000), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite)); // the same file, written from its start and cut where it ends
+        QByteArray silent = Recordings::wav(qint64(newLengthMs) * Recordings::sampleRate / 1000);
+        silent.replace(44, silent.size() - 44, QByteArray(silent.size() - 44, '\0'));
+        QCOMPARE(file.write(silent), silent.size());
+        QVERIFY(file.resize(silent.size()));
+    }
+
+    auto *notices = m_parts.find<NoticeLine>("noticeLine");
+    const QString said = QStringLiteral("„%1“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die Datei hat sich "
+                                        "während der Wiedergabe geändert (verkürzt, ersetzt oder gelöscht?). Sie ist "
+                                        "neu gelesen und jetzt 0:00:%2 lang.")
+                             .arg(name)
+                             .arg(newLengthMs / 1000, 2, 10, QLatin1Char('0'));
+    QTRY_COMPARE_WITH_TIMEOUT(notices->notice(QStringLiteral("medium")), said, 30000);
+    QVERIFY(!notices->text().contains(u'\n')); // one line, whatever the name
+    QCOMPARE(m_messages, QStringList());
+    Player &player = *m_parts.player();
+    QVERIFY2(qAbs(player.length() - newLengthMs) <= 20, qPrintable(QString::number(player.length())));
+    QCOMPARE(m_parts.slider("positionSlider")->maximum(), newLengthMs / 1000);
+    // The slider shows where playback went on, not where it stood before.
+    const int shownSecond = m_parts.slider("positionSlider")->value();
+    QVERIFY2(shownSecond >= loopStartSecond(newLengthMs) && shownSecond <= newLengthMs / 1000, qPrintable(QString::number(shownSecond)));
+    QCOMPARE(m_parts.find<QLabel>("positionCaption")->text(), QStringLiteral("%1 Sekunden").arg(shownSecond));
+    const int loopStart = newLengthMs - 1000;
+    QCOMPARE(recording.loop().loopStart(), loopStart);
+    QCOMPARE(m_parts.statusPanels()->panelText(1), QStringLiteral("%1 Loop").arg(loopStart / 1000));
+    QVERIFY2(m_parts.find<StretchView>("stretchView")->accessibleDescription().endsWith(formatLength(newLengthMs)),
+             qPrintable(m_parts.find<StretchView>("stretchView")->accessibleDescription()));
+    // Playing on, from the loop start, since where it played is gone.
+    QCOMPARE(player.mode(), Player::Mode::Playing);
+    QVERIFY2(player.position() >= loopStart && player.position() <= newLengthMs, qPrintable(QString::number(player.position())));
+    // The sound as it is now is drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(recording.profile().state(), LoudnessProfile::State::Complete, 30000);
+    QVERIFY(qAbs(recording.profile().analysedMs() - newLengthMs) <= 20);
+    if (change == "overwritten")
+        QCOMPARE(recording.profile().levelDb(100), LoudnessProfile::floorDb);
+    // Said once: looking again finds nothing new.
+    auto *watch = m_parts.find<MediumWatch>("mediumWatch");
+    watch->look();
+    watch->look();
+    QCOMPARE(changes.count(), 1);
     verifyGoodFileStillPlays();
 }
 

@@ -2,6 +2,7 @@
 // in several formats; cancelling when another file starts; files that cannot be decoded.
 
 #include "playback/LoudnessProfile.h"
+#include "playback/MpvEngine.h"
 #include "playback/PauseFinder.h"
 #include "support/Recordings.h"
 #include "support/TonePattern.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <sys/stat.h>
@@ -55,6 +57,7 @@ class LoudnessProfileTest : public QObject {
 private slots:
     void initTestCase()
     {
+        std::setlocale(LC_NUMERIC, "C"); // for libmpv
         QVERIFY(m_recordings.write("pattern.wav", TonePattern::wav()) != QString());
     }
 
@@ -257,7 +260,73 @@ private slots:
         QCOMPARE(profile.analysedMs(), 2000);
     }
 
+    // A video whose sound track begins 10 s after the picture, with 2 s of silence and then a tone: the
+    // player hears the tone from 12 s on, and the profile puts it there too.
+    void lateSoundIsWhereThePlayerHearsIt()
+    {
+        const QString video = m_recordings.path("spaeter-ton.mp4");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=10:duration=15", "-itsoffset", "10",
+                           "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=4,volume=enable='lt(t,2)':volume=0",
+                           "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", video}));
+        LoudnessProfile profile;
+        profile.analyse(video);
+        QVERIFY(waitFinished(profile));
+        QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
+        const int drawnMs = toneOnsetMs(profile.levels(), LoudnessProfile::stepMs);
+
+        // What the player plays from its position 11 s on, as fast as it decodes (the output holds sound only,
+        // so it starts where the sound does: within the track here).
+        const QString capture = m_recordings.path("spaeter-ton.raw");
+        auto engine = std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{
+                                                               {"ao", "pcm"},
+                                                               {"ao-pcm-file", QFile::encodeName(capture)},
+                                                               {"ao-pcm-waveheader", "no"},
+                                                               {"audio-format", "s16"},
+                                                               {"audio-channels", "mono"},
+                                                               {"audio-samplerate", "1000"},
+                                                               {"vo", "null"},
+                                                           });
+        engine->open(video);
+        engine->seek(11000);
+        engine->play();
+        QVERIFY(QTest::qWaitFor([&] { return engine->mode() == MediaEngine::Mode::Stopped && engine->position() > 14000; }, 60000));
+        engine.reset();
+        QFile heardFile(capture);
+        QVERIFY(heardFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = heardFile.readAll();
+        const QList<qint16> heard(reinterpret_cast<const qint16 *>(bytes.constData()),
+                                  reinterpret_cast<const qint16 *>(bytes.constData()) + bytes.size() / 2);
+        const int heardMs = 11000 + toneOnsetMs(heard, 1); // one sample a millisecond
+        const QString found = QStringLiteral("drawn from %1 ms, heard from %2 ms of %3").arg(drawnMs).arg(heardMs).arg(heard.size());
+        QVERIFY2(qAbs(heardMs - 12000) <= 50, qPrintable(found));
+        QVERIFY2(qAbs(drawnMs - heardMs) <= 20, qPrintable(found));
+    }
+
 private:
+    static bool runFfmpeg(const QStringList &arguments)
+    {
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral(HEARBACK_FFMPEG),
+                     QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+        const bool done = ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+        if (!done)
+            qWarning() << "ffmpeg failed:" << ffmpeg.readAll();
+        return done;
+    }
+
+    // The first place, in ms, where the levels (tenths of a dB) or samples rise clearly above silence.
+    static int toneOnsetMs(const QList<qint16> &values, int msPerValue)
+    {
+        const bool levels = msPerValue == LoudnessProfile::stepMs;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (levels ? values[i] > -300 : qAbs(values[i]) > 1000)
+                return int(i) * msPerValue;
+        }
+        return -1;
+    }
+
     // Half an hour of a tone as WAV: its analysis takes a few hundred ms, long enough to be interrupted.
     QString longRecording()
     {

@@ -5,9 +5,12 @@
 #include "playback/LoudnessProfile.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
+#include "playback/PositionFollower.h"
+#include "playback/RepetitionLoop.h"
 #include "support/Recordings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,6 +118,9 @@ private slots:
     void modeFollowsTransport();
     void playAtEndPlaysNothing();
     void openWhilePlayingStandsAtStart();
+    void lastStretchRepeatsAtTheEnd();
+    void tempoChangeGoesOnWhereItWasHeard_data();
+    void tempoChangeGoesOnWhereItWasHeard();
 
 private:
     QString recording(const QString &format);
@@ -259,6 +265,9 @@ void TestMpvEngine::refusesWithReason_data()
     QTest::addRow("playlist naming a recording")
         << "playlist" << "Liste.m3u" << "Das Dateiformat wurde nicht erkannt";
     QTest::addRow("picture named .mp3") << "picture" << "Foto.mp3" << "Die Datei enthält weder Ton noch Video";
+    QTest::addRow("raw H.264 stream") << "raw video" << "Strom.h264"
+                                      << "Die Datei gibt keine Länge an (etwa ein roher Videostrom ohne Container): "
+                                         "Darin lässt sich weder springen noch ein Abschnitt wiederholen";
 }
 
 void TestMpvEngine::refusesWithReason()
@@ -293,6 +302,10 @@ void TestMpvEngine::refusesWithReason()
         QVERIFY(!m_recordings.write(name, "#EXTM3U\n" + QFile::encodeName(good) + "\n").isEmpty());
     } else if (kind == "picture") {
         QVERIFY2(!m_recordings.picture(name).isEmpty(), qPrintable(m_recordings.error()));
+    } else if (kind == "raw video") {
+        const QString stream = m_recordings.video(QStringLiteral("h264"), 3);
+        QVERIFY2(!stream.isEmpty(), qPrintable(m_recordings.error()));
+        QVERIFY(QFile::copy(stream, path));
     }
     auto engine = silentEngine();
     engine->open(good);
@@ -566,6 +579,72 @@ void TestMpvEngine::openWhilePlayingStandsAtStart()
     QCOMPARE(engine->mode(), Mode::Stopped);
     QCOMPARE(engine->position(), 0);
     QVERIFY(qAbs(engine->length() - int(recordingSeconds * 1000)) <= 30);
+}
+
+// The loop start a second before the end: the repeat timer plays the last stretch again and again after
+// playback has stood at the end, until Stop.
+void TestMpvEngine::lastStretchRepeatsAtTheEnd()
+{
+    const QString path = recording("wav");
+    QVERIFY(!path.isEmpty());
+    Player player(silentEngine());
+    PositionFollower follower(player);
+    RepetitionLoop loop(player, follower);
+    player.open(path);
+    loop.setDurationSeconds(2);
+    const int loopStart = player.length() - 1000;
+    loop.jumpTo(loopStart);
+    for (int round = 0; round < 3; ++round) {
+        QTRY_VERIFY_WITH_TIMEOUT(player.ranToEnd(), 30000);
+        QCOMPARE(player.mode(), Mode::Stopped);
+        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), Mode::Playing, 30000); // the next tick
+        QVERIFY2(player.position() >= loopStart && player.position() < loopStart + 900,
+                 qPrintable(QString::number(player.position())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(player.ranToEnd(), 30000);
+    player.stop();
+    QVERIFY(!player.ranToEnd());
+    // Nothing is expected to happen: watched for longer than a period.
+    QVERIFY(!QTest::qWaitFor([&] { return player.mode() == Mode::Playing; }, 2500));
+}
+
+void TestMpvEngine::tempoChangeGoesOnWhereItWasHeard_data()
+{
+    QTest::addColumn<double>("speed");
+    for (const double speed : {0.5, 0.8, 1.2, 2.0})
+        QTest::addRow("%d %%", int(speed * 100)) << speed;
+}
+
+// The sound queued at the old tempo is dropped at the place being heard: playback goes on from there,
+// neither back (heard twice) nor ahead (skipped). mpv's null output stands in for a device with half a
+// second of buffer, which makes a wrong place far off. Time only moves playback on: a place before the one
+// heard just before the change is a jump back whatever the machine's speed, and ahead it can at most have
+// moved on by the time passed.
+void TestMpvEngine::tempoChangeGoesOnWhereItWasHeard()
+{
+    QFETCH(double, speed);
+    const QString path = m_recordings.generate(QStringLiteral("wav"), 10);
+    QVERIFY2(!path.isEmpty(), qPrintable(m_recordings.error()));
+    MpvEngine engine(nullptr, {{"ao", "null"}, {"vo", "null"}, {"ao-null-buffer", "0.5"}});
+    engine.open(path);
+    engine.play();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.mode() == Mode::Playing && engine.position() > 1500, 30000);
+
+    QElapsedTimer sinceChange;
+    const int before = engine.position();
+    sinceChange.start();
+    engine.setSpeed(speed);
+    const int wentOn = engine.position();
+    const qint64 passedMs = sinceChange.elapsed();
+    const QString found = QStringLiteral("heard %1 ms before the change, on from %2 ms, %3 ms later")
+                              .arg(before)
+                              .arg(wentOn)
+                              .arg(passedMs);
+    QVERIFY2(wentOn >= before - 10, qPrintable(found));
+    QVERIFY2(wentOn <= before + 10 + passedMs, qPrintable(found));
+    // And it plays on from there at the new tempo.
+    QTRY_VERIFY_WITH_TIMEOUT(engine.mode() == Mode::Playing && engine.position() > wentOn + 200, 30000);
+    QVERIFY2(engine.position() <= wentOn + 10 + speed * double(sinceChange.elapsed()), qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestMpvEngine)

@@ -17,6 +17,8 @@ private slots:
     void failedStepsWithoutMedium();
     void tickRepeatsOnlyWhilePlayingFreeAndLooping_data();
     void tickRepeatsOnlyWhilePlayingFreeAndLooping();
+    void lastStretchRepeatsAtTheEnd_data();
+    void lastStretchRepeatsAtTheEnd();
     void durationChangeRestartsPeriod();
     void overlapChangeOnlyAnnounces();
     void followerTicksOnlyWhilePlayingAndFree_data();
@@ -152,6 +154,57 @@ void RepetitionLoopTest::tickRepeatsOnlyWhilePlayingFreeAndLooping()
     m.loop.repeatStretch(); // one tick
     const QStringList expected = repeats ? QStringList{"seek 4000", "play"} : QStringList{};
     QCOMPARE(m.engine->calls, expected);
+    QVERIFY(m.loop.isTimerRunning());
+}
+
+void RepetitionLoopTest::lastStretchRepeatsAtTheEnd_data()
+{
+    QTest::addColumn<QString>("then"); // what happens once playback has reached the end by itself
+    QTest::addColumn<bool>("repeats");
+    QTest::addRow("nothing: repeats for as long as the loop is on") << "" << true;
+    QTest::addRow("Stop") << "stop" << false;
+    QTest::addRow("Pause") << "pause" << false;
+    QTest::addRow("Esc") << "esc" << false;
+    QTest::addRow("loop switched off") << "loop off" << false;
+    QTest::addRow("slider engaged") << "slider" << false;
+    QTest::addRow("Play, which plays nothing there") << "play" << true;
+}
+
+// A loop start 3 s before the end: each tick plays the last stretch again, every period.
+void RepetitionLoopTest::lastStretchRepeatsAtTheEnd()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, repeats);
+    LoopModels m;
+    m.engine->mediumLength = 600000;
+    m.player.open(QStringLiteral("/a/b.wav"));
+    m.loop.jumpTo(597000);
+    for (int round = 0; round < 3; ++round) {
+        m.engine->advance(6000); // the period is longer than what is left
+        QCOMPARE(m.player.mode(), Player::Mode::Stopped);
+        QVERIFY(m.player.ranToEnd());
+        if (round == 2) {
+            if (then == "stop")
+                m.player.stop();
+            else if (then == "pause")
+                m.player.togglePause();
+            else if (then == "esc")
+                m.loop.pauseOrResume();
+            else if (then == "loop off")
+                m.loop.setRepeating(false);
+            else if (then == "slider")
+                m.follower.sliderTaken();
+            else if (then == "play")
+                m.player.play();
+        }
+        m.engine->calls.clear();
+        m.loop.repeatStretch(); // one tick
+        const bool expectRepeat = round < 2 || repeats;
+        const QStringList expected = expectRepeat ? QStringList{"seek 597000", "play"} : QStringList{};
+        QCOMPARE(m.engine->calls, expected);
+        QCOMPARE(m.player.mode(), expectRepeat ? Player::Mode::Playing : Player::Mode::Stopped);
+        QCOMPARE(m.player.position(), expectRepeat ? 597000 : 600000);
+    }
     QVERIFY(m.loop.isTimerRunning());
 }
 
@@ -337,7 +390,10 @@ void RepetitionLoopTest::pauseOrResume_data()
     QTest::addRow("playing pauses") << "playing" << QStringList{"pause"} << Player::Mode::Paused;
     QTest::addRow("paused plays on where it stands") << "paused" << QStringList{"play"} << Player::Mode::Playing;
     QTest::addRow("stopped plays the stretch") << "stopped" << QStringList{"seek 8000", "play"} << Player::Mode::Playing;
-    QTest::addRow("at the end plays the stretch") << "end" << QStringList{"seek 8000", "play"} << Player::Mode::Playing;
+    // Run to the end by itself, the stretch goes on repeating there: Esc stops that, as it pauses playback.
+    QTest::addRow("at the end stops the repetition") << "end" << QStringList{"stop"} << Player::Mode::Stopped;
+    QTest::addRow("at the end after a stop plays the stretch")
+        << "end, stopped" << QStringList{"seek 8000", "play"} << Player::Mode::Playing;
     QTest::addRow("nothing open does nothing") << "closed" << QStringList{} << Player::Mode::NotOpen;
 }
 
@@ -356,9 +412,11 @@ void RepetitionLoopTest::pauseOrResume()
         if (state == "paused")
             m.engine->pause();
         else if (state == "stopped")
-            m.engine->stop();
-        else if (state == "end")
+            m.player.stop();
+        else if (state.startsWith("end"))
             m.engine->advance(5000);
+        if (state == "end, stopped")
+            m.player.stop();
     }
     m.engine->calls.clear();
     m.loop.pauseOrResume();

@@ -146,6 +146,8 @@ QString Recordings::video(const QString &format, double seconds, QSize size)
         codecs = {"-c:v", "wmv2", "-c:a", "wmav2"};
     else if (format == QLatin1String("mpg"))
         codecs = {"-c:v", "mpeg2video", "-c:a", "mp2"};
+    else if (format == QLatin1String("h264")) // the bare stream: no container, no sound, no length
+        codecs = {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-an", "-f", "h264"};
     if (codecs.isEmpty()) {
         m_error = QStringLiteral("no video encoder for format %1").arg(format);
         return {};

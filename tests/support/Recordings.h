@@ -22,7 +22,7 @@ public:
     // the format's extension. Returns the path, or an empty string (see error()).
     QString encode(const QString &source, const QString &format);
     // `seconds` of a moving test picture of the given size with a tone, as "mp4" (H.264/AAC), "avi" (MPEG-4
-    // part 2/MP3), "wmv" (WMV8/WMA) or "mpg" (MPEG-2/MP2). Returns the path, or an empty string (see error()).
+    // part 2/MP3), "wmv" (WMV8/WMA), "mpg" (MPEG-2/MP2) or "h264" (a raw H.264 stream without sound). Returns the path, or an empty string (see error()).
     QString video(const QString &format, double seconds, QSize size = QSize(320, 180));
     // The signal as MP3 with an embedded cover picture (an attached picture, as taggers store it).
     QString mp3WithCover(double seconds);

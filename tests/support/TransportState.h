@@ -6,12 +6,13 @@
 #include "app/TransportBar.h"
 #include "playback/Player.h"
 
-// The transport enables Play while a medium is open and not playing, Pause and Stop while it runs.
+// The transport enables Play while a medium is open and not playing, Pause and Stop while it runs
+// (also while it stands at the end after playing there, where the stretch repeats).
 inline bool buttonsFollowPlayer(const TransportBar &transport, const Player &player)
 {
     using Mode = Player::Mode;
     const Mode mode = player.mode();
-    const bool running = mode == Mode::Playing || mode == Mode::Paused;
+    const bool running = mode == Mode::Playing || mode == Mode::Paused || player.ranToEnd();
     return transport.playButton()->isEnabled() == (player.isOpen() && mode != Mode::Playing)
         && transport.pauseButton()->isEnabled() == running && transport.stopButton()->isEnabled() == running;
 }
