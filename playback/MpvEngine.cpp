@@ -550,8 +550,14 @@ void MpvEngine::open(const QString &path)
     if (m_load->endError)
         refuse(refusal(fileName, *m_load->endError));
     const Tracks found = tracks();
-    if (!found.audioOrVideo)
+    if (!found.audioOrVideo) {
+        // When the sound output cannot be started for the file, mpv unloads it, and on a busy machine its
+        // tracks may be gone before they are read: its own reason then says more.
+        waitForEvents([this] { return m_load->endError.has_value(); }, endOfFileReasonTimeoutMs);
+        if (m_load->endError && *m_load->endError != MPV_ERROR_NOTHING_TO_PLAY)
+            refuse(refusal(fileName, *m_load->endError));
         refuse(PlaybackError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
+    }
     if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
         refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
     if (m_load->endError)
