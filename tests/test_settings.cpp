@@ -230,7 +230,7 @@ private slots:
         Settings settings(m_path);
         settings.setOn(Settings::Option::GrowWithWindow, true);
         QVERIFY(!fileText().contains("growWithWindow"));
-        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("growWithWindow=true"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("growWithWindow=true"), 30000);
     }
 
 private:

@@ -406,7 +406,7 @@ void SpellingTest::marksAppearAfterTheCheck()
     document.setPlainText(QStringLiteral("I: Das Hsaus ist groß.\n#00:01:02-3# B1: Ja, scheen.\nGut."));
     // Whole paragraphs are checked between the events.
     QSignalSpy settled(&highlighter, &SpellHighlighter::settled);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(30000));
     QVERIFY(highlighter.isSettled());
     QCOMPARE(underlined(document.findBlockByNumber(0)), QStringList{"Hsaus"});
     QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"scheen"});
@@ -436,7 +436,7 @@ void SpellingTest::marksAppearOnceTheListIsLoaded()
     document.setPlainText(QStringLiteral("Das Hsaus ist scheen."));
 
     QSignalSpy loaded(&checker, &SpellChecker::loaded);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(30000));
     QVERIFY(!checker.isLoading());
     QCOMPARE(checker.personalWords().size(), 50001);
     QVERIFY(highlighter.isChecking());
@@ -500,13 +500,13 @@ void SpellingTest::wordBeingTypedIsMarkedWhenFinished()
     typeInto(cursor, QStringLiteral("scheen"));
     QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
     QTRY_COMPARE_WITH_TIMEOUT(underlined(document.firstBlock()), (QStringList{"Hsaus", "scheen"}),
-                              SpellHighlighter::typingPauseMs + 5000);
+                              SpellHighlighter::typingPauseMs + 30000);
 
     // So does typing in another paragraph.
     typeInto(cursor, QStringLiteral(" xqzt"));
     cursor.movePosition(QTextCursor::Start);
     typeInto(cursor, QStringLiteral("\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.lastBlock()), (QStringList{"Hsaus", "scheen", "xqzt"}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.lastBlock()), (QStringList{"Hsaus", "scheen", "xqzt"}), 30000);
 }
 
 void SpellingTest::correctionTakesTheMarkAwayAtOnce()

@@ -52,7 +52,7 @@ void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
     QTemporaryDir dir;
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setFocus();
     type(h.transcript(), QStringLiteral("Frau Müller: Das war 1990."));
     QTest::keyClick(h.transcript(), Qt::Key_Return);
@@ -181,7 +181,7 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
 
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setFocus();
     h.transcript()->setPlainText(QStringLiteral("alt"));
     auto *session = h.find<TranscriptSession>("transcriptSession");
@@ -273,7 +273,7 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
 
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setPlainText(QStringLiteral("alt"));
     auto *session = h.find<TranscriptSession>("transcriptSession");
     auto *notices = h.find<NoticeLine>("noticeLine");

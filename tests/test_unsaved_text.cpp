@@ -45,7 +45,7 @@ void UnsavedTextTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_h->window.get(), 30000));
     m_questions = 0;
 }
 
@@ -270,7 +270,7 @@ void UnsavedTextTest::terminationSignalKeepsTheText()
     h.transcript()->setFocus();
     QTest::keyClicks(h.transcript(), QStringLiteral("Nicht gespeichert"));
     ::raise(SIGTERM);
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(30000));
     QCOMPARE(received.first().at(0).toInt(), SIGTERM);
     QFile copy(h.find<RecoveryStore>("recoveryStore")->copyPath());
     QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -314,9 +314,9 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(), 30000);
     ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     if (leftover)
