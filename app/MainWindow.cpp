@@ -381,8 +381,8 @@ void MainWindow::connectTranscript()
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
     // saved, cleared, or changed back) needs none.
     m_recovery->watch(m_transcript->document());
-    // Typing on in the belief that the text is kept would lose it at the next crash: say so until copies
-    // work again.
+    // Typing on in the belief that the text is kept would lose it at the next crash: say so until a copy
+    // is written again (a text that needs none, loaded or saved, says nothing about the disk).
     const QString recoveryTopic = QStringLiteral("recovery");
     // The store writes a last copy as the window's children go: the notice line is reached directly.
     NoticeLine *notices = m_notices;
@@ -390,7 +390,6 @@ void MainWindow::connectTranscript()
         notices->post(recoveryTopic, message);
     });
     connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
-    connect(m_recovery, &RecoveryStore::copyRemoved, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
     connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
         if (!modified)
             m_recovery->markClean();
