@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "core/Failure.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
@@ -89,6 +91,7 @@ private slots:
     void longListTakesItsWordsAsHunspellDoes_data();
     void longListTakesItsWordsAsHunspellDoes();
     void unwritablePersonalListFailsButAcceptsTheWord();
+    void namedPipeAsPersonalListIsNeitherReadNorWritten();
     void addingAWordKeepsTheListAsItIs_data();
     void addingAWordKeepsTheListAsItIs();
     void wordSetKeepsEachWordOnceInOrder();
@@ -280,6 +283,30 @@ void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
         QVERIFY2(failure.message().contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(failure.message()));
     }
     QVERIFY(checker.isCorrect(u"Hsaus"));
+}
+
+// Opened for reading, a pipe would wait for a writer: the loading thread would never end, nor the program.
+void SpellingTest::namedPipeAsPersonalListIsNeitherReadNorWritten()
+{
+    DataHome home;
+    QVERIFY(QDir().mkpath(home.dir.filePath(QStringLiteral("hearback"))));
+    const QString path = SpellChecker::defaultPersonalListPath();
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        SpellChecker checker(SpellChecker::germanDictionary(), path, nullptr, SpellChecker::Loading::InBackground);
+        QSignalSpy loaded(&checker, &SpellChecker::loaded);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(checker.personalWords().isEmpty());
+        try {
+            checker.addToPersonalList(QStringLiteral("Hsaus"));
+            QFAIL("no failure");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.message().contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(failure.message()));
+        }
+        QVERIFY(checker.isCorrect(u"Hsaus"));
+    } // ends its loading thread
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 void SpellingTest::addingAWordKeepsTheListAsItIs_data()

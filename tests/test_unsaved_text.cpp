@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "app/RecoveryPrompt.h"
 #include "app/SpellMenu.h"
@@ -280,15 +281,24 @@ void UnsavedTextTest::terminationSignalKeepsTheText()
 void UnsavedTextTest::programEndsCleanlyOnTerminationSignal_data()
 {
     QTest::addColumn<bool>("leftover");
-    QTest::addRow("typing") << false;
+    QTest::addColumn<bool>("pipeAsWordList");
+    QTest::addRow("typing") << false << false;
     // The question about a copy left behind is open when the signal comes: it ends the program too.
-    QTest::addRow("asked about a leftover") << true;
+    QTest::addRow("asked about a leftover") << true << false;
+    // Nothing the program waits for at its end may wait for a writer of the pipe.
+    QTest::addRow("a named pipe as the personal word list") << false << true;
 }
 
 void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
 {
     QFETCH(bool, leftover);
+    QFETCH(bool, pipeAsWordList);
     QTemporaryDir state;
+    QTemporaryDir data;
+    if (pipeAsWordList) {
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("hearback"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(data.filePath(QStringLiteral("hearback/woerterbuch.txt"))).constData(), 0600), 0);
+    }
     QString leftoverPath;
     if (leftover) {
         RecoveryStore earlier(state.filePath(QStringLiteral("hearback")));
@@ -299,6 +309,7 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(HEARBACK_PROGRAM), {});
