@@ -72,15 +72,18 @@ void Settings::readFile()
             content.unusableBecause = file.errorString();
     }
     m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
-    if (content.unusableBecause.isEmpty() && m_settings->status() == QSettings::FormatError)
+    m_settings->sync(); // reads the copy now, so that its status tells
+    if (content.unusableBecause.isEmpty() && m_settings->status() == QSettings::FormatError) {
         content.unusableBecause = QStringLiteral("beschädigt");
+        // Nothing of it is read; the next change replaces it.
+        m_settings.reset();
+        QFile::remove(copy);
+        m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    }
     if (!m_copyFolder.isValid())
         content.unusableBecause = QStringLiteral("Kein Ordner für die Arbeitskopie: %1").arg(m_copyFolder.errorString());
-    if (content.unusableBecause.isEmpty())
-        return;
-    setProblem(QStringLiteral("Einstellungen in „%1“ werden nicht verwendet: %2").arg(m_path, content.unusableBecause));
-    // Nothing of it is read; the next change replaces it, unless it is not the user's own file.
-    m_settings->clear();
+    if (!content.unusableBecause.isEmpty())
+        setProblem(QStringLiteral("Einstellungen in „%1“ werden nicht verwendet: %2").arg(m_path, content.unusableBecause));
 }
 
 void Settings::setProblem(const QString &problem)

@@ -66,7 +66,7 @@ SettingsFileContent readSettingsFile(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     struct stat info;
     if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT ? SettingsFileContent() : unusable(systemErrorText(errno));
+        return errno == ENOENT || errno == ENOTDIR ? SettingsFileContent() : unusable(systemErrorText(errno));
     if (const std::optional<QString> why = notOwnRegularFile(info))
         return unusable(*why);
     // What was looked at may have been swapped meanwhile: the checks again on what was opened.
