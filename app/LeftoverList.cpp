@@ -55,9 +55,14 @@ QString LeftoverList::entryText(const RecoveryStore::Leftover &leftover)
     const QLocale german(QLocale::German, QLocale::Germany);
     const QString size = leftover.tooLarge ? QStringLiteral("zu groß für das Textfeld")
                                            : german.toString(qlonglong(leftover.characters)) + QStringLiteral(" Zeichen");
-    return QStringLiteral("%1, Stand: %2 – %3")
-        .arg(size, leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-             QDir::toNativeSeparators(leftover.path));
+    QString entry = QStringLiteral("%1, Stand: %2 – %3")
+                        .arg(size, leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                             QDir::toNativeSeparators(leftover.path));
+    if (!leftover.exactUtf8)
+        entry += QStringLiteral(" (nicht durchgehend UTF-8)");
+    if (!leftover.preview.isEmpty())
+        entry += QStringLiteral("\n„%1“").arg(leftover.preview);
+    return entry;
 }
 
 QList<int> LeftoverList::selectedRows() const

@@ -417,6 +417,7 @@ void MainWindow::connectTranscript()
     });
     connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
         m_notices->clear(changedTopic);
+        m_notices->clear(QStringLiteral("rescued"));
         m_recentFiles->add(path, RecentFile::Kind::Transcript);
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
@@ -703,7 +704,7 @@ void MainWindow::offerLeftovers()
         // Many at once (several crashes): one list rather than questions for each.
         LeftoverList list(leftovers, this);
         if (list.exec() == QDialog::Accepted && list.chosen())
-            restoreRescuedText(m_recovery->takeOver(*list.chosen()));
+            restoreRescuedText(*list.chosen());
         return;
     }
     for (const RecoveryStore::Leftover &leftover : leftovers) {
@@ -716,7 +717,7 @@ void MainWindow::offerLeftovers()
         if (m_ending)
             return;
         if (restore) {
-            restoreRescuedText(m_recovery->takeOver(leftover));
+            restoreRescuedText(leftover);
             return;
         }
         const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
@@ -730,9 +731,12 @@ void MainWindow::offerLeftovers()
 }
 
 // The text comes back as unsaved text, with this program's copy of all of it, which stays as it is while
-// the text goes in.
-void MainWindow::restoreRescuedText(QString text)
+// the text goes in. Signs for bytes that were not UTF-8 are said until the text is saved or replaced.
+void MainWindow::restoreRescuedText(const RecoveryStore::Leftover &leftover)
 {
+    QString text = m_recovery->takeOver(leftover);
+    if (!leftover.exactUtf8)
+        m_notices->post(QStringLiteral("rescued"), RecoveryPrompt::inexactText(leftover));
     m_recovery->holdCopy(true);
     m_session->restoreRescuedText(std::move(text));
 }

@@ -23,6 +23,8 @@ public:
     static QString keptText(const RecoveryStore::Leftover &leftover);
     // The note for a copy too large to load, which stays where it is.
     static QString tooLargeText(const RecoveryStore::Leftover &leftover);
+    // For a copy that is not UTF-8 throughout: what shows as U+FFFD, and where the copy stays.
+    static QString inexactText(const RecoveryStore::Leftover &leftover);
     // A save in place that a program did not finish: the file may be incomplete, its old content is kept.
     static QString unfinishedSaveQuestion(const UnfinishedSave &save);
     static QString unfinishedSaveKeptText(const UnfinishedSave &save);

@@ -382,6 +382,15 @@ void TestRecovery::textsOfTheQuestions()
     QCOMPARE(RecoveryPrompt::offerText(leftover),
              QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
                             "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?"));
+    RecoveryStore::Leftover inexact = leftover;
+    inexact.preview = QStringLiteral("Gr\uFFFD\uFFFDe");
+    inexact.exactUtf8 = false;
+    QCOMPARE(RecoveryPrompt::offerText(inexact),
+             QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
+                            "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?\n\n„Gr\uFFFD\uFFFDe“\n\n"
+                            "Der gerettete Text ist nicht durchgehend UTF-8: Was sich nicht lesen lässt, erscheint als "
+                            "„\uFFFD“. Die Kopie bleibt, wie sie ist, erhalten unter: "
+                            "/home/anna/.local/state/hearback/hearback-42-x.txt"));
     QCOMPARE(RecoveryPrompt::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
     QCOMPARE(RecoveryPrompt::keptText(leftover),
              QStringLiteral("Der gerettete Text bleibt erhalten unter: /home/anna/.local/state/hearback/hearback-42-x.txt"));
