@@ -49,6 +49,24 @@ bool SaveQuestions::mayReplace(QWidget *parent, const QString &path, const SaveT
     return box.exec() == QMessageBox::Yes;
 }
 
+QString SaveQuestions::subtitlesOverTranscriptQuestion(const QString &path)
+{
+    return QStringLiteral("„%1“ ist das geladene Transkript. Die Untertitel ersetzen die Datei; das Transkript mit "
+                          "seinen Zeitmarken steht dann nur noch im Textfeld. Ersetzen?")
+        .arg(QFileInfo(path).fileName());
+}
+
+bool SaveQuestions::maySubtitlesReplaceTranscript(QWidget *parent, const QString &path) const
+{
+    const QString question = subtitlesOverTranscriptQuestion(path);
+    if (answerReplace)
+        return answerReplace(question);
+    QMessageBox box(QMessageBox::Warning, title(), question, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool SaveQuestions::maySaveAsUtf8(QWidget *parent, const UnencodableCharacter &character) const
 {
     const QString question = utf8Question(character);
