@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/SettingsFile.h"
+#include "core/BaseFolder.h"
 #include "core/LocalPath.h"
 
 namespace {
@@ -41,11 +42,7 @@ QString copyFolderTemplate()
 
 QString Settings::defaultPath()
 {
-    // A relative base would depend on the folder the program was started in.
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(base + QStringLiteral("/hearback/hearback.conf"));
+    return baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/hearback/hearback.conf");
 }
 
 Settings::Settings(const QString &path, QObject *parent) : QObject(parent), m_path(path), m_copyFolder(copyFolderTemplate())

@@ -92,6 +92,8 @@ private slots:
     void longListTakesItsWordsAsHunspellDoes();
     void unwritablePersonalListFailsButAcceptsTheWord();
     void namedPipeAsPersonalListIsNeitherReadNorWritten();
+    void personalListIsInTheUsersDataFolder_data();
+    void personalListIsInTheUsersDataFolder();
     void addingAWordKeepsTheListAsItIs_data();
     void addingAWordKeepsTheListAsItIs();
     void wordSetKeepsEachWordOnceInOrder();
@@ -283,6 +285,25 @@ void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
         QVERIFY2(failure.message().contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(failure.message()));
     }
     QVERIFY(checker.isCorrect(u"Hsaus"));
+}
+
+void SpellingTest::personalListIsInTheUsersDataFolder_data()
+{
+    QTest::addColumn<QByteArray>("dataHome");
+    QTest::addColumn<QString>("path");
+    QTest::addRow("absolute") << QByteArray("/srv/daten") << "/srv/daten/hearback/woerterbuch.txt";
+    // The base-directory rules: a relative path is ignored, as it would depend on the working folder.
+    QTest::addRow("relative") << QByteArray("daten") << QDir::homePath() + "/.local/share/hearback/woerterbuch.txt";
+    QTest::addRow("empty") << QByteArray() << QDir::homePath() + "/.local/share/hearback/woerterbuch.txt";
+}
+
+void SpellingTest::personalListIsInTheUsersDataFolder()
+{
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QString, path);
+    DataHome home; // restores the variable
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(SpellChecker::defaultPersonalListPath(), path);
 }
 
 // Opened for reading, a pipe would wait for a writer: the loading thread would never end, nor the program.

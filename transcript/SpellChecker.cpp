@@ -1,5 +1,6 @@
 #include "transcript/SpellChecker.h"
 
+#include "core/BaseFolder.h"
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <hunspell.hxx>
@@ -129,9 +129,7 @@ QString SpellChecker::germanDictionary()
 
 QString SpellChecker::defaultPersonalListPath()
 {
-    // XDG_DATA_HOME, or ~/.local/share where it is unset or not absolute.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/hearback/woerterbuch.txt");
+    return baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/hearback/woerterbuch.txt");
 }
 
 SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent,
