@@ -131,7 +131,7 @@ void TestLeftoverList::entryShowsTheTextsStartAndEnd()
     QCOMPARE(leftovers.first().exactUtf8, utf8);
     const QStringList lines = LeftoverList::entryText(leftovers.first()).split(u'\n');
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0).endsWith(QStringLiteral("(nicht durchgehend UTF-8)")), !utf8);
+    QCOMPARE(lines.at(0).contains(QStringLiteral(", nicht durchgehend UTF-8 – ")), !utf8);
     QCOMPARE(lines.at(1), QStringLiteral("„%1“").arg(preview));
 }
 
