@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,7 +69,11 @@ void Settings::readFile()
         if (!file.open(QIODevice::WriteOnly) || file.write(content.bytes) != content.bytes.size() || !file.flush())
             content.unusableBecause = file.errorString();
     }
+    m_fileBytes = content.bytes;
     m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    // QSettings writes its changes into the copy by itself once the event loop runs; they must stay
+    // pending until sync(), which first takes in what another running program wrote meanwhile.
+    m_settings->installEventFilter(this);
     m_settings->sync(); // reads the copy now, so that its status tells
     if (content.unusableBecause.isEmpty() && m_settings->status() == QSettings::FormatError) {
         content.unusableBecause = QStringLiteral("beschädigt");
@@ -81,6 +86,24 @@ void Settings::readFile()
         content.unusableBecause = QStringLiteral("Kein Ordner für die Arbeitskopie: %1").arg(m_copyFolder.errorString());
     if (!content.unusableBecause.isEmpty())
         setProblem(QStringLiteral("Einstellungen in „%1“ werden nicht verwendet: %2").arg(m_path, content.unusableBecause));
+}
+
+bool Settings::eventFilter(QObject *watched, QEvent *event)
+{
+    return watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
+}
+
+// Another running program may have written the file since it was read or written here: its values go
+// into the copy, under the changes still pending here, as QSettings merges a file changed on disk.
+void Settings::takeChangesOfOthers()
+{
+    const SettingsFileContent content = readSettingsFile(m_path);
+    if (!content.unusableBecause.isEmpty() || content.bytes == m_fileBytes)
+        return;
+    QFile copy(m_settings->fileName());
+    if (copy.open(QIODevice::WriteOnly))
+        copy.write(content.bytes);
+    m_fileBytes = content.bytes;
 }
 
 void Settings::setProblem(const QString &problem)
@@ -108,13 +131,18 @@ void Settings::changed()
 void Settings::sync()
 {
     m_writeTimer.stop();
+    takeChangesOfOthers();
     m_settings->sync();
     QFile copy(m_settings->fileName());
     std::optional<QString> failure;
-    if (m_settings->status() != QSettings::NoError || (copy.exists() && !copy.open(QIODevice::ReadOnly)))
+    if (m_settings->status() != QSettings::NoError || (copy.exists() && !copy.open(QIODevice::ReadOnly))) {
         failure = QStringLiteral("Die Arbeitskopie ist nicht lesbar");
-    else
-        failure = writeSettingsFile(m_path, copy.isOpen() ? copy.readAll() : QByteArray());
+    } else {
+        const QByteArray bytes = copy.isOpen() ? copy.readAll() : QByteArray();
+        failure = writeSettingsFile(m_path, bytes);
+        if (!failure)
+            m_fileBytes = bytes;
+    }
     // What failed stays in the copy and goes with the next change.
     setProblem(failure ? QStringLiteral("Einstellungen können nicht in „%1“ gespeichert werden: %2").arg(m_path, *failure)
                        : QString());

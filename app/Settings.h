@@ -73,6 +73,8 @@ private:
         int ms = 0;
     };
     void readFile();
+    void takeChangesOfOthers();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void setProblem(const QString &problem);
     QList<LoopStart> loopStarts() const;
     void store(const QString &key, const QVariant &value);
@@ -83,4 +85,5 @@ private:
     std::unique_ptr<QSettings> m_settings; // on the copy; reading an array moves its position
     QTimer m_writeTimer;
     QString m_problem;
+    QByteArray m_fileBytes; // the file as last read or written here
 };

@@ -318,6 +318,24 @@ private slots:
         QCOMPARE(modeOf(m_path), 0600);
     }
 
+    // Two running programs: a write of one keeps what the other wrote meanwhile.
+    void changesOfAnotherProgramAreKept()
+    {
+        Settings first(m_path);
+        Settings second(m_path);
+        first.setTempoPercent(120);
+        first.sync();
+        second.setOn(Settings::Option::FollowPlayback, true);
+        QCoreApplication::processEvents(); // where QSettings would write its own copy at once
+        second.sync();
+        first.setResumeBackSeconds(3);
+        first.sync();
+        const Settings again(m_path);
+        QCOMPARE(again.tempoPercent(), 120);
+        QVERIFY(again.isOn(Settings::Option::FollowPlayback));
+        QCOMPARE(again.resumeBackSeconds(), 3);
+    }
+
     void mostRecentRecordingsKeepTheirLoopStart()
     {
         Settings settings(m_path);
