@@ -22,8 +22,12 @@ LeftoverList::LeftoverList(QList<RecoveryStore::Leftover> leftovers, QWidget *pa
     explanation->setWordWrap(true);
     m_list->setObjectName(QStringLiteral("leftoverEntries"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const RecoveryStore::Leftover &leftover : std::as_const(m_leftovers))
+    for (const RecoveryStore::Leftover &leftover : std::as_const(m_leftovers)) {
         m_list->addItem(entryText(leftover));
+        m_list->item(m_list->count() - 1)->setToolTip(entryText(leftover));
+    }
+    // Wide enough for a preview and a path in the state folder.
+    m_list->setMinimumWidth(m_list->fontMetrics().averageCharWidth() * 110);
     m_list->setCurrentRow(0);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -55,9 +59,13 @@ QString LeftoverList::entryText(const RecoveryStore::Leftover &leftover)
     const QLocale german(QLocale::German, QLocale::Germany);
     const QString size = leftover.tooLarge ? QStringLiteral("zu groß für das Textfeld")
                                            : german.toString(qlonglong(leftover.characters)) + QStringLiteral(" Zeichen");
-    return QStringLiteral("%1, Stand: %2 – %3")
-        .arg(size, leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-             QDir::toNativeSeparators(leftover.path));
+    QString entry = QStringLiteral("%1, Stand: %2").arg(size, leftover.changedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    if (!leftover.exactUtf8)
+        entry += QStringLiteral(", nicht durchgehend UTF-8");
+    entry += QStringLiteral(" – ") + QDir::toNativeSeparators(leftover.path);
+    if (!leftover.preview.isEmpty())
+        entry += QStringLiteral("\n„%1“").arg(leftover.preview);
+    return entry;
 }
 
 QList<int> LeftoverList::selectedRows() const

@@ -22,7 +22,8 @@ public:
     // The copies still listed: neither deleted nor chosen.
     QList<RecoveryStore::Leftover> remaining() const { return m_leftovers; }
 
-    // "12.345 Zeichen, Stand: 15.12.2026 14:03 – /home/…/hearback-42-x.txt"
+    // "12.345 Zeichen, Stand: 15.12.2026 14:03 – /home/…/hearback-42-x.txt", and on a second line the
+    // preview: "„Interview mit Frau M. … und dann sind wir“".
     static QString entryText(const RecoveryStore::Leftover &leftover);
 
 private:

@@ -392,8 +392,8 @@ void MainWindow::connectTranscript()
     // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
     // saved, cleared, or changed back) needs none.
     m_recovery->watch(m_transcript->document());
-    // Typing on in the belief that the text is kept would lose it at the next crash: say so until copies
-    // work again.
+    // Typing on in the belief that the text is kept would lose it at the next crash: say so until a copy
+    // is written again (a text that needs none, loaded or saved, says nothing about the disk).
     const QString recoveryTopic = QStringLiteral("recovery");
     // The store writes a last copy as the window's children go: the notice line is reached directly.
     NoticeLine *notices = m_notices;
@@ -401,7 +401,6 @@ void MainWindow::connectTranscript()
         notices->post(recoveryTopic, message);
     });
     connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
-    connect(m_recovery, &RecoveryStore::copyRemoved, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
     connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
         if (!modified)
             m_recovery->markClean();
@@ -429,6 +428,7 @@ void MainWindow::connectTranscript()
     });
     connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
         m_notices->clear(changedTopic);
+        m_notices->clear(QStringLiteral("rescued"));
         m_recentFiles->add(path, RecentFile::Kind::Transcript);
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
@@ -720,7 +720,7 @@ void MainWindow::offerLeftovers()
         // Many at once (several crashes): one list rather than questions for each.
         LeftoverList list(leftovers, this);
         if (list.exec() == QDialog::Accepted && list.chosen())
-            restoreRescuedText(m_recovery->takeOver(*list.chosen()));
+            restoreRescuedText(*list.chosen());
         return;
     }
     for (const RecoveryStore::Leftover &leftover : leftovers) {
@@ -733,7 +733,7 @@ void MainWindow::offerLeftovers()
         if (m_ending)
             return;
         if (restore) {
-            restoreRescuedText(m_recovery->takeOver(leftover));
+            restoreRescuedText(leftover);
             return;
         }
         const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
@@ -747,9 +747,12 @@ void MainWindow::offerLeftovers()
 }
 
 // The text comes back as unsaved text, with this program's copy of all of it, which stays as it is while
-// the text goes in.
-void MainWindow::restoreRescuedText(QString text)
+// the text goes in. Signs for bytes that were not UTF-8 are said until the text is saved or replaced.
+void MainWindow::restoreRescuedText(const RecoveryStore::Leftover &leftover)
 {
+    QString text = m_recovery->takeOver(leftover);
+    if (!leftover.exactUtf8)
+        m_notices->post(QStringLiteral("rescued"), RecoveryPrompt::inexactText(leftover));
     m_recovery->holdCopy(true);
     m_session->restoreRescuedText(std::move(text));
 }

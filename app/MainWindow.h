@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/WindowGrowth.h"
+#include "transcript/RecoveryStore.h"
 #include "transcript/Speakers.h"
 #include <memory>
 #include <optional>
@@ -24,7 +25,6 @@ class QMenu;
 class QPushButton;
 class Recording;
 class RecoveryPrompt;
-class RecoveryStore;
 class RecentFiles;
 class ReportingSlider;
 class Settings;
@@ -116,7 +116,7 @@ private:
     void followPlayback(bool following);
     void offerUnfinishedSaves();
     void offerLeftovers();
-    void restoreRescuedText(QString text);
+    void restoreRescuedText(const RecoveryStore::Leftover &leftover);
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
     QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);

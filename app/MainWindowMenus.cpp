@@ -8,6 +8,7 @@
 #include "app/InputCommands.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
+#include "app/NoticeLine.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
@@ -192,4 +193,9 @@ void MainWindow::rememberSettings()
         if (m_recording->player().isOpen())
             settings->setLoopStart(m_recording->path(), ms);
     });
+    // Settings that are not kept are said, not asked, until a write works again.
+    const QString settingsTopic = QStringLiteral("settings");
+    m_notices->set(settingsTopic, settings->problem());
+    connect(settings, &Settings::problemChanged, m_notices,
+            [notices = m_notices, settingsTopic](const QString &problem) { notices->set(settingsTopic, problem); });
 }

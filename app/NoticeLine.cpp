@@ -31,6 +31,14 @@ void NoticeLine::clear(const QString &topic)
     showNewest();
 }
 
+void NoticeLine::set(const QString &topic, const QString &text)
+{
+    if (text.isEmpty())
+        clear(topic);
+    else
+        post(topic, text);
+}
+
 void NoticeLine::showNewest()
 {
     if (m_order.isEmpty()) {

@@ -15,6 +15,8 @@ public:
 
     void post(const QString &topic, const QString &text);
     void clear(const QString &topic);
+    // Posts the text, or clears the topic when it is empty.
+    void set(const QString &topic, const QString &text);
     QString notice(const QString &topic) const { return m_notices.value(topic); }
 
 protected:

@@ -47,9 +47,21 @@ void RecoveryPrompt::note(QWidget *parent, const QString &text) const
 QString RecoveryPrompt::offerText(const RecoveryStore::Leftover &leftover)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
-    return QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
-                          "(%1 Zeichen, Stand: %2) wiederherstellen?")
-        .arg(german.toString(qlonglong(leftover.characters)), germanTime(leftover.changedAt));
+    QString question = QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
+                                      "(%1 Zeichen, Stand: %2) wiederherstellen?")
+                           .arg(german.toString(qlonglong(leftover.characters)), germanTime(leftover.changedAt));
+    if (!leftover.preview.isEmpty())
+        question += QStringLiteral("\n\n„%1“").arg(leftover.preview);
+    if (!leftover.exactUtf8)
+        question += QStringLiteral("\n\n") + inexactText(leftover);
+    return question;
+}
+
+QString RecoveryPrompt::inexactText(const RecoveryStore::Leftover &leftover)
+{
+    return QStringLiteral("Der gerettete Text ist nicht durchgehend UTF-8: Was sich nicht lesen lässt, erscheint "
+                          "als „\uFFFD“. Die Kopie bleibt, wie sie ist, erhalten unter: ")
+        + QDir::toNativeSeparators(leftover.path);
 }
 
 QString RecoveryPrompt::discardQuestion()

@@ -24,6 +24,8 @@ public:
     static QString keptText(const RecoveryStore::Leftover &leftover);
     // The note for a copy too large to load, which stays where it is.
     static QString tooLargeText(const RecoveryStore::Leftover &leftover);
+    // For a copy that is not UTF-8 throughout: what shows as U+FFFD, and where the copy stays.
+    static QString inexactText(const RecoveryStore::Leftover &leftover);
     // A save in place that a program did not finish, its old content kept: the question says what the
     // file is now and where the old version would go; Ja is the default only where the file is what
     // the save left, incomplete.

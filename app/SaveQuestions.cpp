@@ -6,35 +6,13 @@
 #include <QPushButton>
 
 #include "app/FailureDisplay.h"
+#include "transcript/ContentKindName.h"
 
 namespace {
 
 QString title()
 {
     return FailureDisplay::applicationTitle(QCoreApplication::applicationFilePath());
-}
-
-// What a file that is no text is, as the question names it; nothing for text and for what is not known.
-QString whatItIs(SaveTarget::Kind kind)
-{
-    switch (kind) {
-    case SaveTarget::Kind::Audio:
-        return QStringLiteral("eine Audiodatei");
-    case SaveTarget::Kind::Video:
-        return QStringLiteral("eine Videodatei");
-    case SaveTarget::Kind::AudioOrVideo:
-        return QStringLiteral("eine Audio- oder Videodatei");
-    case SaveTarget::Kind::Image:
-        return QStringLiteral("ein Bild");
-    case SaveTarget::Kind::Document:
-        return QStringLiteral("ein Dokument");
-    case SaveTarget::Kind::Text:
-    case SaveTarget::Kind::Binary:
-    case SaveTarget::Kind::Unknown:
-    case SaveTarget::Kind::Special:
-        break;
-    }
-    return {};
 }
 
 } // namespace
@@ -44,7 +22,7 @@ QString SaveQuestions::replaceQuestion(const QString &path, SaveTarget::Kind kin
     const QString name = QFileInfo(path).fileName();
     if (kind == SaveTarget::Kind::Binary)
         return QStringLiteral("„%1“ ist keine Textdatei. Beim Ersetzen geht ihr Inhalt verloren. Ersetzen?").arg(name);
-    if (const QString what = whatItIs(kind); !what.isEmpty())
+    if (const QString what = contentKindInSentence(kind); !what.isEmpty())
         return QStringLiteral("„%1“ ist %2, kein Text. Beim Ersetzen geht der Inhalt verloren. Ersetzen?").arg(name, what);
     return QStringLiteral("„%1“ existiert bereits. Ersetzen?").arg(name);
 }
@@ -66,6 +44,24 @@ bool SaveQuestions::mayReplace(QWidget *parent, const QString &path, const SaveT
     const bool text = target.kind == SaveTarget::Kind::Text || target.kind == SaveTarget::Kind::Unknown;
     QMessageBox box(text ? QMessageBox::Question : QMessageBox::Warning, title(), question,
                     QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString SaveQuestions::subtitlesOverTranscriptQuestion(const QString &path)
+{
+    return QStringLiteral("„%1“ ist das geladene Transkript. Die Untertitel ersetzen die Datei; das Transkript mit "
+                          "seinen Zeitmarken steht dann nur noch im Textfeld. Ersetzen?")
+        .arg(QFileInfo(path).fileName());
+}
+
+bool SaveQuestions::maySubtitlesReplaceTranscript(QWidget *parent, const QString &path) const
+{
+    const QString question = subtitlesOverTranscriptQuestion(path);
+    if (answerReplace)
+        return answerReplace(question);
+    QMessageBox box(QMessageBox::Warning, title(), question, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

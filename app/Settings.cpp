@@ -1,19 +1,16 @@
 #include "app/Settings.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QStringDecoder>
 
+#include "app/SettingsFile.h"
+#include "core/BaseFolder.h"
 #include "core/LocalPath.h"
 
 namespace {
 
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnly | QFileDevice::ExeOwner;
-// Far beyond what the program writes (200 paths); a larger file is not ours.
-constexpr qint64 largestFile = 1024 * 1024;
 constexpr int writeDelayMs = 1000;
 
 QString optionKey(Settings::Option option)
@@ -33,45 +30,28 @@ QString optionKey(Settings::Option option)
     return {};
 }
 
-// Why the file cannot be used, or nothing when it can (or does not exist yet).
-std::optional<QString> unusableBecause(const QString &path)
+// Where QSettings keeps its copy: the session's own runtime folder (0700, in memory), else the temporary one.
+QString copyFolderTemplate()
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    if (!info.isFile())
-        return QStringLiteral("keine gewöhnliche Datei");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const QByteArray bytes = file.read(largestFile + 1);
-    if (bytes.size() > largestFile)
-        return QStringLiteral("zu groß");
-    if (bytes.contains('\0'))
-        return QStringLiteral("beschädigt");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    // Decoding happens where the result becomes a string.
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QStringLiteral("beschädigt");
-    return std::nullopt;
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/hearback-einstellungen-XXXXXX");
 }
 
 } // namespace
 
 QString Settings::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/hearback/hearback.conf");
+    return baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/hearback/hearback.conf");
 }
 
-Settings::Settings(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path), m_settings(path, QSettings::IniFormat)
+Settings::Settings(const QString &path, QObject *parent) : QObject(parent), m_path(path), m_copyFolder(copyFolderTemplate())
 {
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(writeDelayMs);
     connect(&m_writeTimer, &QTimer::timeout, this, &Settings::sync);
-    ignoreDamagedFile();
+    readFile();
 }
 
 Settings::~Settings()
@@ -80,29 +60,66 @@ Settings::~Settings()
         sync();
 }
 
-void Settings::ignoreDamagedFile()
+void Settings::readFile()
 {
-    std::optional<QString> reason = unusableBecause(m_path);
-    if (!reason && m_settings.status() == QSettings::FormatError)
-        reason = QStringLiteral("beschädigt");
-    if (!reason)
-        return;
-    warnOnce(QStringLiteral("Einstellungen in %1 werden nicht verwendet: %2").arg(m_path, *reason));
-    // Nothing of it is read; the next change replaces it.
-    m_settings.clear();
+    const QString copy = m_copyFolder.filePath(QStringLiteral("hearback.conf"));
+    SettingsFileContent content = readSettingsFile(m_path);
+    if (content.unusableBecause.isEmpty() && !content.bytes.isEmpty()) {
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content.bytes) != content.bytes.size() || !file.flush())
+            content.unusableBecause = file.errorString();
+    }
+    m_fileBytes = content.bytes;
+    m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    // QSettings writes its changes into the copy by itself once the event loop runs; they must stay
+    // pending until sync(), which first takes in what another running program wrote meanwhile.
+    m_settings->installEventFilter(this);
+    m_settings->sync(); // reads the copy now, so that its status tells
+    if (content.unusableBecause.isEmpty() && m_settings->status() == QSettings::FormatError) {
+        content.unusableBecause = QStringLiteral("beschädigt");
+        // Nothing of it is read; the next change replaces it.
+        m_settings.reset();
+        QFile::remove(copy);
+        m_settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    }
+    if (!m_copyFolder.isValid())
+        content.unusableBecause = QStringLiteral("Kein Ordner für die Arbeitskopie: %1").arg(m_copyFolder.errorString());
+    if (!content.unusableBecause.isEmpty())
+        setProblem(QStringLiteral("Einstellungen in „%1“ werden nicht verwendet: %2").arg(m_path, content.unusableBecause));
 }
 
-void Settings::warnOnce(const QString &message)
+bool Settings::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_warned)
+    return watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
+}
+
+// Another running program may have written the file since it was read or written here: its values go
+// into the copy, under the changes still pending here, as QSettings merges a file changed on disk.
+void Settings::takeChangesOfOthers()
+{
+    const SettingsFileContent content = readSettingsFile(m_path);
+    if (!content.unusableBecause.isEmpty() || content.bytes == m_fileBytes)
         return;
-    m_warned = true;
-    qWarning("Hearback: %s", qUtf8Printable(message));
+    QFile copy(m_settings->fileName());
+    if (copy.open(QIODevice::WriteOnly))
+        copy.write(content.bytes);
+    m_fileBytes = content.bytes;
+}
+
+void Settings::setProblem(const QString &problem)
+{
+    if (problem == m_problem)
+        return;
+    // On stderr once per run of problems, for a start from a terminal.
+    if (m_problem.isEmpty())
+        qWarning("Hearback: %s", qUtf8Printable(problem));
+    m_problem = problem;
+    emit problemChanged(problem);
 }
 
 void Settings::store(const QString &key, const QVariant &value)
 {
-    m_settings.setValue(key, value);
+    m_settings->setValue(key, value);
     changed();
 }
 
@@ -114,25 +131,26 @@ void Settings::changed()
 void Settings::sync()
 {
     m_writeTimer.stop();
-    // The file and its folder are the user's alone from the start: the atomic write keeps the
-    // permissions of the file it replaces.
-    const QFileInfo info(m_path);
-    if (!info.dir().exists() && QDir().mkpath(info.absolutePath()))
-        QFile::setPermissions(info.absolutePath(), ownerOnlyFolder);
-    if (!info.exists()) {
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly, ownerOnly))
-            file.close();
+    takeChangesOfOthers();
+    m_settings->sync();
+    QFile copy(m_settings->fileName());
+    std::optional<QString> failure;
+    if (m_settings->status() != QSettings::NoError || (copy.exists() && !copy.open(QIODevice::ReadOnly))) {
+        failure = QStringLiteral("Die Arbeitskopie ist nicht lesbar");
+    } else {
+        const QByteArray bytes = copy.isOpen() ? copy.readAll() : QByteArray();
+        failure = writeSettingsFile(m_path, bytes);
+        if (!failure)
+            m_fileBytes = bytes;
     }
-    m_settings.sync();
-    if (m_settings.status() != QSettings::NoError || !QFileInfo(m_path).isFile()
-        || !QFile::setPermissions(m_path, ownerOnly))
-        warnOnce(QStringLiteral("Einstellungen können nicht in %1 gespeichert werden").arg(m_path));
+    // What failed stays in the copy and goes with the next change.
+    setProblem(failure ? QStringLiteral("Einstellungen können nicht in „%1“ gespeichert werden: %2").arg(m_path, *failure)
+                       : QString());
 }
 
 int Settings::tempoPercent() const
 {
-    const int percent = m_settings.value(QStringLiteral("playback/tempoPercent"), 100).toInt();
+    const int percent = m_settings->value(QStringLiteral("playback/tempoPercent"), 100).toInt();
     return percent >= 50 && percent <= 200 ? percent : 100;
 }
 
@@ -143,7 +161,7 @@ void Settings::setTempoPercent(int percent)
 
 bool Settings::isOn(Option option) const
 {
-    return m_settings.value(optionKey(option), option == Option::SpellChecking).toBool();
+    return m_settings->value(optionKey(option), option == Option::SpellChecking).toBool();
 }
 
 void Settings::setOn(Option option, bool on)
@@ -153,7 +171,7 @@ void Settings::setOn(Option option, bool on)
 
 int Settings::resumeBackSeconds() const
 {
-    return qBound(0, m_settings.value(QStringLiteral("options/resumeBackSeconds"), 0).toInt(), 60);
+    return qBound(0, m_settings->value(QStringLiteral("options/resumeBackSeconds"), 0).toInt(), 60);
 }
 
 void Settings::setResumeBackSeconds(int seconds)
@@ -163,7 +181,7 @@ void Settings::setResumeBackSeconds(int seconds)
 
 QStringList Settings::speakers() const
 {
-    return m_settings.value(QStringLiteral("transcript/speakers")).toStringList();
+    return m_settings->value(QStringLiteral("transcript/speakers")).toStringList();
 }
 
 void Settings::setSpeakers(const QStringList &speakers)
@@ -210,7 +228,7 @@ void Settings::setMiddlePedalToggles(bool toggles)
 
 QSize Settings::grownWindowSize() const
 {
-    const QSize size = m_settings.value(QStringLiteral("window/grownSize")).toSize();
+    const QSize size = m_settings->value(QStringLiteral("window/grownSize")).toSize();
     return size.isValid() && !size.isEmpty() ? size : QSize();
 }
 
@@ -221,7 +239,7 @@ void Settings::setGrownWindowSize(QSize size)
 
 QString Settings::lastFolder(const QString &dialog) const
 {
-    return m_settings.value(QStringLiteral("lastFolders/") + dialog).toString();
+    return m_settings->value(QStringLiteral("lastFolders/") + dialog).toString();
 }
 
 void Settings::setLastFolder(const QString &dialog, const QString &folder)
@@ -232,17 +250,17 @@ void Settings::setLastFolder(const QString &dialog, const QString &folder)
 QList<RecentFile> Settings::recentFiles() const
 {
     QList<RecentFile> files;
-    const int size = m_settings.beginReadArray(QStringLiteral("recentFiles"));
+    const int size = m_settings->beginReadArray(QStringLiteral("recentFiles"));
     for (int i = 0; i < size; ++i) {
-        m_settings.setArrayIndex(i);
-        const QString path = m_settings.value(QStringLiteral("path")).toString();
-        const QString kind = m_settings.value(QStringLiteral("kind")).toString();
+        m_settings->setArrayIndex(i);
+        const QString path = m_settings->value(QStringLiteral("path")).toString();
+        const QString kind = m_settings->value(QStringLiteral("kind")).toString();
         if (path.isEmpty() || (kind != QLatin1String("recording") && kind != QLatin1String("transcript")))
             continue;
         files.append({path, kind == QLatin1String("recording") ? RecentFile::Kind::Recording
                                                                : RecentFile::Kind::Transcript});
     }
-    m_settings.endArray();
+    m_settings->endArray();
     return files;
 }
 
@@ -251,32 +269,32 @@ void Settings::setRecentFiles(const QList<RecentFile> &given)
     QList<RecentFile> files = given;
     files.removeIf([](const RecentFile &file) { return holdsUndecodableBytes(file.path); });
     // A shorter list would leave the longer one's last entries behind.
-    m_settings.remove(QStringLiteral("recentFiles"));
-    m_settings.beginWriteArray(QStringLiteral("recentFiles"), int(files.size()));
+    m_settings->remove(QStringLiteral("recentFiles"));
+    m_settings->beginWriteArray(QStringLiteral("recentFiles"), int(files.size()));
     for (int i = 0; i < files.size(); ++i) {
-        m_settings.setArrayIndex(i);
-        m_settings.setValue(QStringLiteral("path"), files[i].path);
-        m_settings.setValue(QStringLiteral("kind"), files[i].kind == RecentFile::Kind::Recording
+        m_settings->setArrayIndex(i);
+        m_settings->setValue(QStringLiteral("path"), files[i].path);
+        m_settings->setValue(QStringLiteral("kind"), files[i].kind == RecentFile::Kind::Recording
                                                         ? QStringLiteral("recording")
                                                         : QStringLiteral("transcript"));
     }
-    m_settings.endArray();
+    m_settings->endArray();
     changed();
 }
 
 QList<Settings::LoopStart> Settings::loopStarts() const
 {
     QList<LoopStart> starts;
-    const int size = m_settings.beginReadArray(QStringLiteral("loopStarts"));
+    const int size = m_settings->beginReadArray(QStringLiteral("loopStarts"));
     for (int i = 0; i < size; ++i) {
-        m_settings.setArrayIndex(i);
+        m_settings->setArrayIndex(i);
         bool valid = false;
-        const int ms = m_settings.value(QStringLiteral("ms")).toInt(&valid);
-        const QString path = m_settings.value(QStringLiteral("path")).toString();
+        const int ms = m_settings->value(QStringLiteral("ms")).toInt(&valid);
+        const QString path = m_settings->value(QStringLiteral("path")).toString();
         if (valid && ms >= 0 && !path.isEmpty())
             starts.append({path, ms});
     }
-    m_settings.endArray();
+    m_settings->endArray();
     return starts;
 }
 
@@ -298,13 +316,13 @@ void Settings::setLoopStart(const QString &recordingPath, int ms)
     starts.removeIf([&](const LoopStart &start) { return start.path == recordingPath; });
     starts.prepend({recordingPath, qMax(0, ms)});
     starts.resize(qMin<qsizetype>(starts.size(), rememberedRecordings));
-    m_settings.remove(QStringLiteral("loopStarts"));
-    m_settings.beginWriteArray(QStringLiteral("loopStarts"), int(starts.size()));
+    m_settings->remove(QStringLiteral("loopStarts"));
+    m_settings->beginWriteArray(QStringLiteral("loopStarts"), int(starts.size()));
     for (int i = 0; i < starts.size(); ++i) {
-        m_settings.setArrayIndex(i);
-        m_settings.setValue(QStringLiteral("path"), starts[i].path);
-        m_settings.setValue(QStringLiteral("ms"), starts[i].ms);
+        m_settings->setArrayIndex(i);
+        m_settings->setValue(QStringLiteral("path"), starts[i].path);
+        m_settings->setValue(QStringLiteral("ms"), starts[i].ms);
     }
-    m_settings.endArray();
+    m_settings->endArray();
     changed();
 }

@@ -5,15 +5,19 @@
 #include <QSettings>
 #include <QSize>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <optional>
 
 #include "app/RecentFile.h"
 
 // What the user set beyond the original window, kept from one start to the next in an INI file of the
-// user's own (0600). A file that cannot be read or is damaged is ignored with one warning on stderr:
-// every value then has its first-start default. Changes are written a moment later, at the latest
-// when the object goes, so that stepping through a recording does not write on every key.
+// user's own (0600, app/SettingsFile.h). A file that cannot be read or is damaged is ignored: every value
+// then has its first-start default, and problem() says so. Changes are written a moment later, at the
+// latest when the object goes, so that stepping through a recording does not write on every key; a write
+// that fails is said by problem() and tried again at the next change. QSettings works on a private copy
+// in a folder of the user's alone, as it would follow a link in the file's place.
 class Settings : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +26,8 @@ public:
 
     static constexpr int rememberedRecordings = 200;
 
-    // $XDG_CONFIG_HOME/hearback/hearback.conf, ~/.config/hearback/hearback.conf by default.
+    // $XDG_CONFIG_HOME/hearback/hearback.conf when XDG_CONFIG_HOME is an absolute path, else
+    // ~/.config/hearback/hearback.conf.
     static QString defaultPath();
 
     explicit Settings(const QString &path = defaultPath(), QObject *parent = nullptr);
@@ -67,19 +72,29 @@ public:
     // Writes what changed now.
     void sync();
 
+    // Why the settings are not read or not kept (German), empty while they are.
+    QString problem() const { return m_problem; }
+
+signals:
+    void problemChanged(const QString &problem);
+
 private:
     struct LoopStart {
         QString path;
         int ms = 0;
     };
-    void ignoreDamagedFile();
+    void readFile();
+    void takeChangesOfOthers();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void setProblem(const QString &problem);
     QList<LoopStart> loopStarts() const;
     void store(const QString &key, const QVariant &value);
     void changed();
-    void warnOnce(const QString &message);
 
     QString m_path;
-    mutable QSettings m_settings; // reading an array moves its position
+    QTemporaryDir m_copyFolder;
+    std::unique_ptr<QSettings> m_settings; // on the copy; reading an array moves its position
     QTimer m_writeTimer;
-    bool m_warned = false;
+    QString m_problem;
+    QByteArray m_fileBytes; // the file as last read or written here
 };

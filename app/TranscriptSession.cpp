@@ -244,8 +244,9 @@ void TranscriptSession::exportSubtitles()
     if (!path)
         return;
     finishLoading();
-    const SaveTarget target = inspectSaveTarget(*path, QString());
-    if (target.exists && !m_questions->mayReplace(m_window, *path, target))
+    const SaveTarget target = inspectSaveTarget(*path, m_path);
+    if (target.sameAsCurrentTranscript ? !m_questions->maySubtitlesReplaceTranscript(m_window, *path)
+                                       : target.exists && !m_questions->mayReplace(m_window, *path, target))
         return;
     const int lengthMs = m_recording.player().isOpen() ? m_recording.player().length() : 0;
     writeTranscript(*path, ::exportSubtitles(m_document.toRawText(), *path, lengthMs), TranscriptEncoding::Utf8);

@@ -22,6 +22,17 @@ private slots:
     void sniff();
 };
 
+namespace {
+// Little-endian UTF-16 with its byte-order mark, of Latin-1 text.
+QByteArray utf16LittleEndian(const QByteArray &latin1)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const char byte : latin1)
+        bytes.append(byte).append('\0');
+    return bytes;
+}
+} // namespace
+
 void DraftImportTest::import_data()
 {
     QTest::addColumn<QString>("fileName");
@@ -38,6 +49,12 @@ void DraftImportTest::import_data()
         << QByteArray("\xEF\xBB\xBF" "00:00:02.040 --> 00:00:04.000\r\nEins.\r\n\r\n"
                       "10:00:00,000 --> 10:00:01,000\r\nZwei.\r\n")
         << "#00:00:02-0# Eins.\r\n#10:00:00-0# Zwei.";
+    QTest::addRow("srt: CR alone ends the lines, as old Mac programs write")
+        << "c.srt" << QByteArray("1\r00:00:01,000 --> 00:00:03,500\rGuten Tag.\r\r2\r00:00:03,500 --> 00:00:08,000\rWie war\rdie Reise?\r")
+        << "#00:00:01-0# Guten Tag.\r\n#00:00:03-5# Wie war die Reise?";
+    QTest::addRow("srt: UTF-16 with its byte-order mark, as Windows programs save it")
+        << "d.srt" << utf16LittleEndian("1\r\n00:00:01,000 --> 00:00:02,000\r\nGr\xFC\xDF" "e.\r\n")
+        << "#00:00:01-0# Grüße.";
     QTest::addRow("srt: empty cue skipped, order kept, tags removed, coordinates ignored")
         << "c.srt"
         << QByteArray("1\n00:00:05,000 --> 00:00:06,000\n<i>Später</i> gesagt, {\\an8}3 < 4 > 2.\n\n"
@@ -158,6 +175,10 @@ void DraftImportTest::refusal_data()
     QTest::addRow("a NUL byte")
         << "x.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA") + '\0' + "B\n"
         << "Entwurf „x.srt“, Zeile 3: ein Nullbyte, das ist keine Textdatei";
+    QTest::addRow("UTF-16 without its byte-order mark")
+        << "x.srt" << utf16LittleEndian("1\n00:00:01,000 --> 00:00:02,000\nA\n").sliced(2)
+        << "Entwurf „x.srt“: offenbar in UTF-16 ohne Byte-Order-Mark gespeichert; bitte in UTF-8 oder mit "
+           "Byte-Order-Mark speichern";
     QTest::addRow("not UTF-8 (Windows-1252)")
         << "x.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nGr\xFC\xDF" "e\n")
         << "Entwurf „x.srt“, Zeile 3: kein gültiger UTF-8-Text";
@@ -244,6 +265,13 @@ void DraftImportTest::sniff_data()
     QTest::addRow("json segments cut short") << "x" << QByteArray("{\"text\": \"Hal\", \"segments\": [{\"start\": 0.0") << true;
     QTest::addRow("other json") << "x" << QByteArray("{\"name\": 1}") << false;
     QTest::addRow("a draft's ending on text") << "kaputt.srt" << QByteArray("irgendwas") << true;
+    // On the command line a draft goes where the transcript goes: a UTF-16 one is no recording.
+    QTest::addRow("UTF-16 srt under another name") << "entwurf"
+                                                   << utf16LittleEndian("1\r\n00:00:01,000 --> 00:00:02,000\r\n") << true;
+    QTest::addRow("UTF-16 srt without its mark") << "entwurf"
+                                                 << utf16LittleEndian("1\r\n00:00:01,000 --> 00:00:02,000\r\n").sliced(2)
+                                                 << true;
+    QTest::addRow("UTF-16 transcript") << "a.txt" << utf16LittleEndian("I: Hallo\r\n") << false;
     QTest::addRow("a recording") << "x.wav" << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << false;
     QTest::addRow("a recording named like a draft") << "x.srt" << QByteArray("ID3\x04\0\0\0\0", 8) << false;
 }

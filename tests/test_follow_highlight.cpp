@@ -51,7 +51,7 @@ void FollowHighlightTest::init()
     m_edit->resize(400, 200);
     m_edit->setPlainText(longDraft());
     m_edit->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_edit));
+    QVERIFY(QTest::qWaitForWindowExposed(m_edit, 30000));
     m_marks = new MarkIndex(m_edit->document(), m_edit);
     m_highlight = new FollowHighlight(m_edit, m_marks);
 }

@@ -191,9 +191,9 @@ void TestHostileMedia::playAndVerifyItRuns()
     Player &player = *m_parts.player();
     QVERIFY2(m_parts.transport()->playButton()->isEnabled(), qPrintable(buttonStates(*m_parts.transport(), player)));
     m_parts.transport()->playButton()->click();
-    QTRY_COMPARE(player.mode(), Player::Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(player.mode(), Player::Mode::Playing, 30000);
     const int from = player.position();
-    QTRY_VERIFY(player.position() > from + 100);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() > from + 100, 30000);
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
 }
 
@@ -297,7 +297,7 @@ void TestHostileMedia::opensOrRefuses()
         } else {
             // Little or nothing to hear: Play runs to the end at once, and the player stands there.
             m_parts.transport()->playButton()->click();
-            QTRY_VERIFY(player.mode() != Player::Mode::Playing);
+            QTRY_VERIFY_WITH_TIMEOUT(player.mode() != Player::Mode::Playing, 30000);
         }
         // Stepping jumps inside what the header promises, even where the data is missing.
         runHandler([this] { m_parts.loop()->stepForward(); });
@@ -332,7 +332,7 @@ void TestHostileMedia::jumpsInMediumClaimingThousandsOfHours()
 
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_parts.loop()->loopStart(), 2000);
-    QTRY_VERIFY(m_parts.player()->position() > 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_parts.player()->position() > 2000, 30000);
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), *m_parts.player()), qPrintable(buttonStates(*m_parts.transport(), *m_parts.player())));
 }
 

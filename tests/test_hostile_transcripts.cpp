@@ -5,6 +5,7 @@
 #include "app/FailureDisplay.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
+#include "support/WavFile.h"
 #include "core/SystemErrorText.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptFile.h"
@@ -74,6 +75,8 @@ private slots:
     void refusesWhatExceedsTheArea();
     void refusesWhatIsNoRegularFile_data();
     void refusesWhatIsNoRegularFile();
+    void refusesWhatIsPlainlyNoText_data();
+    void refusesWhatIsPlainlyNoText();
     void failedSaveKeepsFileAndText_data();
     void failedSaveKeepsFileAndText();
 
@@ -222,6 +225,35 @@ void TestHostileTranscripts::refusesWhatIsNoRegularFile()
         QVERIFY(S_ISFIFO(info.st_mode));
         QCOMPARE(entriesOf(m_folder->path()), QStringList{"pipe.txt"});
     }
+}
+
+void TestHostileTranscripts::refusesWhatIsPlainlyNoText_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("what");
+    // Over 4 MiB: read on a thread of its own, as large transcripts are.
+    QTest::addRow("a WAVE recording of 50 s") << sineWav(1, 0, 0.5, 50, 48000) << "eine Audiodatei";
+    QTest::addRow("an MP3 with its tag") << "ID3\x04\0\0\0\0\0\x10" + binaryBytes(64 * 1024) << "eine Audiodatei";
+    QTest::addRow("MP3 frames without a tag") << "\xFF\xFB\x90\x64" + binaryBytes(64 * 1024) << "eine Audiodatei";
+    QTest::addRow("a Matroska video") << "\x1A\x45\xDF\xA3" + binaryBytes(1024) << "eine Audio- oder Videodatei";
+    QTest::addRow("a PNG picture") << "\x89PNG\r\n\x1A\n" + binaryBytes(1024) << "ein Bild";
+    QTest::addRow("a PDF document") << "%PDF-1.7\n" + binaryBytes(1024) << "ein Dokument";
+}
+
+// Content, not the name, tells a recording named .txt: refused with the words the save asks with.
+void TestHostileTranscripts::refusesWhatIsPlainlyNoText()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, what);
+    const QString file = path("aufnahme.txt");
+    QVERIFY(writeBytes(file, content));
+
+    load(file);
+
+    QCOMPARE(m_harness->messages,
+             QStringList{QStringLiteral("Datei \"%1\" kann nicht geladen werden. „aufnahme.txt“ ist %2, kein Text.").arg(file, what)});
+    QCOMPARE(m_harness->transcript()->toPlainText(), typedText);
+    QCOMPARE(readBytes(file), content);
 }
 
 void TestHostileTranscripts::failedSaveKeepsFileAndText_data()

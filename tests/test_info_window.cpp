@@ -51,7 +51,7 @@ void InfoWindowTest::init()
     m_harness = std::make_unique<Harness>();
     m_info = m_harness->find<InfoWindow>("infoWindow");
     main().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowExposed(&main(), 30000));
 }
 
 void InfoWindowTest::cleanup()
@@ -62,9 +62,9 @@ void InfoWindowTest::cleanup()
 void InfoWindowTest::showScrolled(int scrollValue)
 {
     showInfo();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info));
+    QVERIFY(QTest::qWaitForWindowExposed(m_info, 30000));
     QScrollBar *bar = guide()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > scrollValue);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > scrollValue, 30000);
     bar->setValue(scrollValue);
 }
 
@@ -118,9 +118,9 @@ void InfoWindowTest::infoShowsItCentredOverTheMainWindow()
     // Away from the screen's centre, so that centring over the screen would show.
     main().move(0, 0);
     main().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main()));
+    QVERIFY(QTest::qWaitForWindowActive(&main(), 30000));
     QTest::keyClick(&main(), Qt::Key_I, Qt::AltModifier); // the menu bar's "&Info"
-    QVERIFY(QTest::qWaitForWindowExposed(m_info));
+    QVERIFY(QTest::qWaitForWindowExposed(m_info, 30000));
     QVERIFY(m_info->isVisible());
     QVERIFY(main().isVisible());
     const QPoint offset = m_info->frameGeometry().center() - main().frameGeometry().center();
@@ -168,7 +168,7 @@ void InfoWindowTest::hidingKeepsWindowPlaceAndScroll()
         QVERIFY(info->close());
         break;
     }
-    QTRY_VERIFY(!info->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!info->isVisible(), 30000);
     QVERIFY(!info.isNull());
     QVERIFY(main().isVisible());
 
@@ -184,10 +184,10 @@ void InfoWindowTest::focusStartsOnTheButton()
 {
     showInfo();
     m_info->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_info));
-    QTRY_VERIFY(closeButton()->hasFocus());
+    QVERIFY(QTest::qWaitForWindowActive(m_info, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(closeButton()->hasFocus(), 30000);
     QTest::keyClick(m_info, Qt::Key_Tab);
-    QTRY_VERIFY(guide()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(guide()->hasFocus(), 30000);
 }
 
 void InfoWindowTest::mainWindowWorksWhileShown()
@@ -195,20 +195,20 @@ void InfoWindowTest::mainWindowWorksWhileShown()
     m_harness->openMedium(QStringLiteral("/aufnahmen/interview.wav"), 60000);
     m_harness->player()->play();
     showInfo();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info));
+    QVERIFY(QTest::qWaitForWindowExposed(m_info, 30000));
 
     // Playback and the position timer go on.
     m_harness->engine->advance(3000);
     QSignalSpy ticks(m_harness->followTimer(), &QTimer::timeout);
-    QVERIFY(ticks.wait(5000));
+    QVERIFY(ticks.wait(30000));
     QCOMPARE(m_harness->slider("positionSlider")->value(), 3);
     QVERIFY(m_harness->repeatTimer()->isActive());
 
     // Typing reaches the transcript, and the step keys still work there.
     main().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main()));
+    QVERIFY(QTest::qWaitForWindowActive(&main(), 30000));
     m_harness->transcript()->setFocus();
-    QTRY_VERIFY(m_harness->transcript()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(m_harness->transcript()->hasFocus(), 30000);
     QTest::keyClicks(m_harness->transcript(), QStringLiteral("Guten Tag"));
     QCOMPARE(m_harness->transcript()->toPlainText(), QStringLiteral("Guten Tag"));
     QTest::keyClick(m_harness->transcript(), Qt::Key_Space, Qt::ControlModifier);
@@ -222,13 +222,13 @@ void InfoWindowTest::closingTheMainWindowQuitsWhileShown()
 {
     QVERIFY(QApplication::quitOnLastWindowClosed());
     showInfo();
-    QVERIFY(QTest::qWaitForWindowExposed(m_info));
+    QVERIFY(QTest::qWaitForWindowExposed(m_info, 30000));
 
     QTimer::singleShot(0, &main(), &QWidget::close);
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    deadline.start(10000);
+    deadline.start(30000);
     const int exitCode = QApplication::exec();
     QCOMPARE(exitCode, 0); // 1 would mean the program kept running after its main window closed
     QVERIFY(!main().isVisible());

@@ -13,6 +13,8 @@ private slots:
     void restoresOneDeletesTheChosenKeepsTheRest_data();
     void restoresOneDeletesTheChosenKeepsTheRest();
     void copyTooLargeCannotBeRestored();
+    void entryShowsTheTextsStartAndEnd_data();
+    void entryShowsTheTextsStartAndEnd();
 };
 
 namespace {
@@ -97,6 +99,40 @@ void TestLeftoverList::copyTooLargeCannotBeRestored()
     QVERIFY(LeftoverList::entryText(large).startsWith(QStringLiteral("zu groß für das Textfeld, Stand: ")));
     QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("restoreLeftoverButton"))->isEnabled());
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("deleteLeftoversButton"))->isEnabled());
+}
+
+void TestLeftoverList::entryShowsTheTextsStartAndEnd_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<bool>("utf8");
+    QTest::addRow("short, its breaks as spaces") << QByteArray("I: Guten Tag.\n\nB: Hallo.") << "I: Guten Tag. B: Hallo."
+                                                 << true;
+    const QByteArray middle(5000, 'x');
+    QTest::addRow("long: start and where typing stopped")
+        << "Interview mit Frau M\xC3\xBCller am 3. M\xC3\xA4rz, Teil eins\n" + middle + "\nund dann sind wir nach Hause gegangen."
+        << "Interview mit Frau Müller am 3. März, … und dann sind wir nach Hause gegangen." << true;
+    QTest::addRow("not UTF-8 throughout") << QByteArray("Gr\xFC\xDF" "e") << "Gr\uFFFD\uFFFDe" << false;
+}
+
+// A hundred copies of the same transcript differ only where typing stopped: each entry shows it.
+void TestLeftoverList::entryShowsTheTextsStartAndEnd()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(QString, preview);
+    QFETCH(bool, utf8);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("hearback-999990-x.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(copy) == copy.size());
+    file.close();
+    const QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(folder.path());
+    QCOMPARE(leftovers.size(), 1);
+    QCOMPARE(leftovers.first().preview, preview);
+    QCOMPARE(leftovers.first().exactUtf8, utf8);
+    const QStringList lines = LeftoverList::entryText(leftovers.first()).split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).contains(QStringLiteral(", nicht durchgehend UTF-8 – ")), !utf8);
+    QCOMPARE(lines.at(1), QStringLiteral("„%1“").arg(preview));
 }
 
 QTEST_MAIN(TestLeftoverList)

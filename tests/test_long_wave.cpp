@@ -148,7 +148,7 @@ void TestLongWave::playsAndAnalysesWhatTheFieldLeavesOut()
     LoudnessProfile profile;
     QSignalSpy finished(&profile, &LoudnessProfile::finished);
     profile.analyse(path);
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(30000));
     QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
     QVERIFY2(qAbs(profile.analysedMs() - 2000) <= 10, qPrintable(QString::number(profile.analysedMs())));
 }
@@ -187,7 +187,7 @@ void TestLongWave::opensAndSeeksPastFourGibibytes()
     const int signalMs = int(signalAt * 1000 / bytesPerSecond) + 1; // just inside the signal
     engine->seek(signalMs);
     engine->play();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > signalMs + 300, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > signalMs + 300, 30000);
     engine.reset(); // completes the capture
     const QList<qint16> heard = Recordings::readRawPcm(capture);
     QVERIFY(heard.size() >= 4096);

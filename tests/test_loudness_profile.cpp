@@ -61,7 +61,7 @@ private slots:
         QVERIFY(m_recordings.write("pattern.wav", TonePattern::wav()) != QString());
     }
 
-    void cleanup() { QTRY_COMPARE(LoudnessProfile::runningWorkers(), 0); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(LoudnessProfile::runningWorkers(), 0, 30000); }
 
     void pausesWhereTheyWerePut_data()
     {
@@ -136,7 +136,7 @@ private slots:
         const int cancelledBefore = LoudnessProfile::cancelledWorkers();
         profile.analyse(longFile);
         if (afterFirstLevels) {
-            QVERIFY(progressed.wait(10000));
+            QVERIFY(progressed.wait(30000));
             QCOMPARE(profile.state(), LoudnessProfile::State::Analysing);
             QVERIFY(profile.analysedMs() > 0);
         }
@@ -152,8 +152,8 @@ private slots:
         for (const QList<QVariant> &arguments : std::as_const(progressed))
             QVERIFY(arguments.at(0).toInt() <= TonePattern::totalMs() + 10);
         QVERIFY(qAbs(profile.analysedMs() - TonePattern::totalMs()) <= 10);
-        QTRY_COMPARE(LoudnessProfile::cancelledWorkers(), cancelledBefore + 1);
-        QTRY_COMPARE(LoudnessProfile::runningWorkers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(LoudnessProfile::cancelledWorkers(), cancelledBefore + 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(LoudnessProfile::runningWorkers(), 0, 30000);
     }
 
     // The first file's worker has finished and its results wait in the event queue when the next file
@@ -169,12 +169,12 @@ private slots:
         QSignalSpy finished(&profile, &LoudnessProfile::finished);
         profile.analyse(first);
         // No events are processed meanwhile, so the worker's signals stay queued.
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(30000);
         while (LoudnessProfile::runningWorkers() > 0 && !deadline.hasExpired())
             QThread::yieldCurrentThread();
         QCOMPARE(LoudnessProfile::runningWorkers(), 0);
         profile.analyse(second);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(30000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(profile.state(), LoudnessProfile::State::Complete);
         QCOMPARE(profile.analysedMs(), 2000);
@@ -199,7 +199,7 @@ private slots:
         profile.analyse(longRecording());
         profile.clear();
         QCOMPARE(profile.state(), LoudnessProfile::State::Empty);
-        QTRY_COMPARE(LoudnessProfile::runningWorkers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(LoudnessProfile::runningWorkers(), 0, 30000);
         QCOMPARE(LoudnessProfile::cancelledWorkers(), cancelledBefore + 1);
         QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 0);

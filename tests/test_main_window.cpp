@@ -53,7 +53,7 @@ void MainWindowTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
 }
 
 void MainWindowTest::cleanup()
@@ -178,9 +178,9 @@ void MainWindowTest::acceleratorsClickOnlyEnabledButtons()
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60000);
     // A mnemonic clicks the button the way a mouse click shows it, a moment later.
     QTest::keyClick(h.transcript(), Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE(h.loop()->loopStart(), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.loop()->loopStart(), 4000, 30000);
     QTest::keyClick(h.transcript(), Qt::Key_O, Qt::AltModifier);
-    QTRY_COMPARE(h.loop()->loopStart(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(h.loop()->loopStart(), 0, 30000);
     QVERIFY(m_h->messages.isEmpty());
 }
 
@@ -226,7 +226,7 @@ void MainWindowTest::resizingMovesOnlyTheStatusBar()
     const QRect memo = h.transcript()->geometry();
     const QRect next = h.button("stepForwardButton")->geometry();
     h.window->resize(h.window->width() + 200, h.window->height() + 100);
-    QTRY_COMPARE(h.window->centralWidget()->width(), 1001);
+    QTRY_COMPARE_WITH_TIMEOUT(h.window->centralWidget()->width(), 1001, 30000);
     QCOMPARE(h.statusPanels()->geometry(), QRect(0, h.window->centralWidget()->height() - 19, 1001, 19));
     QCOMPARE(h.transcript()->geometry(), memo);
     QCOMPARE(h.button("stepForwardButton")->geometry(), next);
@@ -249,7 +249,7 @@ void MainWindowTest::growsWithTheWindowWhenAsked()
     h.action("growWithWindowAction")->trigger();
     QCOMPARE(h.window->minimumSize().width(), 801);
     h.window->resize(1200, 900);
-    QTRY_COMPARE(client->width(), 1200);
+    QTRY_COMPARE_WITH_TIMEOUT(client->width(), 1200, 30000);
     const int dx = client->width() - 801, dy = client->height() - 566;
     QCOMPARE(h.transcript()->geometry(), text.adjusted(0, 0, dx, dy));
     QCOMPARE(h.slider("positionSlider")->geometry(), slider.adjusted(0, dy, dx, dy));

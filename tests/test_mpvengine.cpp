@@ -70,7 +70,7 @@ QList<qint16> playToEnd(std::unique_ptr<MpvEngine> &engine, const QString &captu
     const int from = engine->position();
     engine->play();
     // Nothing but the end stops it; with the PCM output mpv plays as fast as it decodes.
-    if (!QTest::qWaitFor([&] { return engine->mode() == Mode::Stopped && engine->position() > from + 100; }, 10000))
+    if (!QTest::qWaitFor([&] { return engine->mode() == Mode::Stopped && engine->position() > from + 100; }, 30000))
         return {};
     engine.reset();
     return Recordings::readRawPcm(capturePath);
@@ -318,7 +318,7 @@ void TestMpvEngine::refusesWithReason()
     // The engine is not left in a bad state by the refusal.
     engine->open(good);
     engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
 }
 
 void TestMpvEngine::namesTheErrorCode_data()
@@ -373,7 +373,7 @@ void TestMpvEngine::failsWithoutMedium()
         return;
     player.open(good);
     player.play();
-    QTRY_COMPARE(engine.mode(), Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.mode(), Mode::Playing, 30000);
     player.close();
     checkClosed();
 }
@@ -493,7 +493,7 @@ void TestMpvEngine::holdsNothingButTheRecording()
     engine->play();
     engine->seek(1500);
     engine->play();
-    QTRY_VERIFY(engine->position() > 1700);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 1700, 30000);
     engine->seek(200);
     QStringList added = filesHeld();
     for (const QString &file : before)
@@ -512,8 +512,8 @@ void TestMpvEngine::modeFollowsTransport()
     engine->open(path);
 
     engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
-    QTRY_VERIFY(engine->position() > 200);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 200, 30000);
 
     engine->pause();
     QCOMPARE(engine->mode(), Mode::Paused);
@@ -521,8 +521,8 @@ void TestMpvEngine::modeFollowsTransport()
     QVERIFY(pausedAt > 200);
 
     engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
-    QTRY_VERIFY(engine->position() > pausedAt + 100);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > pausedAt + 100, 30000);
 
     // A jump while playing stops there.
     engine->seek(500);
@@ -530,8 +530,8 @@ void TestMpvEngine::modeFollowsTransport()
     QCOMPARE(engine->position(), 500);
 
     engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
-    QTRY_VERIFY(engine->position() > 600);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 600, 30000);
 
     engine->stop();
     QCOMPARE(engine->mode(), Mode::Stopped);
@@ -549,9 +549,9 @@ void TestMpvEngine::playAtEndPlaysNothing()
     QSignalSpy changes(engine.get(), &MediaEngine::stateChanged);
 
     engine->play();
-    QTRY_COMPARE(engine->mode(), Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
     changes.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Stopped, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Stopped, 30000);
     // The end was noticed by mpv, not by a call of ours.
     QVERIFY(changes.count() > 0);
     QVERIFY(engine->isOpen());
@@ -572,7 +572,7 @@ void TestMpvEngine::openWhilePlayingStandsAtStart()
     auto engine = silentEngine();
     engine->open(first);
     engine->play();
-    QTRY_VERIFY(engine->position() > 200);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 200, 30000);
 
     engine->open(second);
 

@@ -1,9 +1,14 @@
 // Unsaved text is never replaced unasked, and a recovery copy that cannot be written is said in the window
 // until copies work again.
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/FailureDisplay.h"
 #include "app/NoticeLine.h"
+#include "app/Settings.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/Harness.h"
@@ -15,6 +20,9 @@ private slots:
     void aGivenTranscriptWaitsForUnsavedText_data();
     void aGivenTranscriptWaitsForUnsavedText();
     void aFailingRecoveryCopyIsSaidUntilOneIsWritten();
+    void aFailingRecoveryCopyStaysSaidWhenTheTextNeedsNone_data();
+    void aFailingRecoveryCopyStaysSaidWhenTheTextNeedsNone();
+    void settingsThatAreNotKeptAreSaid();
     void aRecordingLostWhilePlayingIsSaid();
 };
 
@@ -68,6 +76,77 @@ void NothingLostTest::aFailingRecoveryCopyIsSaidUntilOneIsWritten()
     QVERIFY(!notices->hasFocus() && h.messages.isEmpty()); // no box, no focus
     emit store->copyWritten(1);
     QVERIFY(notices->isHidden());
+}
+
+void NothingLostTest::aFailingRecoveryCopyStaysSaidWhenTheTextNeedsNone_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addRow("Laden") << "load";
+    QTest::addRow("typing undone") << "undo";
+    QTest::addRow("Textfeld leeren") << "clear";
+}
+
+// A text that counts as saved needs no copy, but the disk is no better for it: the next typing would
+// again go without one.
+void NothingLostTest::aFailingRecoveryCopyStaysSaidWhenTheTextNeedsNone()
+{
+    QFETCH(QString, action);
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("state/hearback"))); // a file where the folder would go
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("state"))) && blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString transcript = dir.filePath(QStringLiteral("abschrift.txt"));
+    QFile file(transcript);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("von der Platte") > 0);
+    file.close();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+
+    Harness h;
+    auto *store = h.find<RecoveryStore>("recoveryStore");
+    auto *notices = h.find<NoticeLine>("noticeLine");
+    QTRY_VERIFY_WITH_TIMEOUT(notices->notice(QStringLiteral("recovery")).startsWith(QStringLiteral("Sicherungskopie")), 30000);
+    h.transcript()->insertPlainText(QStringLiteral("getippt"));
+    QVERIFY(!store->writeNow());
+    QSignalSpy removed(store, &RecoveryStore::copyRemoved);
+    if (action == u"load") {
+        h.transcript()->document()->setModified(false);
+        h.answer("transcriptOpenChooser", transcript);
+        FailureDisplay::run([&] { h.window->loadTranscript(); });
+        h.waitForTranscript();
+        QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("von der Platte"));
+    } else if (action == u"undo") {
+        h.transcript()->undo();
+    } else {
+        h.transcript()->document()->setModified(false);
+        FailureDisplay::run([&] { h.window->clearTranscript(); });
+        h.waitForTranscript();
+    }
+    QVERIFY(removed.wait(30000));
+    QVERIFY(!h.transcript()->document()->isModified());
+    QVERIFY(!notices->isHidden());
+    QVERIFY(notices->notice(QStringLiteral("recovery")).startsWith(QStringLiteral("Sicherungskopie")));
+    QVERIFY(h.messages.isEmpty());
+}
+
+void NothingLostTest::settingsThatAreNotKeptAreSaid()
+{
+    QTemporaryDir configHome;
+    QVERIFY(QDir().mkpath(configHome.filePath(QStringLiteral("hearback"))));
+    const QString settingsPath = configHome.filePath(QStringLiteral("hearback/hearback.conf"));
+    QVERIFY(QFile::link(configHome.filePath(QStringLiteral("anderswo.conf")), settingsPath));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen")));
+    Harness h(configHome.path());
+    auto *notices = h.find<NoticeLine>("noticeLine");
+    QVERIFY(!notices->isHidden());
+    QVERIFY2(notices->notice(QStringLiteral("settings")).contains(settingsPath), qPrintable(notices->toolTip()));
+    QVERIFY(notices->notice(QStringLiteral("settings")).contains(QStringLiteral("symbolischer Verweis")));
+    h.action("followPlaybackAction")->toggle(); // a change: written a moment later, refused again
+    auto *settings = h.find<Settings>("settings");
+    settings->sync();
+    QVERIFY(notices->notice(QStringLiteral("settings")).contains(QStringLiteral("nicht in")));
+    QVERIFY(QFileInfo(settingsPath).isSymLink());
+    QVERIFY(!QFileInfo::exists(configHome.filePath(QStringLiteral("anderswo.conf"))));
 }
 
 void NothingLostTest::aRecordingLostWhilePlayingIsSaid()

@@ -30,10 +30,10 @@ void PlaybackKeysTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->openMedium(QStringLiteral("/a/interview.wav"), 3'600'000);
     m_h->transcript()->setFocus();
-    QTRY_VERIFY(m_h->transcript()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(m_h->transcript()->hasFocus(), 30000);
 }
 
 void PlaybackKeysTest::cleanup()

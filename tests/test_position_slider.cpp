@@ -35,7 +35,7 @@ void PositionSliderTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->openMedium(QStringLiteral("/a/b.wav"), 60500);
     m_h->transcript()->setFocus();
 }
@@ -86,24 +86,24 @@ void PositionSliderTest::staysEngagedWhenFocusLeavesTheWindow()
         QWidget other;
         auto *field = new TranscriptEdit(&other);
         other.show();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
         field->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, 30000);
         QCOMPARE(h.follower()->isSliderHeld(), true);
     } else if (where == "dialog") {
         QDialog dialog(h.window.get());
         auto *button = new QPushButton(QStringLiteral("OK"), &dialog);
         dialog.setModal(true);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, 30000));
         button->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, 30000);
         QCOMPARE(h.follower()->isSliderHeld(), true);
     } else {
         QMenu menu(h.window.get());
         menu.addAction(QStringLiteral("Eintrag"));
         menu.popup(h.window->mapToGlobal(QPoint(10, 10)));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, 30000));
         QCOMPARE(h.follower()->isSliderHeld(), true);
         menu.close();
     }

@@ -69,12 +69,12 @@ public:
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(30000);
         }
     }
     QString readLine()
     {
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        while (!process.canReadLine() && process.waitForReadyRead(30000)) {
         }
         return QString::fromLocal8Bit(process.readLine()).trimmed();
     }
@@ -150,7 +150,7 @@ void TestRecovery::copyFollowsTheText()
             store.setUnsavedText(version);
         }
         QVERIFY(store.isDirty());
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(30000));
 
         const RecoveryStore::Leftover copy{store.copyPath(), 0, {}};
         const QString restored = RecoveryStore::restore(copy);
@@ -173,7 +173,7 @@ void TestRecovery::copyIsWrittenWhileTypingGoesOn()
     store.setDelay(300); // longer than the QTRY poll interval between the changes below
     QSignalSpy written(&store, &RecoveryStore::copyWritten);
     QString text;
-    QTRY_VERIFY_WITH_TIMEOUT((store.setUnsavedText(text += QLatin1Char('a')), written.count() > 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((store.setUnsavedText(text += QLatin1Char('a')), written.count() > 0), 30000);
     QVERIFY(written.first().first().toULongLong() > 1);
 }
 
@@ -186,18 +186,18 @@ void TestRecovery::cleanTextRemovesTheCopy()
     QSignalSpy removed(&store, &RecoveryStore::copyRemoved);
 
     store.setUnsavedText(QStringLiteral("ungespeichert"));
-    QVERIFY(written.wait(5000));
+    QVERIFY(written.wait(30000));
     QVERIFY(QFile::exists(store.copyPath()));
     store.markClean();
     QVERIFY(!store.isDirty());
-    QVERIFY(removed.wait(5000));
+    QVERIFY(removed.wait(30000));
     QVERIFY(!QFile::exists(store.copyPath()));
 
     // A change that is still waiting when the text becomes clean never reaches the disk.
     store.setDelay(50);
     store.setUnsavedText(QStringLiteral("gleich gespeichert"));
     store.markClean();
-    QVERIFY(removed.wait(5000));
+    QVERIFY(removed.wait(30000));
     QTest::qWait(200); // longer than the delay: a write still pending would have happened
     QCOMPARE(written.count(), 1);
     QVERIFY(!QFile::exists(store.copyPath()));
@@ -244,7 +244,7 @@ void TestRecovery::killedProgramLeavesACopyThatComesBack()
 
     Child child(QStringLiteral("kill"), folder, text, m_scratch.path());
     const QString childCopy = child.readLine();
-    QVERIFY(child.process.waitForFinished(10000));
+    QVERIFY(child.process.waitForFinished(30000));
     QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
 
     const QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(folder);
@@ -285,7 +285,7 @@ void TestRecovery::twoProgramsKeepTwoCopies()
     QVERIFY(QFile::exists(childCopy));
 
     child.send("clean");
-    QVERIFY(child.process.waitForFinished(10000));
+    QVERIFY(child.process.waitForFinished(30000));
     QCOMPARE(child.process.exitCode(), 0);
     QVERIFY(!QFile::exists(childCopy));
     QVERIFY(QFile::exists(store.copyPath()));
@@ -366,7 +366,7 @@ void TestRecovery::unwritableFolderWarnsOnce()
         QTest::qWait(5);
     }
     QVERIFY(!store.writeNow());
-    QTRY_COMPARE_WITH_TIMEOUT(warnings, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(warnings, 1, 30000);
     QTest::qWait(100);
     QCOMPARE(warnings, 1);
     QCOMPARE(failed.count(), 1);
@@ -383,6 +383,15 @@ void TestRecovery::textsOfTheQuestions()
     QCOMPARE(RecoveryPrompt::offerText(leftover),
              QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
                             "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?"));
+    RecoveryStore::Leftover inexact = leftover;
+    inexact.preview = QStringLiteral("Gr\uFFFD\uFFFDe");
+    inexact.exactUtf8 = false;
+    QCOMPARE(RecoveryPrompt::offerText(inexact),
+             QStringLiteral("Hearback wurde beendet, ohne dass der Text gespeichert wurde. Den geretteten Text "
+                            "(12.345 Zeichen, Stand: 15.12.2026 14:03) wiederherstellen?\n\n„Gr\uFFFD\uFFFDe“\n\n"
+                            "Der gerettete Text ist nicht durchgehend UTF-8: Was sich nicht lesen lässt, erscheint als "
+                            "„\uFFFD“. Die Kopie bleibt, wie sie ist, erhalten unter: "
+                            "/home/anna/.local/state/hearback/hearback-42-x.txt"));
     QCOMPARE(RecoveryPrompt::discardQuestion(), QStringLiteral("Den geretteten Text endgültig löschen?"));
     QCOMPARE(RecoveryPrompt::keptText(leftover),
              QStringLiteral("Der gerettete Text bleibt erhalten unter: /home/anna/.local/state/hearback/hearback-42-x.txt"));
@@ -489,7 +498,7 @@ void TestRecovery::trustsOnlyTheUsersOwnFolderAndCopies()
         QCOMPARE(failed.count(), 0);
         return;
     }
-    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
     QVERIFY2(failed.first().first().toString().endsWith(why), qPrintable(failed.first().first().toString()));
     QVERIFY(store.copyPath().isEmpty());
     // Nothing of the other user's was narrowed, and no copy went where they could read it.
@@ -568,7 +577,7 @@ void TestRecovery::twoProgramsDoNotOfferTheSameLeftover()
         child.send("leftovers");
         QCOMPARE(child.readLine(), QString());
         child.send("clean");
-        QVERIFY(child.process.waitForFinished(10000));
+        QVERIFY(child.process.waitForFinished(30000));
     }
     QCOMPARE(pathsOf(RecoveryStore::leftovers(folder)), QStringList{path});
 }

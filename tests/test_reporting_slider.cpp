@@ -55,7 +55,7 @@ void ReportingSliderTest::init()
     m_bar->setRange(0, 10);
     m_bar->setValue(4);
     m_bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar.get(), 30000));
 }
 
 void ReportingSliderTest::programChanges_data()

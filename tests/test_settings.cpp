@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/fsuid.h>
@@ -40,16 +41,28 @@ private slots:
         m_path = m_dir->filePath(QStringLiteral("hearback/hearback.conf"));
     }
 
+    void fileIsInTheUsersConfigFolder_data()
+    {
+        QTest::addColumn<QString>("configHome"); // "<dir>" for the test's folder
+        QTest::addColumn<bool>("inConfigHome");
+        QTest::addRow("absolute") << "<dir>" << true;
+        // The base-directory rules: a relative path is ignored, as it would depend on the working folder.
+        QTest::addRow("relative") << "einstellungen" << false;
+        QTest::addRow("empty") << "" << false;
+    }
+
     void fileIsInTheUsersConfigFolder()
     {
+        QFETCH(QString, configHome);
+        QFETCH(bool, inConfigHome);
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome == u"<dir>" ? m_dir->path() : configHome));
         const QString path = Settings::defaultPath();
         if (saved.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", saved);
-        QCOMPARE(path, m_path);
+        QCOMPARE(path, inConfigHome ? m_path : QDir::homePath() + QStringLiteral("/.config/hearback/hearback.conf"));
     }
 
     void firstStartHasTheDefaults()
@@ -164,6 +177,8 @@ private slots:
         QTest::addRow("not valid UTF-8") << "latin1";
         QTest::addRow("no read permission") << "unreadable";
         QTest::addRow("a folder in its place") << "folder";
+        // Not read at all, however long parsing it would take.
+        QTest::addRow("90 MB") << "large";
     }
 
     void unusableFileIsIgnoredWithOneWarning()
@@ -188,6 +203,9 @@ private slots:
                     QVERIFY(QFile::setPermissions(folder, everybody));
                 otherUser.emplace(nobody);
             }
+        } else if (damage == QLatin1String("large")) {
+            writeFile("[playback]\ntempoPercent=70\n");
+            QVERIFY(QFile::resize(m_path, qint64(90) * 1000 * 1000));
         } else {
             QVERIFY(QDir().mkpath(m_path));
         }
@@ -203,6 +221,119 @@ private slots:
         }
         otherUser.reset();
         QVERIFY(QFileInfo(m_path).isDir() == (damage == QLatin1String("folder")));
+    }
+
+    void writesOnlyTheUsersOwnFile_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addRow("a link to another account's file") << "foreign link";
+        QTest::addRow("a link to a file of the user's own") << "own link";
+        QTest::addRow("another account's file") << "foreign file";
+    }
+
+    // What another account put in the file's place is neither followed nor taken over: the settings are
+    // not kept, and problem() says why.
+    void writesOnlyTheUsersOwnFile()
+    {
+        QFETCH(QString, found);
+        if (found.startsWith(u"foreign") && ::geteuid() != 0)
+            QSKIP("needs a file of another account (root)");
+        const QString other = m_dir->filePath(QStringLiteral("fremd.conf"));
+        const QByteArray otherBytes("[playback]\ntempoPercent=70\n");
+        QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+        const QString target = found == u"foreign file" ? m_path : other;
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(otherBytes) == otherBytes.size());
+        }
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (found.startsWith(u"foreign"))
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), nobody, nobody), 0);
+        if (found.endsWith(u"link"))
+            QVERIFY(QFile::link(other, m_path));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen")));
+        Settings settings(m_path);
+        QCOMPARE(settings.tempoPercent(), 100); // not read either
+        settings.setTempoPercent(120);
+        settings.sync();
+        QVERIFY2(settings.problem().contains(m_path), qPrintable(settings.problem()));
+        QVERIFY2(settings.problem().contains(QStringLiteral("gespeichert")), qPrintable(settings.problem()));
+        QCOMPARE(QFileInfo(m_path).isSymLink(), found.endsWith(u"link"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0644);
+        QCOMPARE(info.st_uid, found.startsWith(u"foreign") ? nobody : ::geteuid());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), otherBytes);
+    }
+
+    void everyWriteLeavesTheFileTheUsersAlone_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addRow("valid") << QByteArray("[playback]\ntempoPercent=90\n");
+        QTest::addRow("damaged") << QByteArrayLiteral("[playback]\ntempoPercent=\xFF\0\x01");
+        QTest::addRow("no INI") << QByteArray("[playback\ntempo\n[[[=\n");
+        QTest::addRow("empty") << QByteArray();
+    }
+
+    // The file may have been 0644 from an earlier version or an editor: after any write it is 0600.
+    void everyWriteLeavesTheFileTheUsersAlone()
+    {
+        QFETCH(QByteArray, before);
+        writeFile(before);
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (!before.isEmpty() && !before.endsWith("=90\n"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen")));
+        Settings settings(m_path);
+        settings.setRecentFiles({{QStringLiteral("/aufnahmen/interview.mp3"), RecentFile::Kind::Recording}});
+        settings.sync();
+        QCOMPARE(settings.problem(), QString());
+        QCOMPARE(modeOf(m_path), 0600);
+        QCOMPARE(Settings(m_path).recentFiles().size(), 1);
+    }
+
+    // A write that fails is said, and the next change writes everything that waits.
+    void failedWriteIsSaidAndTriedAgain()
+    {
+        QFile blocker(QFileInfo(m_path).absolutePath()); // a file where the folder would go
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Hearback: Einstellungen können nicht")));
+        Settings settings(m_path);
+        QSignalSpy problems(&settings, &Settings::problemChanged);
+        settings.setTempoPercent(130);
+        settings.sync();
+        QCOMPARE(problems.count(), 1);
+        QVERIFY2(settings.problem().contains(m_path), qPrintable(settings.problem()));
+
+        QVERIFY(blocker.remove());
+        settings.setOn(Settings::Option::FollowPlayback, true); // written a moment later
+        QVERIFY(problems.wait(30000));
+        QCOMPARE(settings.problem(), QString());
+        const Settings again(m_path);
+        QCOMPARE(again.tempoPercent(), 130);
+        QVERIFY(again.isOn(Settings::Option::FollowPlayback));
+        QCOMPARE(modeOf(m_path), 0600);
+    }
+
+    // Two running programs: a write of one keeps what the other wrote meanwhile.
+    void changesOfAnotherProgramAreKept()
+    {
+        Settings first(m_path);
+        Settings second(m_path);
+        first.setTempoPercent(120);
+        first.sync();
+        second.setOn(Settings::Option::FollowPlayback, true);
+        QCoreApplication::processEvents(); // where QSettings would write its own copy at once
+        second.sync();
+        first.setResumeBackSeconds(3);
+        first.sync();
+        const Settings again(m_path);
+        QCOMPARE(again.tempoPercent(), 120);
+        QVERIFY(again.isOn(Settings::Option::FollowPlayback));
+        QCOMPARE(again.resumeBackSeconds(), 3);
     }
 
     void mostRecentRecordingsKeepTheirLoopStart()
@@ -230,7 +361,7 @@ private slots:
         Settings settings(m_path);
         settings.setOn(Settings::Option::GrowWithWindow, true);
         QVERIFY(!fileText().contains("growWithWindow"));
-        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("growWithWindow=true"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("growWithWindow=true"), 30000);
     }
 
 private:

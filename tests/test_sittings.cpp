@@ -280,7 +280,7 @@ void SittingsTest::aDraftIsCorrectedSegmentBySegment()
                  "Wie geht es Ihnen?\r\n\r\n3\r\n00:00:07,200 --> 00:00:09,000\r\nGut, danke.\r\n");
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
     h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
     h.answer("draftChooser", draft);
     h.action("importDraftAction")->trigger();

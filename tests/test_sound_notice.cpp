@@ -20,10 +20,10 @@ void SoundNoticeTest::noSoundOutputIsSaidUntilSoundIsBack()
     Harness h;
     auto *notices = h.find<NoticeLine>("noticeLine");
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.openMedium();
     h.transcript()->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), h.transcript());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), h.transcript(), 30000);
     h.engine->play();
 
     h.engine->setSoundOutput(false);

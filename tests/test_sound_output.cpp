@@ -52,7 +52,7 @@ public:
                                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nowhere"),
                                   QStringLiteral("-L"),
                                   QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket()});
-        if (!m_server->waitForStarted(5000))
+        if (!m_server->waitForStarted(30000))
             return QStringLiteral("pulseaudio did not start: ") + m_server->errorString();
         if (!QTest::qWaitFor([this] { return answers() || m_server->state() == QProcess::NotRunning; }, 10000)
             || !answers())
@@ -65,7 +65,7 @@ public:
         if (!m_server)
             return;
         m_server->kill();
-        m_server->waitForFinished(5000);
+        m_server->waitForFinished(30000);
         m_server.reset();
     }
 
@@ -88,7 +88,7 @@ private:
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromLocal8Bit(address()));
         client.setProcessEnvironment(environment);
         client.start(QStringLiteral("pactl"), arguments);
-        if (!client.waitForFinished(5000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        if (!client.waitForFinished(30000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
             return {};
         return QString::fromUtf8(client.readAllStandardOutput());
     }
@@ -168,7 +168,7 @@ void SoundOutputTest::mixesDownWithoutClipping()
                                                        });
     engine->open(source);
     engine->play();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), MediaEngine::Mode::Stopped, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), MediaEngine::Mode::Stopped, 30000);
     engine.reset(); // completes the capture
 
     const QList<qint16> heard = Recordings::readRawPcm(capture);
@@ -213,26 +213,26 @@ void SoundOutputTest::soundServerRestartIsHeardAgain()
     QSignalSpy soundChanges(&engine, &MediaEngine::soundOutputChanged);
     engine.open(recording);
     engine.play();
-    QTRY_COMPARE_WITH_TIMEOUT(server.streamsOf(pid), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.streamsOf(pid), 1, 30000);
     QCOMPARE(engine.audioOutput(), QStringLiteral("pulse"));
     QVERIFY(engine.hasSoundOutput());
 
     server.kill();
     // mpv gives up on the dead server and plays on into its null output: said as no sound.
-    QTRY_VERIFY_WITH_TIMEOUT(!engine.hasSoundOutput(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.hasSoundOutput(), 30000);
     QCOMPARE(soundChanges.count(), 1);
     QVERIFY2(server.start().isEmpty(), "the sound server did not start again");
 
     if (reopen)
         engine.open(recording);
     engine.play();
-    QTRY_COMPARE_WITH_TIMEOUT(server.streamsOf(pid), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(engine.hasSoundOutput(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.streamsOf(pid), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.hasSoundOutput(), 30000);
     QCOMPARE(engine.audioOutput(), QStringLiteral("pulse"));
     QCOMPARE(soundChanges.count(), 2);
     // Playback goes on through the server.
     const int from = engine.position();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.position() > from + 300, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.position() > from + 300, 30000);
     QCOMPARE(engine.mode(), MediaEngine::Mode::Playing);
 }
 

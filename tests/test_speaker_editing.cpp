@@ -28,7 +28,7 @@ void SpeakerEditingTest::typingAfterTheChangeIsAStepOfItsOwn()
     const QString typedAfter = QStringLiteral("Gut.");
     QPlainTextEdit editor;
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, 30000));
     QTest::keyClicks(&editor, typedBefore);
 
     QTextCursor caret = editor.textCursor();

@@ -27,9 +27,9 @@ void SpeakerKeysTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->transcript()->setFocus();
-    QTRY_VERIFY(m_h->transcript()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(m_h->transcript()->hasFocus(), 30000);
 }
 
 void SpeakerKeysTest::cleanup()

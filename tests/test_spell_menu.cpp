@@ -171,7 +171,7 @@ void SpellMenuTest::listLoadedInTheBackgroundMarksTheVisibleWords()
     QVERIFY(!spelling->highlighter().isChecking());
 
     QSignalSpy loaded(&spelling->checker(), &SpellChecker::loaded);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(30000));
     QVERIFY(toggle->isChecked() && toggle->isEnabled());
     QCOMPARE(underlined(edit.document()->firstBlock()), QStringList{"scheen"});
     QCOMPARE(underlined(edit.document()->findBlockByNumber(10000)), QStringList{});

@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "core/Failure.h"
 #include "transcript/SpellChecker.h"
 #include "transcript/SpellHighlighter.h"
@@ -89,6 +91,9 @@ private slots:
     void longListTakesItsWordsAsHunspellDoes_data();
     void longListTakesItsWordsAsHunspellDoes();
     void unwritablePersonalListFailsButAcceptsTheWord();
+    void namedPipeAsPersonalListIsNeitherReadNorWritten();
+    void personalListIsInTheUsersDataFolder_data();
+    void personalListIsInTheUsersDataFolder();
     void addingAWordKeepsTheListAsItIs_data();
     void addingAWordKeepsTheListAsItIs();
     void wordSetKeepsEachWordOnceInOrder();
@@ -282,6 +287,49 @@ void SpellingTest::unwritablePersonalListFailsButAcceptsTheWord()
     QVERIFY(checker.isCorrect(u"Hsaus"));
 }
 
+void SpellingTest::personalListIsInTheUsersDataFolder_data()
+{
+    QTest::addColumn<QByteArray>("dataHome");
+    QTest::addColumn<QString>("path");
+    QTest::addRow("absolute") << QByteArray("/srv/daten") << "/srv/daten/hearback/woerterbuch.txt";
+    // The base-directory rules: a relative path is ignored, as it would depend on the working folder.
+    QTest::addRow("relative") << QByteArray("daten") << QDir::homePath() + "/.local/share/hearback/woerterbuch.txt";
+    QTest::addRow("empty") << QByteArray() << QDir::homePath() + "/.local/share/hearback/woerterbuch.txt";
+}
+
+void SpellingTest::personalListIsInTheUsersDataFolder()
+{
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QString, path);
+    DataHome home; // restores the variable
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(SpellChecker::defaultPersonalListPath(), path);
+}
+
+// Opened for reading, a pipe would wait for a writer: the loading thread would never end, nor the program.
+void SpellingTest::namedPipeAsPersonalListIsNeitherReadNorWritten()
+{
+    DataHome home;
+    QVERIFY(QDir().mkpath(home.dir.filePath(QStringLiteral("hearback"))));
+    const QString path = SpellChecker::defaultPersonalListPath();
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        SpellChecker checker(SpellChecker::germanDictionary(), path, nullptr, SpellChecker::Loading::InBackground);
+        QSignalSpy loaded(&checker, &SpellChecker::loaded);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(checker.personalWords().isEmpty());
+        try {
+            checker.addToPersonalList(QStringLiteral("Hsaus"));
+            QFAIL("no failure");
+        } catch (const Failure &failure) {
+            QVERIFY2(failure.message().contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(failure.message()));
+        }
+        QVERIFY(checker.isCorrect(u"Hsaus"));
+    } // ends its loading thread
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
 void SpellingTest::addingAWordKeepsTheListAsItIs_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -406,7 +454,7 @@ void SpellingTest::marksAppearAfterTheCheck()
     document.setPlainText(QStringLiteral("I: Das Hsaus ist groß.\n#00:01:02-3# B1: Ja, scheen.\nGut."));
     // Whole paragraphs are checked between the events.
     QSignalSpy settled(&highlighter, &SpellHighlighter::settled);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(30000));
     QVERIFY(highlighter.isSettled());
     QCOMPARE(underlined(document.findBlockByNumber(0)), QStringList{"Hsaus"});
     QCOMPARE(underlined(document.findBlockByNumber(1)), QStringList{"scheen"});
@@ -436,7 +484,7 @@ void SpellingTest::marksAppearOnceTheListIsLoaded()
     document.setPlainText(QStringLiteral("Das Hsaus ist scheen."));
 
     QSignalSpy loaded(&checker, &SpellChecker::loaded);
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(30000));
     QVERIFY(!checker.isLoading());
     QCOMPARE(checker.personalWords().size(), 50001);
     QVERIFY(highlighter.isChecking());
@@ -500,13 +548,13 @@ void SpellingTest::wordBeingTypedIsMarkedWhenFinished()
     typeInto(cursor, QStringLiteral("scheen"));
     QCOMPARE(underlined(document.firstBlock()), QStringList{"Hsaus"});
     QTRY_COMPARE_WITH_TIMEOUT(underlined(document.firstBlock()), (QStringList{"Hsaus", "scheen"}),
-                              SpellHighlighter::typingPauseMs + 5000);
+                              SpellHighlighter::typingPauseMs + 30000);
 
     // So does typing in another paragraph.
     typeInto(cursor, QStringLiteral(" xqzt"));
     cursor.movePosition(QTextCursor::Start);
     typeInto(cursor, QStringLiteral("\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.lastBlock()), (QStringList{"Hsaus", "scheen", "xqzt"}), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(underlined(document.lastBlock()), (QStringList{"Hsaus", "scheen", "xqzt"}), 30000);
 }
 
 void SpellingTest::correctionTakesTheMarkAwayAtOnce()

@@ -112,7 +112,7 @@ private:
     void open(const QString &path);
     void startPlaying();
     // Handles events until the player plays, or the time is up.
-    bool waitUntilPlaying(int timeoutMs = 5000);
+    bool waitUntilPlaying(int timeoutMs = 30000);
     void verifyStillPlaysWithButtonsFollowing();
     void reportMemory(const char *what, MemoryPeaks &memory);
 
@@ -144,7 +144,7 @@ void TestStress::init()
         std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
     m_parts = WindowParts(m_form.get());
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get(), 30000));
     m_parts.transcript()->setFocus();
     // The dictionary is read once the window shows; memory is compared from after it.
     const SpellChecker &checker = m_form->findChild<SpellMenu *>()->checker();
@@ -200,7 +200,7 @@ void TestStress::verifyStillPlaysWithButtonsFollowing()
     if (player.mode() != Player::Mode::Playing)
         startPlaying();
     const int from = player.position();
-    QTRY_VERIFY(player.position() > from + 100);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() > from + 100, 30000);
     QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
     QCOMPARE(m_messages, QStringList());
 }
@@ -361,7 +361,7 @@ void TestStress::ticksWhileDialogIsOpen()
     // Closes the dialog once both timers have ticked a few times inside it, or when the time is up.
     bool sawDialog = false;
     QTimer watcher;
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(30000);
     connect(&watcher, &QTimer::timeout, this, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)

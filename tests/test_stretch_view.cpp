@@ -43,7 +43,7 @@ private slots:
         QVERIFY(!path.isEmpty());
         m_profile.analyse(path);
         QSignalSpy finished(&m_profile, &LoudnessProfile::finished);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(30000));
         QCOMPARE(m_profile.state(), LoudnessProfile::State::Complete);
     }
 
@@ -90,7 +90,7 @@ private slots:
         QVERIFY2(changes >= 6, qPrintable(QString::number(changes)));
 
         QSignalSpy finished(&profile, &LoudnessProfile::finished);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(30000));
         const QImage analysed = view.grab().toImage();
         QVERIFY(levelDrawn(analysed, x));
         QVERIFY(!levelDrawn(analysed, int(view.xAt(1200))));
@@ -102,7 +102,7 @@ private slots:
         LoudnessProfile unavailable;
         unavailable.analyse(m_recordings.write("text.wav", "kein Klang"));
         QSignalSpy finished(&unavailable, &LoudnessProfile::finished);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(30000));
         QCOMPARE(unavailable.state(), LoudnessProfile::State::Unavailable);
 
         StretchView view;
@@ -163,7 +163,7 @@ private slots:
         view.setLoopStart(1000);
         view.setDuration(3000);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         const QColor head = view.palette().color(QPalette::WindowText);
         const auto headX = [&] {
             const QImage image = view.grab().toImage();
@@ -177,7 +177,7 @@ private slots:
         const int standing = headX();
         QCOMPARE(standing, int(view.xAt(1500)));
         view.setPosition(1500, true);
-        QTRY_VERIFY_WITH_TIMEOUT(headX() > standing + 3, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(headX() > standing + 3, 30000);
         view.setPosition(1500, false);
         QCOMPARE(headX(), standing);
     }

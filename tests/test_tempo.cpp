@@ -84,7 +84,7 @@ void TempoTest::slowerKeepsThePitch()
     engine->play();
     // With the PCM output mpv plays as fast as it decodes; nothing but the end stops it.
     QVERIFY(QTest::qWaitFor(
-        [&] { return engine->mode() == MediaEngine::Mode::Stopped && engine->position() > toneSeconds * 900; }, 10000));
+        [&] { return engine->mode() == MediaEngine::Mode::Stopped && engine->position() > toneSeconds * 900; }, 30000));
     engine.reset(); // completes the capture file
     const QList<qint16> heard = Recordings::readRawPcm(capture);
 

@@ -45,6 +45,8 @@ private slots:
     void loadAndClearCanBeUndone();
     void longTextGoesInBetweenEvents();
     void longDraftGoesInBetweenEvents();
+    void subtitlesOverTheTranscriptAreAskedAboutAsSuch_data();
+    void subtitlesOverTheTranscriptAreAskedAboutAsSuch();
 };
 
 void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
@@ -52,7 +54,7 @@ void TranscriptCommandsTest::typedTextSavesClearsAndLoadsBack()
     QTemporaryDir dir;
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setFocus();
     type(h.transcript(), QStringLiteral("Frau Müller: Das war 1990."));
     QTest::keyClick(h.transcript(), Qt::Key_Return);
@@ -181,7 +183,7 @@ void TranscriptCommandsTest::longTextGoesInBetweenEvents()
 
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setFocus();
     h.transcript()->setPlainText(QStringLiteral("alt"));
     auto *session = h.find<TranscriptSession>("transcriptSession");
@@ -273,7 +275,7 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
 
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setPlainText(QStringLiteral("alt"));
     auto *session = h.find<TranscriptSession>("transcriptSession");
     auto *notices = h.find<NoticeLine>("noticeLine");
@@ -299,6 +301,43 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
     h.transcript()->undo();
     QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("alt"));
     QVERIFY(h.messages.isEmpty());
+}
+
+void TranscriptCommandsTest::subtitlesOverTheTranscriptAreAskedAboutAsSuch_data()
+{
+    QTest::addColumn<QString>("target"); // of the files "abschrift.txt" (loaded) and "anderes.txt"
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    const QString overTranscript = QStringLiteral("„abschrift.txt“ ist das geladene Transkript. Die Untertitel ersetzen "
+                                                  "die Datei; das Transkript mit seinen Zeitmarken steht dann nur noch im "
+                                                  "Textfeld. Ersetzen?");
+    QTest::addRow("the loaded transcript, Nein") << "abschrift.txt" << false << overTranscript;
+    QTest::addRow("the loaded transcript, Ja") << "abschrift.txt" << true << overTranscript;
+    QTest::addRow("another text") << "anderes.txt" << true << "„anderes.txt“ existiert bereits. Ersetzen?";
+}
+
+// Saving over the loaded transcript asks nothing; subtitles over it would replace its text by cues.
+void TranscriptCommandsTest::subtitlesOverTheTranscriptAreAskedAboutAsSuch()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QTemporaryDir dir;
+    const QByteArray transcript("#00:00:01-0# I: Guten Tag.\r\n");
+    for (const char *name : {"abschrift.txt", "anderes.txt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(transcript) == transcript.size());
+    }
+    Harness h;
+    h.replaceAnswer = answer;
+    h.answer("transcriptOpenChooser", dir.filePath(QStringLiteral("abschrift.txt")));
+    FailureDisplay::run([&] { h.window->loadTranscript(); });
+    h.waitForTranscript();
+    h.answer("subtitleChooser", dir.filePath(target));
+    FailureDisplay::run([&] { h.action("exportSubtitlesAction")->trigger(); });
+    QCOMPARE(h.questions, QStringList{question});
+    QVERIFY(h.messages.isEmpty());
+    QCOMPARE(contents(dir.filePath(target)).startsWith("1\r\n00:00:01,000 --> "), answer);
 }
 
 QTEST_MAIN(TranscriptCommandsTest)

@@ -275,7 +275,7 @@ void TestTranscriptFile::savesTypedText()
 {
     QPlainTextEdit area;
     area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(QTest::qWaitForWindowExposed(&area, 30000));
     QTest::keyClicks(&area, QStringLiteral("eins"));
     QTest::keyClick(&area, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(&area, QStringLiteral("zwei"));

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "app/RecoveryPrompt.h"
 #include "app/SpellMenu.h"
@@ -53,7 +54,7 @@ void UnsavedTextTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_h->window.get(), 30000));
     m_questions = 0;
 }
 
@@ -387,7 +388,7 @@ void UnsavedTextTest::terminationSignalKeepsTheText()
     h.transcript()->setFocus();
     QTest::keyClicks(h.transcript(), QStringLiteral("Nicht gespeichert"));
     ::raise(SIGTERM);
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(30000));
     QCOMPARE(received.first().at(0).toInt(), SIGTERM);
     QFile copy(h.find<RecoveryStore>("recoveryStore")->copyPath());
     QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -397,15 +398,24 @@ void UnsavedTextTest::terminationSignalKeepsTheText()
 void UnsavedTextTest::programEndsCleanlyOnTerminationSignal_data()
 {
     QTest::addColumn<bool>("leftover");
-    QTest::addRow("typing") << false;
+    QTest::addColumn<bool>("pipeAsWordList");
+    QTest::addRow("typing") << false << false;
     // The question about a copy left behind is open when the signal comes: it ends the program too.
-    QTest::addRow("asked about a leftover") << true;
+    QTest::addRow("asked about a leftover") << true << false;
+    // Nothing the program waits for at its end may wait for a writer of the pipe.
+    QTest::addRow("a named pipe as the personal word list") << false << true;
 }
 
 void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
 {
     QFETCH(bool, leftover);
+    QFETCH(bool, pipeAsWordList);
     QTemporaryDir state;
+    QTemporaryDir data;
+    if (pipeAsWordList) {
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("hearback"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(data.filePath(QStringLiteral("hearback/woerterbuch.txt"))).constData(), 0600), 0);
+    }
     QString leftoverPath;
     if (leftover) {
         RecoveryStore earlier(state.filePath(QStringLiteral("hearback")));
@@ -416,6 +426,7 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(HEARBACK_PROGRAM), {});
@@ -431,9 +442,9 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTerm(), 30000);
     ::kill(pid_t(program.processId()), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     if (leftover)

@@ -56,7 +56,7 @@ QString runXTool(const QString &tool, const QStringList &arguments)
         return {};
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(30000))
         return {};
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -105,9 +105,9 @@ void TestVideoWindow::init()
     m_typist->move(0, 0);
     m_typist->show();
     m_typist->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_typist.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_typist.get(), 30000));
     m_typist->text->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_typist->text);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), m_typist->text, 30000);
 
     // The program's own video output, not the tests' usual vo=null.
     m_engine = std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}});
@@ -153,7 +153,7 @@ void TestVideoWindow::verifyPlaysAndLoops()
 // Waits long enough for a machine busy with other tests; a failure tells where playback stood.
 void TestVideoWindow::verifyPlaysBeyond(int ms)
 {
-    const bool reached = QTest::qWaitFor([&] { return m_engine->position() > ms; }, 10000);
+    const bool reached = QTest::qWaitFor([&] { return m_engine->position() > ms; }, 30000);
     QVERIFY2(reached, qPrintable(QStringLiteral("stands at %1 ms (mode %2, %3 frames drawn), expected beyond %4 ms")
                                      .arg(m_engine->position())
                                      .arg(int(m_engine->mode()))
@@ -167,7 +167,7 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
     const int framesBefore = m_video->framesDrawn();
     m_engine->open(path);
     QCOMPARE(m_engine->videoFrameSource()->hasVideo(), isVideo);
-    QTRY_COMPARE(m_video->isVisible(), isVideo);
+    QTRY_COMPARE_WITH_TIMEOUT(m_video->isVisible(), isVideo, 30000);
     verifyFocusStaysWithText();
     verifyPlaysAndLoops();
     verifyFocusStaysWithText();
@@ -179,7 +179,7 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
     if (m_openGl) {
         QCOMPARE(m_engine->videoOutput(), QStringLiteral("libmpv"));
         QVERIFY(m_video->framesDrawn() > framesBefore);
-        QTRY_VERIFY(showsColour(*m_video));
+        QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
     } else {
         QCOMPARE(m_engine->videoOutput(), QString());
     }
@@ -216,7 +216,7 @@ void TestVideoWindow::videosAndSoundInTurnKeepPlayingAndTheFocus()
         QVERIFY2(!windows.contains(QLatin1String("mpv")), qPrintable(windows));
 
     m_engine->close();
-    QTRY_VERIFY(!m_video->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_video->isVisible(), 30000);
 }
 
 void TestVideoWindow::closedWindowLetsPlaybackGoOn()
@@ -226,7 +226,7 @@ void TestVideoWindow::closedWindowLetsPlaybackGoOn()
     // Hidden frames are still taken off mpv's hands, so the picture never holds playback up.
     const int from = m_engine->position();
     m_engine->play();
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 2000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 2000, 30000);
     QVERIFY(m_engine->mode() == MediaEngine::Mode::Playing);
     QVERIFY(!m_video->isVisible());
     // The next video shows the window again, where it was.

@@ -183,11 +183,19 @@ int jsonLine(const QByteArray &utf8, int offset)
 
 DraftSource::DraftSource(QString text, QString fileName) : m_text(std::move(text)), m_fileName(std::move(fileName))
 {
-    for (QStringView line : QStringView(m_text).tokenize(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        m_lines.append(line);
+    // Lines end with CR LF, LF, or a lone CR (as old Mac programs and some subtitle tools write).
+    const QStringView all(m_text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] != u'\n' && all[i] != u'\r')
+            continue;
+        m_lines.append(all.sliced(start, i - start));
+        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
+    if (start < all.size())
+        m_lines.append(all.sliced(start));
 }
 
 void DraftSource::refuse(qsizetype line, const QString &why) const

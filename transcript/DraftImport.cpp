@@ -8,6 +8,7 @@
 #include "transcript/DraftFormats.h"
 #include "transcript/LineLength.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QHash>
@@ -40,11 +41,33 @@ QString withoutByteOrderMark(QString text)
                               .arg(draftSizeLimit / (1024 * 1024)));
 }
 
-// The text of a draft's bytes: UTF-8, as every recogniser writes it. Anything else is refused.
+// The UTF-16 encoding of a draft's bytes (as some Windows programs save subtitles): by its byte-order mark,
+// or, without one, by a NUL in every other byte.
+std::optional<TranscriptEncoding> utf16Encoding(QByteArrayView bytes, bool *withMark)
+{
+    *withMark = true;
+    if (const std::optional<TranscriptEncoding> marked = utf16ByteOrderMark(bytes))
+        return marked;
+    *withMark = false;
+    const QByteArrayView start = bytes.first(qMin<qsizetype>(bytes.size(), 1024));
+    if (!looksLikeUtf16(start))
+        return std::nullopt;
+    return start[1] == '\0' ? TranscriptEncoding::Utf16LittleEndian : TranscriptEncoding::Utf16BigEndian;
+}
+
+// The text of a draft's bytes: UTF-8, as every recogniser writes it, or UTF-16 with its byte-order mark.
+// Anything else is refused.
 DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
 {
     if (bytes.size() > draftSizeLimit)
         refuseSize(fileName, bytes.size());
+    bool withMark = false;
+    if (const std::optional<TranscriptEncoding> utf16 = utf16Encoding(bytes, &withMark)) {
+        if (!withMark)
+            refuseDraft(fileName, QStringLiteral("offenbar in UTF-16 ohne Byte-Order-Mark gespeichert; bitte in "
+                                                 "UTF-8 oder mit Byte-Order-Mark speichern"));
+        return DraftSource(decodeUtf16Transcript(bytes.sliced(2), *utf16), fileName);
+    }
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
         refuseDraft(fileName, lineOf(bytes, nul), QStringLiteral("ein Nullbyte, das ist keine Textdatei"));
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -172,14 +195,18 @@ QString importDraftFile(const QString &path)
 
 bool looksLikeDraft(QByteArrayView head, const QString &fileName)
 {
-    if (head.contains('\0'))
+    bool withMark = false;
+    const std::optional<TranscriptEncoding> utf16 = utf16Encoding(head, &withMark);
+    if (!utf16 && head.contains('\0'))
         return false; // a recording
     static const QStringList draftSuffixes = {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("tsv"),
                                               QStringLiteral("json")};
     if (draftSuffixes.contains(QFileInfo(fileName).suffix().toLower()))
         return true;
     // The head may end inside a character; the decoder just replaces it.
-    const DraftSource source(withoutByteOrderMark(QString::fromUtf8(head)), fileName);
+    const DraftSource source(utf16 ? decodeUtf16Transcript(head.sliced(withMark ? 2 : 0), *utf16)
+                                   : withoutByteOrderMark(QString::fromUtf8(head)),
+                             fileName);
     if (isWebVtt(source) || isTabSeparated(source) || isSubRip(source))
         return true;
     if (isJson(source))

@@ -60,6 +60,29 @@ qsizetype codePoints(const QString &text)
     return count;
 }
 
+// The start and the end of a text, its breaks and runs of spaces as one space: copies of the same
+// transcript begin alike and differ where typing stopped.
+QString previewOf(const QString &text)
+{
+    constexpr qsizetype shown = 40;
+    const QString start = text.left(4 * shown).simplified();
+    if (text.size() <= 4 * shown && start.size() <= 2 * shown + 3)
+        return start;
+    const QString end = text.right(4 * shown).simplified();
+    // Whole words where a word is near: a cut one reads as a typing error.
+    qsizetype cut = qMax<qsizetype>(0, end.size() - shown);
+    if (const qsizetype space = end.indexOf(u' ', cut); space >= 0 && space < cut + shown / 3)
+        cut = space + 1;
+    else if (cut < end.size() && end.at(cut).isLowSurrogate())
+        ++cut;
+    qsizetype kept = qMin(shown, start.size());
+    if (const qsizetype space = start.lastIndexOf(u' ', kept); space > kept - shown / 3)
+        kept = space;
+    else if (kept > 0 && start.at(kept - 1).isHighSurrogate())
+        --kept;
+    return start.left(kept) + QStringLiteral(" … ") + end.mid(cut);
+}
+
 QString idOf(const QString &copyPath)
 {
     const QString name = QFileInfo(copyPath).fileName();
@@ -558,7 +581,11 @@ QList<RecoveryStore::Leftover> RecoveryStore::leftovers(const QString &folder)
             QByteArray bytes;
             if (!readToEnd(leftover.claim->get(), info.st_size, &bytes))
                 continue;
-            leftover.characters = codePoints(QString::fromUtf8(bytes));
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            const QString text = utf8(bytes);
+            leftover.characters = codePoints(text);
+            leftover.exactUtf8 = !utf8.hasError();
+            leftover.preview = previewOf(text);
         }
         leftover.changedAt = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
         found.append(leftover);

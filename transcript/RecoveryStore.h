@@ -37,6 +37,10 @@ public:
         bool tooLarge = false;
         // A lock on the copy that keeps a second program from offering it too, held while this lives.
         std::shared_ptr<FileDescriptor> claim = nullptr;
+        // The text's start and end on one line, to tell near-identical copies apart; empty when too large.
+        QString preview = QString();
+        // False when bytes in it are not UTF-8: restore() shows them as U+FFFD, and takeOver() keeps the copy.
+        bool exactUtf8 = true;
     };
 
     // $XDG_STATE_HOME/hearback when XDG_STATE_HOME is an absolute path, else ~/.local/state/hearback.

@@ -1,5 +1,6 @@
 #include "transcript/SpellChecker.h"
 
+#include "core/BaseFolder.h"
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <hunspell.hxx>
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -128,9 +129,7 @@ QString SpellChecker::germanDictionary()
 
 QString SpellChecker::defaultPersonalListPath()
 {
-    // XDG_DATA_HOME, or ~/.local/share where it is unset or not absolute.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/hearback/woerterbuch.txt");
+    return baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/hearback/woerterbuch.txt");
 }
 
 SpellChecker::SpellChecker(const QString &dictionary, const QString &personalListPath, QObject *parent,
@@ -403,18 +402,36 @@ QString decodedList(QByteArrayView bytes)
     return text;
 }
 
+QString notRegular()
+{
+    return QStringLiteral("Sie ist keine gewöhnliche Datei");
+}
+
 } // namespace
 
+// Only a regular file is read: a named pipe in its place would keep the reading thread, and with it the
+// program's end, waiting for a writer that never comes.
 void SpellChecker::readPersonalList()
 {
-    QFile file(m_personalListPath);
-    if (m_personalListPath.isEmpty() || !file.exists())
+    if (m_personalListPath.isEmpty())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_personalListProblem = trimmedSystemText(file.errorString());
+    const FileDescriptor file(::open(QFile::encodeName(m_personalListPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) // no list yet
+            m_personalListProblem = systemErrorText(errno);
         return;
     }
-    m_personalWords.takeLines(decodedList(file.readAll()));
+    if (!S_ISREG(info.st_mode)) {
+        m_personalListProblem = notRegular();
+        return;
+    }
+    QByteArray bytes;
+    if (!readAll(file.get(), bytes)) {
+        m_personalListProblem = systemErrorText(errno);
+        return;
+    }
+    m_personalWords.takeLines(decodedList(bytes));
     suggestPersonalWords();
 }
 
@@ -486,9 +503,12 @@ void SpellChecker::appendToList(const QString &path, const QString &word)
     };
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw cannotWrite(QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(QFileInfo(path).absolutePath()));
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!file.isOpen())
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.get(), &info) != 0)
         throw cannotWrite(systemErrorText(errno));
+    if (!S_ISREG(info.st_mode))
+        throw cannotWrite(notRegular());
     // A list whose last line lacks its line break gets one first, so that the word has a line of its own.
     QByteArray line = word.toUtf8() + '\n';
     char last = '\n';

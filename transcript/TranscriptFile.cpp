@@ -4,7 +4,9 @@
 #include "core/FileToolkit.h"
 #include "core/LocalPath.h"
 #include "core/SystemErrorText.h"
+#include "transcript/ContentKindName.h"
 #include "transcript/LineLength.h"
+#include "transcript/SaveTarget.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/OldContentCopy.h"
 
@@ -563,6 +565,12 @@ Failure utf16WithoutMark(const QString &path)
                        .arg(fullPath(path)));
 }
 
+Failure notText(const QString &path, const QString &what)
+{
+    return Failure(QStringLiteral("Datei \"%1\" kann nicht geladen werden. „%2“ ist %3, kein Text")
+                       .arg(fullPath(path), QFileInfo(path).fileName(), what));
+}
+
 // Such a name could not be saved back under, kept in the list of recent files or written into the
 // note of an overwrite, all of which keep names as UTF-8 text.
 Failure nameNotUtf8(const QString &path)
@@ -608,6 +616,9 @@ DecodedTranscript decodeTranscriptFile(const QString &path)
         return readUtf16(file.get(), qint64(info.st_size), *utf16, path);
     if (looksLikeUtf16(start))
         throw utf16WithoutMark(path);
+    // Whatever its name: a recording shown as text would fill the area with megabytes of signs.
+    if (const QString what = contentKindInSentence(contentKind(start)); !what.isEmpty())
+        throw notText(path, what);
 
     // Read to the end rather than trusting the size, which is 0 for files under /proc, and decode
     // piece by piece: the file's bytes are never held in full beside the text.

@@ -22,7 +22,9 @@ constexpr qsizetype transcriptCapacity = qsizetype(64) * 1024 * 1024;
 // "„…“ ist keine gewöhnliche Datei" for a pipe, socket or device, "Text überschreitet
 // Memo-Kapazität" when its text exceeds transcriptCapacity, "Datei "<path>" kann nicht geladen
 // werden. Sie ist offenbar in UTF-16 ohne Byte-Order-Mark gespeichert…" for UTF-16 without its mark,
-// and as requireLayableLines() (LineLength.h) for a line too long for the text area.
+// "… „…“ ist eine Audiodatei, kein Text" (ContentKindName.h) for a file whose content is plainly no text
+// (a recording, a picture, a document), whatever its name, and as requireLayableLines() (LineLength.h)
+// for a line too long for the text area.
 DecodedTranscript readTranscript(const QString &path);
 
 // The bytes of a file that is read whole (a machine draft), with the checks of readTranscript(): only
