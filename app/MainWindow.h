@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class DraftRecognition;
 class FileChooser;
 class FollowHighlight;
 class GoToDialog;
@@ -44,6 +45,7 @@ public:
 
     Recording &recording() const { return *m_recording; }
     Settings &settings() const { return *m_settings; }
+    DraftRecognition &draftRecognition() const { return *m_recognition; }
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
@@ -179,6 +181,7 @@ private:
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;
     RecoveryStore *m_recovery;
+    DraftRecognition *m_recognition;
 
     QAction *m_openRecordingAction;
     QAction *m_loadTranscriptAction;

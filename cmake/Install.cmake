@@ -1,5 +1,5 @@
 # Installs Hearback like any desktop application and packs it as a Debian package:
-#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo
+#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo, the recogniser
 #   cd <build> && cpack -G DEB         hearback_3.0.0_amd64.deb
 include(GNUInstallDirs)
 
@@ -10,6 +10,10 @@ install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The recogniser's worker and the script that makes its Python environment (scripts/setup-recognizer).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/recognizer/ DESTINATION ${CMAKE_INSTALL_DATADIR}/hearback/recognizer
+  FILES_MATCHING PATTERN "*.py" PATTERN "requirements*.txt" PATTERN "tests" EXCLUDE PATTERN "__pycache__" EXCLUDE)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/setup-recognizer DESTINATION ${CMAKE_INSTALL_DATADIR}/hearback/scripts)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hearback)

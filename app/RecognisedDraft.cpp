@@ -1,0 +1,105 @@
+#include "app/RecognisedDraft.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+#include "transcript/TimeMarks.h"
+
+RecognisedDraft::RecognisedDraft(QPlainTextEdit *edit, SpeakerList speakers)
+    : m_edit(edit), m_speakers(std::move(speakers)), m_end(edit->document())
+{
+}
+
+void RecognisedDraft::begin(Placement placement)
+{
+    m_end.movePosition(QTextCursor::End);
+    m_begun = false;
+    if (placement == Placement::Replace && !m_edit->document()->isEmpty()) {
+        openEditBlock();
+        m_end.select(QTextCursor::Document);
+        m_end.removeSelectedText();
+        m_end.endEditBlock();
+        m_undoStepsAfter = m_edit->document()->availableUndoSteps();
+    }
+}
+
+QString RecognisedDraft::label(std::optional<int> speaker) const
+{
+    if (!speaker)
+        return QString();
+    if (*speaker < m_speakers.count())
+        return m_speakers.label(*speaker) + QLatin1Char(' ');
+    return QStringLiteral("S%1: ").arg(*speaker + 1);
+}
+
+bool RecognisedDraft::beginsTurn(const RecognisedSegment &segment) const
+{
+    if (!m_turnOpen)
+        return true;
+    if (segment.speaker || m_turnSpeaker)
+        return segment.speaker != m_turnSpeaker;
+    return segment.start - m_turnEnd >= pauseBetweenParagraphs;
+}
+
+void RecognisedDraft::add(const RecognisedSegment &segment)
+{
+    const QString text = segment.text.trimmed();
+    if (text.isEmpty())
+        return;
+    QString piece;
+    if (beginsTurn(segment)) {
+        if (m_turnOpen)
+            piece += QLatin1Char(' ') + formatTimeMark(int(std::lround(m_turnEnd * 1000)));
+        // An empty line after whatever comes before the turn, unless it is empty already.
+        const QString before = m_end.block().text().left(m_end.positionInBlock());
+        if (m_turnOpen || !before.trimmed().isEmpty())
+            piece += QStringLiteral("\n\n");
+        else if (m_end.block().previous().isValid() && !m_end.block().previous().text().trimmed().isEmpty())
+            piece += QLatin1Char('\n');
+        piece += label(segment.speaker);
+        m_turnOpen = true;
+        m_turnSpeaker = segment.speaker;
+    } else {
+        piece += QLatin1Char(' ');
+    }
+    insert(piece + text);
+    m_turnEnd = segment.speechEnd();
+}
+
+void RecognisedDraft::finish()
+{
+    if (m_turnOpen)
+        insert(QLatin1Char(' ') + formatTimeMark(int(std::lround(m_turnEnd * 1000))));
+    m_turnOpen = false;
+}
+
+void RecognisedDraft::insert(const QString &text)
+{
+    // A caret (or a selection's end) right where the draft goes would be carried along: it stays.
+    const QTextCursor caret = m_edit->textCursor();
+    const bool carried = std::max(caret.position(), caret.anchor()) == m_end.position();
+    openEditBlock();
+    m_end.insertText(text);
+    m_end.endEditBlock();
+    m_undoStepsAfter = m_edit->document()->availableUndoSteps();
+    if (carried) {
+        QTextCursor kept(m_edit->document());
+        kept.setPosition(caret.anchor());
+        kept.setPosition(caret.position(), QTextCursor::KeepAnchor);
+        m_edit->setTextCursor(kept);
+    }
+}
+
+// One undo step with the text recognised before, unless an edit came between.
+void RecognisedDraft::openEditBlock()
+{
+    if (m_begun && m_edit->document()->availableUndoSteps() == m_undoStepsAfter) {
+        m_end.joinPreviousEditBlock();
+        return;
+    }
+    m_begun = true;
+    m_end.beginEditBlock();
+}
