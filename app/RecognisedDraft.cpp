@@ -1,6 +1,7 @@
 #include "app/RecognisedDraft.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -78,18 +79,23 @@ void RecognisedDraft::finish()
 
 void RecognisedDraft::insert(const QString &text)
 {
-    // A caret (or a selection's end) right where the draft goes would be carried along: it stays.
-    const QTextCursor caret = m_edit->textCursor();
-    const bool carried = std::max(caret.position(), caret.anchor()) == m_end.position();
+    // A caret (or a selection's end) right where the draft goes would be carried along: it stays. Kept as
+    // numbers: a copy of the caret shares its position, which the insertion moves.
+    const int anchor = m_edit->textCursor().anchor();
+    const int position = m_edit->textCursor().position();
+    const bool carried = std::max(anchor, position) == m_end.position();
+    QScrollBar *scrollBar = m_edit->verticalScrollBar();
+    const int scrolled = scrollBar->value();
     openEditBlock();
     m_end.insertText(text);
     m_end.endEditBlock();
     m_undoStepsAfter = m_edit->document()->availableUndoSteps();
     if (carried) {
         QTextCursor kept(m_edit->document());
-        kept.setPosition(caret.anchor());
-        kept.setPosition(caret.position(), QTextCursor::KeepAnchor);
+        kept.setPosition(anchor);
+        kept.setPosition(position, QTextCursor::KeepAnchor);
         m_edit->setTextCursor(kept);
+        scrollBar->setValue(scrolled); // the view stays where the user reads
     }
 }
 

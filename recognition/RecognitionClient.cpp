@@ -28,6 +28,10 @@ RecognitionClient::RecognitionClient(QObject *parent) : QObject(parent) {}
 RecognitionClient::~RecognitionClient()
 {
     endProcess();
+    // A worker killed a moment ago is reaped here rather than left to QProcess's warning; after SIGKILL
+    // this takes no time.
+    for (QProcess *process : findChildren<QProcess *>())
+        process->waitForFinished(1000);
 }
 
 void RecognitionClient::start(const WorkerCommand &command, const RecognitionRequest &request)
