@@ -18,13 +18,7 @@ void RecognisedDraft::begin(Placement placement)
 {
     m_end.movePosition(QTextCursor::End);
     m_begun = false;
-    if (placement == Placement::Replace && !m_edit->document()->isEmpty()) {
-        openEditBlock();
-        m_end.select(QTextCursor::Document);
-        m_end.removeSelectedText();
-        m_end.endEditBlock();
-        m_undoStepsAfter = m_edit->document()->availableUndoSteps();
-    }
+    m_replacing = placement == Placement::Replace && !m_edit->document()->isEmpty();
 }
 
 QString RecognisedDraft::label(std::optional<int> speaker) const
@@ -55,10 +49,13 @@ void RecognisedDraft::add(const RecognisedSegment &segment)
         if (m_turnOpen)
             piece += QLatin1Char(' ') + formatTimeMark(int(std::lround(m_turnEnd * 1000)));
         // An empty line after whatever comes before the turn, unless it is empty already.
-        const QString before = m_end.block().text().left(m_end.positionInBlock());
-        if (m_turnOpen || !before.trimmed().isEmpty())
+        // (Nothing stays before a draft that replaces the text.)
+        const QTextBlock block = m_end.block();
+        const bool textBefore = !m_replacing && !block.text().left(m_end.positionInBlock()).trimmed().isEmpty();
+        const bool lineBefore = !m_replacing && block.previous().isValid() && !block.previous().text().trimmed().isEmpty();
+        if (m_turnOpen || textBefore)
             piece += QStringLiteral("\n\n");
-        else if (m_end.block().previous().isValid() && !m_end.block().previous().text().trimmed().isEmpty())
+        else if (lineBefore)
             piece += QLatin1Char('\n');
         piece += label(segment.speaker);
         m_turnOpen = true;
@@ -81,12 +78,17 @@ void RecognisedDraft::insert(const QString &text)
 {
     // A caret (or a selection's end) right where the draft goes would be carried along: it stays. Kept as
     // numbers: a copy of the caret shares its position, which the insertion moves.
-    const int anchor = m_edit->textCursor().anchor();
-    const int position = m_edit->textCursor().position();
-    const bool carried = std::max(anchor, position) == m_end.position();
+    const int anchor = m_replacing ? 0 : m_edit->textCursor().anchor();
+    const int position = m_replacing ? 0 : m_edit->textCursor().position();
+    const bool carried = m_replacing || std::max(anchor, position) == m_end.position();
     QScrollBar *scrollBar = m_edit->verticalScrollBar();
     const int scrolled = scrollBar->value();
     openEditBlock();
+    if (m_replacing) { // the old text goes with the first segment, so that a recording without speech keeps it
+        m_end.select(QTextCursor::Document);
+        m_end.removeSelectedText();
+        m_replacing = false;
+    }
     m_end.insertText(text);
     m_end.endEditBlock();
     m_undoStepsAfter = m_edit->document()->availableUndoSteps();

@@ -23,8 +23,9 @@ public:
 
     RecognisedDraft(QPlainTextEdit *edit, SpeakerList speakers);
 
-    // Append: after the text there is, an empty line between. Replace: the text there is goes, in the same
-    // undo step as the segments that follow while the user edits nothing.
+    // Append: after the text there is, an empty line between. Replace: the text there is goes with the first
+    // segment (none recognised, it stays), in the same undo step as the segments that follow while the user
+    // edits nothing.
     void begin(Placement placement);
     void add(const RecognisedSegment &segment);
     // Closes the open turn with its mark; the draft is complete (or ends here).
@@ -46,5 +47,6 @@ private:
     std::optional<int> m_turnSpeaker;
     double m_turnEnd = 0;
     bool m_begun = false;
+    bool m_replacing = false;
     int m_undoStepsAfter = -1;
 };

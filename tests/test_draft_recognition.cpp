@@ -197,6 +197,8 @@ void DraftRecognitionTest::replaceIsOneUndoStep()
     QCOMPARE(edit.toPlainText(), QStringLiteral("Neu erkannt #00:00:01-8#"));
     edit.undo();
     QCOMPARE(edit.toPlainText(), QStringLiteral("Alter Text\n\nnoch mehr"));
+    write(edit, {}, Placement::Replace); // nothing recognised: the text stays
+    QCOMPARE(edit.toPlainText(), QStringLiteral("Alter Text\n\nnoch mehr"));
 }
 
 void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
