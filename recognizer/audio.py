@@ -10,7 +10,8 @@ import numpy as np
 
 RATE = 16000
 PIECE_SECONDS = 20 * 60
-SEARCH_SECONDS = 30   # where to look for a quiet moment before a piece's nominal end
+FIRST_PIECE_SECONDS = 60  # short, so that the first words come before a long piece is decoded
+SEARCH_SECONDS = 30   # where to look for a quiet moment before a piece's nominal end (a quarter of a short one)
 WINDOW = RATE // 10   # the quietness is measured over tenths of a second
 
 
@@ -59,8 +60,8 @@ def _samples(container):
 
 
 def _quiet_cut(buffer, nominal):
-    """The index of the quietest tenth of a second in the SEARCH_SECONDS before `nominal`."""
-    begin = max(0, nominal - SEARCH_SECONDS * RATE)
+    """The index of the quietest tenth of a second shortly before `nominal`."""
+    begin = max(0, nominal - min(SEARCH_SECONDS * RATE, nominal // 4))
     stretch = buffer[begin:nominal].astype(np.float32)
     usable = len(stretch) // WINDOW * WINDOW
     if usable == 0:
@@ -69,9 +70,10 @@ def _quiet_cut(buffer, nominal):
     return begin + int(np.argmin(energy)) * WINDOW + WINDOW // 2
 
 
-def pieces(path, piece_seconds=PIECE_SECONDS):
-    """Yields (offset in seconds, float32 samples) in order, to the recording's end."""
-    nominal = piece_seconds * RATE
+def pieces(path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):
+    """Yields (offset in seconds, float32 samples) in order, to the recording's end: a first piece of
+    about first_seconds (at most piece_seconds), then pieces of about piece_seconds."""
+    nominal = min(first_seconds, piece_seconds) * RATE
     with _opened(path) as container:
         buffer = np.zeros(0, dtype=np.int16)
         offset = 0
@@ -88,3 +90,4 @@ def pieces(path, piece_seconds=PIECE_SECONDS):
                 yield offset / RATE, buffer[:cut].astype(np.float32) / 32768.0
                 offset += cut
                 buffer = buffer[cut:]
+                nominal = piece_seconds * RATE

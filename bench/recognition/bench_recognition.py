@@ -1,5 +1,5 @@
 """Recognition, measured: per model, the worker as the window runs it beside faster-whisper's own
-transcribe() called directly with the same settings; the time to the first words, the worker's peak
+transcribe() called directly with the same settings (each in a process of its own at niceness 19); the time to the first words, the worker's peak
 memory, the word error rate against the known text of a generated two-voice German interview, and how far
 the recognised word ends lie from the known turn ends. Prints a Markdown table.
 
@@ -57,14 +57,24 @@ def run_worker(recording, model, threads):
 
 
 def run_direct(recording, model, threads):
+    """faster-whisper's transcribe() in a process of its own at the worker's niceness, so that both
+    compete alike with whatever else the machine runs."""
+    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--direct", model, str(threads), recording],
+                          capture_output=True, text=True, check=True)
+    return float(done.stdout.strip())
+
+
+def direct(model, threads, recording):
     import models
     from faster_whisper import WhisperModel
+    os.nice(19)
     folder = models.model_folder(model)
     started = time.perf_counter()
     whisper = WhisperModel(folder, device="cpu", compute_type="int8", cpu_threads=threads)
     segments, _ = whisper.transcribe(recording, language="de", vad_filter=True, word_timestamps=True)
-    texts = [s.text for s in segments]
-    return time.perf_counter() - started, texts
+    for _ in segments:
+        pass
+    print(time.perf_counter() - started)
 
 
 def turn_end_errors(truth, segments):
@@ -73,6 +83,8 @@ def turn_end_errors(truth, segments):
 
 
 def main():
+    if sys.argv[1:2] == ["--direct"]:
+        return direct(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     parser = argparse.ArgumentParser()
     parser.add_argument("--models", nargs="+", default=["tiny", "base", "small"])
     parser.add_argument("--threads", type=int, default=2)
@@ -91,7 +103,7 @@ def main():
         for model in args.models:
             run_worker(recording, model, args.threads)  # fetches and converts the model if it is not here yet
             worker_s, first, peak, segments = run_worker(recording, model, args.threads)
-            direct_s, _ = run_direct(recording, model, args.threads)
+            direct_s = run_direct(recording, model, args.threads)
             hypothesis = words_of(" ".join(s["text"] for s in segments))
             wer = word_errors(reference, hypothesis) / len(reference)
             errors = turn_end_errors(truth, segments)

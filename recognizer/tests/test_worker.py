@@ -89,7 +89,8 @@ def test_a_folder_without_a_model_is_refused(tmp_path, german_clip):
 def test_pieces_cover_the_recording_once(tmp_path):
     path = str(tmp_path / "ton.wav")
     ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "7.3", path)
-    pieces = list(audio.pieces(path, piece_seconds=2))
+    pieces = list(audio.pieces(path, piece_seconds=2, first_seconds=1))
+    assert len(pieces[0][1]) < 1.1 * audio.RATE < len(pieces[1][1])
     offsets = [offset for offset, _ in pieces]
     assert offsets[0] == 0
     for (offset, samples), following in zip(pieces, offsets[1:]):
