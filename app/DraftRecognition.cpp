@@ -137,7 +137,10 @@ void DraftRecognition::start(const QString &recording, const RecognitionChoices 
 void DraftRecognition::connectClient()
 {
     connect(m_client, &RecognitionClient::segmentRecognised, this,
-            FailureDisplay::guarded([this](const RecognisedSegment &segment) { m_draft->add(segment); }));
+            FailureDisplay::guarded([this](const RecognisedSegment &segment) {
+                if (const auto placed = m_draft->add(segment))
+                    emit segmentWritten(segment, placed->position, placed->length);
+            }));
     connect(m_client, &RecognitionClient::progressed, this,
             FailureDisplay::guarded([this](double done, double total) { showProgress(done, total); }));
     connect(m_client, &RecognitionClient::downloadProgressed, this,

@@ -48,6 +48,9 @@ public:
 
 signals:
     void runningChanged(bool running);
+    // A segment as it went into the text, with its words' times and probabilities and its speaker, and
+    // where its text now stands: what keeps the timings under the text takes it from here.
+    void segmentWritten(const RecognisedSegment &segment, int position, int length);
 
 private:
     void start(const QString &recording, const RecognitionChoices &choices);

@@ -39,11 +39,11 @@ bool RecognisedDraft::beginsTurn(const RecognisedSegment &segment) const
     return segment.start - m_turnEnd >= pauseBetweenParagraphs;
 }
 
-void RecognisedDraft::add(const RecognisedSegment &segment)
+std::optional<RecognisedDraft::Placed> RecognisedDraft::add(const RecognisedSegment &segment)
 {
     const QString text = segment.text.trimmed();
     if (text.isEmpty())
-        return;
+        return std::nullopt;
     QString piece;
     if (beginsTurn(segment)) {
         if (m_turnOpen)
@@ -65,6 +65,7 @@ void RecognisedDraft::add(const RecognisedSegment &segment)
     }
     insert(piece + text);
     m_turnEnd = segment.speechEnd();
+    return Placed{m_end.position() - int(text.size()), int(text.size())};
 }
 
 void RecognisedDraft::finish()

@@ -27,7 +27,13 @@ public:
     // segment (none recognised, it stays), in the same undo step as the segments that follow while the user
     // edits nothing.
     void begin(Placement placement);
-    void add(const RecognisedSegment &segment);
+    // Where the segment's text went in the document: its first character and its length (nothing for a
+    // segment without text). The positions hold until the document changes.
+    struct Placed {
+        int position = 0;
+        int length = 0;
+    };
+    std::optional<Placed> add(const RecognisedSegment &segment);
     // Closes the open turn with its mark; the draft is complete (or ends here).
     void finish();
 

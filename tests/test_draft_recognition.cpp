@@ -211,6 +211,7 @@ void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
              + echoLine(R"({"type":"progress","done":2,"total":20})")
              + QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n").arg(go)
              + echoLine(segmentLine(5, "wie geht es")) + echoLine(R"({"type":"done","duration":20,"language":"de"})");
+    QSignalSpy written(&h.recognition(), &DraftRecognition::segmentWritten);
     TranscriptEdit *edit = h.transcript();
     h.window->show();
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
@@ -226,6 +227,10 @@ void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
     QTRY_VERIFY_WITH_TIMEOUT(!h.recognition().isRunning(), generous);
     QCOMPARE(h.text(), QStringLiteral("Korrektur: Guten Tag #00:00:01-8#\n\nwie geht es #00:00:07-8#"));
     QCOMPARE(edit->textCursor().position(), 11);
+    QCOMPARE(written.count(), 2);
+    const auto second = written.last().first().value<RecognisedSegment>();
+    QCOMPARE(second.words.size(), 3);
+    QCOMPARE(h.text().mid(written.last().at(1).toInt(), written.last().at(2).toInt()), QStringLiteral("wie geht es"));
     QVERIFY(edit->hasFocus());
     QVERIFY(edit->document()->isModified());
     QVERIFY(h.notice().contains(QStringLiteral("Entwurf erkannt: 2 Abschnitte")));
