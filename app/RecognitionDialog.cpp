@@ -28,8 +28,8 @@ const QString folderEntry = QStringLiteral("folder");
 
 QString RecognitionDialog::modelEntry(const WhisperModel &model, bool present)
 {
-    return QStringLiteral("%1: Whisper %2, %3").arg(model.label, model.name,
-        present ? QStringLiteral("schon auf diesem Rechner") : QStringLiteral("%1 MB zu laden").arg(model.downloadMb));
+    return QStringLiteral("%1: Whisper %2, %3 MB, %4").arg(model.label, model.name).arg(model.downloadMb)
+        .arg(present ? QStringLiteral("schon auf diesem Rechner") : QStringLiteral("wird beim ersten Mal geladen"));
 }
 
 RecognitionDialog::RecognitionDialog(const RecognitionChoices &choices, QWidget *parent)
@@ -38,6 +38,10 @@ RecognitionDialog::RecognitionDialog(const RecognitionChoices &choices, QWidget 
       m_folder(choices.modelFolder)
 {
     setWindowTitle(QStringLiteral("Entwurf erkennen"));
+    m_accuracy->setObjectName(QStringLiteral("accuracyChoice"));
+    m_language->setObjectName(QStringLiteral("languageChoice"));
+    m_speakers->setObjectName(QStringLiteral("speakersCheck"));
+    m_speakerCount->setObjectName(QStringLiteral("speakerCountChoice"));
     for (const WhisperModel &model : whisperModels())
         m_accuracy->addItem(modelEntry(model, isModelPresent(model)), model.key);
     m_accuracy->addItem(m_folder.isEmpty() ? QStringLiteral("Modell aus einem Ordner…")

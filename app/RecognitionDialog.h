@@ -24,7 +24,7 @@ public:
     static std::optional<RecognitionChoices> ask(const RecognitionChoices &choices, QWidget *parent);
     static inline std::function<std::optional<RecognitionChoices>(const RecognitionChoices &)> answer;
 
-    // The entry of a model in the list: "ausgewogen: Whisper base, 290 MB zu laden".
+    // The entry of a model in the list: "ausgewogen: Whisper base, 290 MB, schon auf diesem Rechner".
     static QString modelEntry(const WhisperModel &model, bool present);
 
 private:

@@ -5,6 +5,7 @@
 // a second start, closing during recognition.
 #include <QtTest>
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -13,6 +14,7 @@
 #include "app/DraftRecognition.h"
 #include "app/NoticeLine.h"
 #include "app/RecognitionDialog.h"
+#include "app/Settings.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/FakeWorker.h"
@@ -42,6 +44,7 @@ private slots:
     void questionAboutTheTextThere();
     void refusedWithoutRecordingOrWhileRunning();
     void closingAsksAndEndsTheWorker();
+    void dialogOffersAndRemembers();
 };
 
 namespace {
@@ -336,6 +339,43 @@ void DraftRecognitionTest::closingAsksAndEndsTheWorker()
     QVERIFY(!h.recognition().isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, generous);
     QCOMPARE(h.text(), QStringLiteral("Eins #00:00:00-8#"));
+}
+
+void DraftRecognitionTest::dialogOffersAndRemembers()
+{
+    const RecognitionChoices first;
+    QCOMPARE(first.accuracy, QStringLiteral("ausgewogen"));
+    QVERIFY(first.speakers);
+    QCOMPARE(first.language, QStringLiteral("de"));
+    RecognitionDialog dialog(first);
+    auto *accuracy = dialog.findChild<QComboBox *>("accuracyChoice");
+    QCOMPARE(accuracy->count(), 4);
+    QVERIFY(accuracy->itemText(0).startsWith(QStringLiteral("schnell: Whisper tiny, 151 MB, ")));
+    QVERIFY(accuracy->itemText(2).startsWith(QStringLiteral("genau: Whisper small, 967 MB, ")));
+    QCOMPARE(accuracy->currentIndex(), 1);
+    auto *language = dialog.findChild<QComboBox *>("languageChoice");
+    QCOMPARE(language->itemText(0), QStringLiteral("Deutsch"));
+    QCOMPARE(language->itemText(language->count() - 1), QStringLiteral("automatisch"));
+    QCOMPARE(dialog.findChild<QComboBox *>("speakerCountChoice")->currentText(), QStringLiteral("automatisch"));
+    QCOMPARE(dialog.choices(), first);
+
+    RecognitionChoices chosen;
+    chosen.accuracy = QStringLiteral("genau");
+    chosen.language = QStringLiteral("auto");
+    chosen.speakers = false;
+    chosen.speakerCount = 3;
+    QCOMPARE(RecognitionDialog(chosen).choices(), chosen);
+    chosen.modelFolder = QStringLiteral("/modelle/whisper");
+    chosen.accuracy = defaultWhisperModel().key;
+    QCOMPARE(RecognitionDialog(chosen).choices(), chosen);
+
+    QTemporaryDir config;
+    {
+        Settings settings(config.filePath(QStringLiteral("hearback.conf")));
+        QCOMPARE(settings.recognitionChoices(), first);
+        settings.setRecognitionChoices(chosen);
+    }
+    QCOMPARE(Settings(config.filePath(QStringLiteral("hearback.conf"))).recognitionChoices(), chosen);
 }
 
 QTEST_MAIN(DraftRecognitionTest)
