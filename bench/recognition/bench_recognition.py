@@ -38,10 +38,10 @@ def word_errors(reference, hypothesis):
     return previous[-1]
 
 
-def run_worker(recording, model, threads):
+def run_worker(recording, model, threads, niceness):
     started = time.perf_counter()
     process = subprocess.Popen([sys.executable, os.path.join(RECOGNIZER, "worker.py"), "--model", model,
-                                "--threads", str(threads), "--speakers", "off", recording],
+                                "--threads", str(threads), "--speakers", "off", "--nice", str(niceness), recording],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     first, segments = None, []
     for line in process.stdout:
@@ -56,18 +56,19 @@ def run_worker(recording, model, threads):
     return time.perf_counter() - started, first, usage.ru_maxrss / 1024, segments
 
 
-def run_direct(recording, model, threads):
+def run_direct(recording, model, threads, niceness):
     """faster-whisper's transcribe() in a process of its own at the worker's niceness, so that both
     compete alike with whatever else the machine runs."""
-    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--direct", model, str(threads), recording],
+    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--direct", model, str(threads),
+                           str(niceness), recording],
                           capture_output=True, text=True, check=True)
     return float(done.stdout.strip())
 
 
-def direct(model, threads, recording):
+def direct(model, threads, niceness, recording):
     import models
     from faster_whisper import WhisperModel
-    os.nice(19)
+    os.nice(niceness)
     folder = models.model_folder(model)
     started = time.perf_counter()
     whisper = WhisperModel(folder, device="cpu", compute_type="int8", cpu_threads=threads)
@@ -84,11 +85,15 @@ def turn_end_errors(truth, segments):
 
 def main():
     if sys.argv[1:2] == ["--direct"]:
-        return direct(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+        return direct(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
     parser = argparse.ArgumentParser()
     parser.add_argument("--models", nargs="+", default=["tiny", "base", "small"])
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--repeats", type=int, default=2, help="the interview's turns, so many times over")
+    parser.add_argument("--runs", type=int, default=2, help="runs of each, the fastest counted")
+    parser.add_argument("--niceness", type=int, default=0,
+                        help="of both; the program starts its worker at 19, which on a busy machine measures "
+                             "the others' load rather than the worker")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         recording = os.path.join(folder, "interview.wav")
@@ -96,14 +101,21 @@ def main():
         length = truth[-1]["end"] + 1
         reference = words_of(" ".join(t["text"] for t in truth))
         print(f"Recording: {length:.0f} s, {len(truth)} turns, {len(reference)} words, two espeak-ng voices; "
-              f"{args.threads} threads\n")
+              f"{args.threads} threads, niceness {args.niceness}, fastest of {args.runs} runs; load average "
+              f"before: {' '.join(f'{x:.1f}' for x in os.getloadavg())}\n")
         print("| Model | Worker (s) | × real time | transcribe() direct (s) | × real time | worker ÷ direct speed "
               "| First words (s) | Worker peak memory (MB) | Word error rate | Word end at turn end: median / max (s) |")
         print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
         for model in args.models:
-            run_worker(recording, model, args.threads)  # fetches and converts the model if it is not here yet
-            worker_s, first, peak, segments = run_worker(recording, model, args.threads)
-            direct_s = run_direct(recording, model, args.threads)
+            import models
+            models.model_folder(model)  # fetched and converted first if it is not here yet
+            worker_runs, direct_runs = [], []
+            for _ in range(args.runs):  # in turns, so that a change of the machine's load hits both alike
+                worker_runs.append(run_worker(recording, model, args.threads, args.niceness))
+                direct_runs.append(run_direct(recording, model, args.threads, args.niceness))
+            worker_s, first, peak, segments = min(worker_runs, key=lambda run: run[0])
+            direct_s = min(direct_runs)
+            first = min(run[1] for run in worker_runs)
             hypothesis = words_of(" ".join(s["text"] for s in segments))
             wer = word_errors(reference, hypothesis) / len(reference)
             errors = turn_end_errors(truth, segments)
