@@ -29,7 +29,8 @@ QString timeLeft(double seconds)
 {
     if (seconds < 60)
         return QStringLiteral("noch weniger als eine Minute");
-    return QStringLiteral("noch etwa %1 Min.").arg(int(seconds / 60 + 0.5));
+    const int minutes = int(seconds / 60 + 0.5);
+    return minutes == 1 ? QStringLiteral("noch etwa eine Minute") : QStringLiteral("noch etwa %1 Minuten").arg(minutes);
 }
 
 RecognitionRequest requestOf(const QString &recording, const RecognitionChoices &choices)

@@ -70,24 +70,44 @@ def _quiet_cut(buffer, nominal):
     return begin + int(np.argmin(energy)) * WINDOW + WINDOW // 2
 
 
-def pieces(path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):
-    """Yields (offset in seconds, float32 samples) in order, to the recording's end: a first piece of
-    about first_seconds (at most piece_seconds), then pieces of about piece_seconds."""
-    nominal = min(first_seconds, piece_seconds) * RATE
-    with _opened(path) as container:
-        buffer = np.zeros(0, dtype=np.int16)
-        offset = 0
-        parts = []
-        for samples in itertools.chain(_samples(container), [None]):
-            if samples is not None:
-                parts.append(samples)
-                if sum(len(p) for p in parts) + len(buffer) < nominal:
-                    continue
-            buffer = np.concatenate([buffer, *parts]) if parts else buffer
+class Pieces:
+    """The recording in pieces, in order, to its end: (offset in seconds, float32 samples), a first piece
+    of about first_seconds (at most piece_seconds), then pieces of about piece_seconds. The recogniser can
+    give the end of the piece it just had back (give_back): Whisper may leave a piece's last seconds out,
+    and they then begin the next piece instead."""
+
+    def __init__(self, path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):
+        self._path = path
+        self._piece = piece_seconds * RATE
+        self._first = min(first_seconds, piece_seconds) * RATE
+        self._returned = 0
+
+    def give_back(self, seconds):
+        self._returned = int(seconds * RATE)
+
+    def __iter__(self):
+        nominal = self._first
+        with _opened(self._path) as container:
+            buffer = np.zeros(0, dtype=np.int16)
+            offset = 0
             parts = []
-            while len(buffer) >= nominal or (samples is None and len(buffer)):
-                cut = _quiet_cut(buffer, nominal) if len(buffer) >= nominal else len(buffer)
-                yield offset / RATE, buffer[:cut].astype(np.float32) / 32768.0
-                offset += cut
-                buffer = buffer[cut:]
-                nominal = piece_seconds * RATE
+            for samples in itertools.chain(_samples(container), [None]):
+                if samples is not None:
+                    parts.append(samples)
+                    if sum(len(p) for p in parts) + len(buffer) < nominal:
+                        continue
+                buffer = np.concatenate([buffer, *parts]) if parts else buffer
+                parts = []
+                while len(buffer) >= nominal or (samples is None and len(buffer)):
+                    cut = _quiet_cut(buffer, nominal) if len(buffer) >= nominal else len(buffer)
+                    self._returned = 0
+                    yield offset / RATE, buffer[:cut].astype(np.float32) / 32768.0
+                    if samples is not None:  # the last piece has no next one to begin
+                        cut -= min(self._returned, cut // 2)
+                    offset += cut
+                    buffer = buffer[cut:]
+                    nominal = self._piece
+
+
+def pieces(path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):
+    return iter(Pieces(path, piece_seconds, first_seconds))

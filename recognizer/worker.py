@@ -8,6 +8,9 @@ import sys
 
 import protocol
 
+# The end of a piece after its last segment, given again with the next piece: longer is silence.
+UNHEARD_TAIL_SECONDS = 60
+
 
 def _arguments():
     parser = argparse.ArgumentParser(description="Erkennt die Sprache einer Aufnahme.")
@@ -54,19 +57,26 @@ def _recognise(model, args):
     language = None if args.language == "auto" else args.language
     found = 0
     piece_seconds = args.piece_seconds or audio.PIECE_SECONDS
-    for offset, samples in audio.pieces(args.recording, piece_seconds):
+    pieces = audio.Pieces(args.recording, piece_seconds)
+    for offset, samples in pieces:
         segments, info = model.transcribe(samples, language=language, vad_filter=True,
                                           word_timestamps=True)
         language = info.language  # one language for the whole recording once it is known
+        recognised_to = 0.0
         for segment in segments:
             words = _words(segment, offset)
             text = segment.text.strip()
+            recognised_to = segment.end
             if not text:
                 continue
             protocol.segment(offset + segment.start, offset + segment.end, text, words, None)
             protocol.progress(min(offset + segment.end, total), total)
             found += 1
-        protocol.progress(min(offset + len(samples) / audio.RATE, total), total)
+        length = len(samples) / audio.RATE
+        if recognised_to > 0 and 1.0 < length - recognised_to <= UNHEARD_TAIL_SECONDS:
+            pieces.give_back(length - recognised_to)  # its last seconds begin the next piece
+        protocol.progress(min(offset + recognised_to, total), total)
+    protocol.progress(total, total)
     return found, total, language
 
 

@@ -97,3 +97,16 @@ def test_pieces_cover_the_recording_once(tmp_path):
         assert following == pytest.approx(offset + len(samples) / audio.RATE)
     assert sum(len(s) for _, s in pieces) == pytest.approx(7.3 * audio.RATE, abs=audio.RATE * 0.05)
     assert all(s.dtype == np.float32 for _, s in pieces)
+
+
+def test_a_tail_given_back_begins_the_next_piece(tmp_path):
+    path = str(tmp_path / "ton.wav")
+    ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "5", path)
+    pieces = audio.Pieces(path, piece_seconds=2, first_seconds=2)
+    seen = []
+    for offset, samples in pieces:
+        seen.append((offset, len(samples) / audio.RATE))
+        if len(seen) == 1:
+            pieces.give_back(0.5)
+    assert seen[1][0] == pytest.approx(seen[0][1] - 0.5, abs=0.01)
+    assert seen[-1][0] + seen[-1][1] == pytest.approx(5, abs=0.05)
