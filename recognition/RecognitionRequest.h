@@ -6,7 +6,7 @@
 // What the user asked the recogniser for.
 struct RecognitionRequest {
     QString recording;
-    QString model = QStringLiteral("base"); // a name the worker knows (WhisperModels.h)
+    QString model = QStringLiteral("small"); // a name the worker knows (WhisperModels.h)
     QString modelFolder;                    // a folder the user chose instead of a model by name
     QString language = QStringLiteral("de"); // a language code, or "auto"
     bool speakers = true;

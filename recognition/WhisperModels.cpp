@@ -15,9 +15,11 @@ const QList<WhisperModel> &whisperModels()
     return models;
 }
 
+// small: on two cores it still recognises 2.5 times faster than real time, so the draft keeps ahead of
+// the correction, with a sixth of base's word errors (docs/performance.md).
 const WhisperModel &defaultWhisperModel()
 {
-    return whisperModels().at(1);
+    return whisperModels().at(2);
 }
 
 const WhisperModel &whisperModel(const QString &key)

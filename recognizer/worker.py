@@ -15,7 +15,7 @@ UNHEARD_TAIL_SECONDS = 60
 def _arguments():
     parser = argparse.ArgumentParser(description="Erkennt die Sprache einer Aufnahme.")
     parser.add_argument("recording")
-    parser.add_argument("--model", default="base", help="tiny, base, small, medium, large-v3, large-v3-turbo")
+    parser.add_argument("--model", default="small", help="tiny, base, small, medium, large-v3, large-v3-turbo")
     parser.add_argument("--model-dir", help="ein Ordner mit einem CTranslate2-Modell von Whisper")
     parser.add_argument("--language", default="de", help="ein Sprachcode wie de, oder auto")
     parser.add_argument("--speakers", default="off", help="off, auto oder eine Anzahl")

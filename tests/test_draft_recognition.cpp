@@ -344,7 +344,7 @@ void DraftRecognitionTest::closingAsksAndEndsTheWorker()
 void DraftRecognitionTest::dialogOffersAndRemembers()
 {
     const RecognitionChoices first;
-    QCOMPARE(first.accuracy, QStringLiteral("ausgewogen"));
+    QCOMPARE(first.accuracy, QStringLiteral("genau"));
     QVERIFY(first.speakers);
     QCOMPARE(first.language, QStringLiteral("de"));
     RecognitionDialog dialog(first);
@@ -352,7 +352,7 @@ void DraftRecognitionTest::dialogOffersAndRemembers()
     QCOMPARE(accuracy->count(), 4);
     QVERIFY(accuracy->itemText(0).startsWith(QStringLiteral("schnell: Whisper tiny, 151 MB, ")));
     QVERIFY(accuracy->itemText(2).startsWith(QStringLiteral("genau: Whisper small, 967 MB, ")));
-    QCOMPARE(accuracy->currentIndex(), 1);
+    QCOMPARE(accuracy->currentIndex(), 2);
     auto *language = dialog.findChild<QComboBox *>("languageChoice");
     QCOMPARE(language->itemText(0), QStringLiteral("Deutsch"));
     QCOMPARE(language->itemText(language->count() - 1), QStringLiteral("automatisch"));
@@ -360,7 +360,7 @@ void DraftRecognitionTest::dialogOffersAndRemembers()
     QCOMPARE(dialog.choices(), first);
 
     RecognitionChoices chosen;
-    chosen.accuracy = QStringLiteral("genau");
+    chosen.accuracy = QStringLiteral("schnell");
     chosen.language = QStringLiteral("auto");
     chosen.speakers = false;
     chosen.speakerCount = 3;
