@@ -69,7 +69,8 @@ def _download(repo, files, label):
     missing = [f for f in files if f not in sizes]
     if "model.bin" in missing or "model.safetensors" in missing:
         raise _Refused(f"{repo} hat keine Gewichte")
-    total = sum(sizes.get(f, 0) for f in files)
+    # The hub does not always say the sizes beforehand; a file's own download then tells its size.
+    known = sum(sizes.get(f, 0) for f in files)
     done = 0
 
     class Bytes(tqdm):
@@ -80,15 +81,16 @@ def _download(repo, files, label):
 
         def update(self, n=1):
             super().update(n)
-            protocol.download(label, done + self.n, total)
+            protocol.download(label, done + self.n, max(known, done + (self.total or self.n)))
 
     folder = None
     for f in files:
         if f not in sizes:
             continue
         path = hf_hub_download(repo, f, revision=info.sha, tqdm_class=Bytes)
-        done += sizes[f]
-        protocol.download(label, done, total)
+        done += os.path.getsize(path)
+        known = max(known, done)
+        protocol.download(label, done, known)
         folder = os.path.dirname(path)
     return folder
 
