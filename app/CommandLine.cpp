@@ -21,6 +21,9 @@ QString helpText()
                "  TRANSKRIPT.txt   Textdatei, geladen wie mit „Text → Laden“\n"
                "\n"
                "Optionen:\n"
+               "  --erkennen AUFNAHME\n"
+               "                   die Aufnahme öffnen und gleich ihren Entwurf erkennen, wie mit\n"
+               "                   „Text → Entwurf erkennen…“ und den zuletzt gewählten Einstellungen\n"
                "  -h, --help       diese Hilfe zeigen\n"
                "  --version        die Versionsnummer zeigen\n"
                "  --               alles Weitere sind Dateinamen, auch wenn sie mit „-“ beginnen");
@@ -76,6 +79,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
                 result.exitCode = 0;
                 result.message = helpText();
                 return result;
+            }
+            if (argument == u"--erkennen" || argument.startsWith(u"--erkennen=")) {
+                if (result.recognise)
+                    return failure(QStringLiteral("„--erkennen“ nur einmal möglich."));
+                result.recognise = true;
+                const bool joined = argument.contains(u'=');
+                if (!joined && i + 1 >= arguments.size())
+                    return failure(QStringLiteral("„--erkennen“ braucht eine Aufnahme."));
+                const QString named = joined ? argument.section(u'=', 1) : arguments[++i];
+                const std::optional<QString> file = localFile(named);
+                if (!file || result.recording)
+                    return failure(QStringLiteral("„--erkennen“ braucht eine Aufnahme auf diesem Rechner, „%1“ ist keine.")
+                                       .arg(displayLocalPath(named)));
+                result.recording = *file;
+                continue;
             }
             if (argument == u"--version") {
                 result.exitCode = 0;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-// What the program was started with: hearback [AUFNAHME] [TRANSKRIPT.txt]. A file ending in ".txt" (in
+// What the program was started with: hearback [AUFNAHME] [TRANSKRIPT.txt], or hearback --erkennen AUFNAHME. A file ending in ".txt" (in
 // any case) is the transcript, any other the recording; whether they exist is for opening them to tell.
 // A file URL of this machine stands for its path; a web address is not opened. --help and --version end
 // the program with a German text on standard output; an unknown option, a web address or a second
@@ -12,6 +12,8 @@
 struct CommandLine {
     std::optional<QString> recording;
     std::optional<QString> transcript;
+    // --erkennen AUFNAHME: the recording's draft recognised at once, with the choices remembered.
+    bool recognise = false;
 
     // Set when the program ends before its window: the code, and the text to print (on standard output
     // for 0, on standard error otherwise).

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/AppIcon.h"
+#include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/FollowHighlight.h"
@@ -165,6 +166,10 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
     m_followHighlight = new FollowHighlight(m_transcript, m_marks);
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
+    m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
+    m_recognition->recordingPath = [this] { return m_recording->path(); };
+    m_recognition->speakers = [this] { return m_speakers; };
+    m_recognition->finishLoading = [this] { finishLoading(); };
     createMenu();
     connectControls();
     connectRecording();
@@ -661,7 +666,7 @@ bool MainWindow::mayDiscardTranscript()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!mayDiscardTranscript()) {
+    if (!m_recognition->mayClose() || !mayDiscardTranscript()) {
         event->ignore();
         return;
     }

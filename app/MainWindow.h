@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DraftRecognition;
 class FileChooser;
 class FollowHighlight;
 class GoToDialog;
@@ -45,6 +46,7 @@ public:
 
     Recording &recording() const { return *m_recording; }
     Settings &settings() const { return *m_settings; }
+    DraftRecognition &draftRecognition() const { return *m_recognition; }
 
     // The commands of the menu; each throws Failure with the message for the user.
     void openRecording();
@@ -180,6 +182,7 @@ private:
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;
     RecoveryStore *m_recovery;
+    DraftRecognition *m_recognition;
 
     QAction *m_openRecordingAction;
     QAction *m_loadTranscriptAction;

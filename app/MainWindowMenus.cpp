@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QMenuBar>
 
+#include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/InputCommands.h"
 #include "app/Named.h"
@@ -59,6 +60,13 @@ void MainWindow::createTextMenu()
                [this] { m_session->importDraft(); });
     addCommand(menu, QStringLiteral("Als Untertitel speichern…"), "exportSubtitlesAction", QKeySequence(),
                [this] { m_session->exportSubtitles(); });
+    // A draft made here from the recording that is open, written into the text while it is recognised.
+    addCommand(menu, QStringLiteral("Entwurf erkennen…"), "recogniseDraftAction", QKeySequence(),
+               [this] { m_recognition->askAndStart(); });
+    QAction *cancel = addCommand(menu, QStringLiteral("Erkennung abbrechen"), "cancelRecognitionAction", QKeySequence(),
+                                 [this] { m_recognition->cancel(); });
+    cancel->setEnabled(false);
+    connect(m_recognition, &DraftRecognition::runningChanged, cancel, &QAction::setEnabled);
     menu->addSeparator();
     // German spell checking, on when a dictionary is installed; the right-click menu offers corrections.
     auto *spelling = new SpellMenu(m_transcript);

@@ -179,6 +179,26 @@ void Settings::setResumeBackSeconds(int seconds)
     store(QStringLiteral("options/resumeBackSeconds"), seconds);
 }
 
+RecognitionChoices Settings::recognitionChoices() const
+{
+    RecognitionChoices choices;
+    choices.accuracy = m_settings.value(QStringLiteral("recognition/accuracy"), choices.accuracy).toString();
+    choices.modelFolder = m_settings.value(QStringLiteral("recognition/modelFolder")).toString();
+    choices.language = m_settings.value(QStringLiteral("recognition/language"), choices.language).toString();
+    choices.speakers = m_settings.value(QStringLiteral("recognition/speakers"), choices.speakers).toBool();
+    choices.speakerCount = qBound(0, m_settings.value(QStringLiteral("recognition/speakerCount"), 0).toInt(), 9);
+    return choices;
+}
+
+void Settings::setRecognitionChoices(const RecognitionChoices &choices)
+{
+    store(QStringLiteral("recognition/accuracy"), choices.accuracy);
+    store(QStringLiteral("recognition/modelFolder"), choices.modelFolder);
+    store(QStringLiteral("recognition/language"), choices.language);
+    store(QStringLiteral("recognition/speakers"), choices.speakers);
+    store(QStringLiteral("recognition/speakerCount"), choices.speakerCount);
+}
+
 QStringList Settings::speakers() const
 {
     return m_settings->value(QStringLiteral("transcript/speakers")).toStringList();

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/RecentFile.h"
+#include "app/RecognitionChoices.h"
 
 // What the user set beyond the original window, kept from one start to the next in an INI file of the
 // user's own (0600, app/SettingsFile.h). A file that cannot be read or is damaged is ignored: every value
@@ -68,6 +69,10 @@ public:
     // The loop start last used with a recording, by its absolute path; the most recent ones are kept.
     std::optional<int> loopStart(const QString &recordingPath) const;
     void setLoopStart(const QString &recordingPath, int ms);
+
+    // The choices of "Entwurf erkennen…"; their defaults at first start.
+    RecognitionChoices recognitionChoices() const;
+    void setRecognitionChoices(const RecognitionChoices &choices);
 
     // Writes what changed now.
     void sync();

@@ -7,6 +7,7 @@
 
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
+#include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
@@ -63,7 +64,12 @@ int main(int argc, char *argv[])
         return 0;
     // Once the window is up, as if chosen from the menu: a failure shows its message, the window stays.
     QMetaObject::invokeMethod(
-        &window, [&window, &commandLine] { window.openFiles(commandLine.recording, commandLine.transcript); },
+        &window,
+        [&window, &commandLine] {
+            window.openFiles(commandLine.recording, commandLine.transcript);
+            if (commandLine.recognise)
+                FailureDisplay::run([&] { window.draftRecognition().startRemembered(*commandLine.recording); });
+        },
         Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,5 +1,5 @@
-# Fails when a lower layer includes a higher one: core/ includes nothing of ours but core/, playback/ and
-# transcript/ and input/ include nothing from app/ and not each other. Also fails when anything outside playback/
+# Fails when a lower layer includes a higher one: core/ includes nothing of ours but core/, playback/,
+# transcript/, input/ and recognition/ include nothing from app/ and not each other. Also fails when anything outside playback/
 # names the media libraries themselves: libmpv, FFmpeg, or the engine made of them.
 #   cmake -D SOURCE_DIR=<root> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -7,8 +7,9 @@ set(allowed_core core)
 set(allowed_playback core playback)
 set(allowed_transcript core transcript)
 set(allowed_input core input)
+set(allowed_recognition core recognition)
 set(violations "")
-foreach(layer core playback transcript input)
+foreach(layer core playback transcript input recognition)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
@@ -20,7 +21,7 @@ foreach(layer core playback transcript input)
     endforeach()
   endforeach()
 endforeach()
-foreach(layer app core transcript input)
+foreach(layer app core transcript input recognition)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include [<\"](mpv/|libav|playback/MpvEngine\\.h)")

@@ -1,6 +1,7 @@
 # Installs Hearback like any desktop application and packs it as a Debian package:
-#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo, and the
-#                                      udev rule that lets the user at the seat read the foot pedals
+#   cmake --install <build>            bin/hearback, its desktop entry, icon and AppStream metainfo, the
+#                                      udev rule that lets the user at the seat read the foot pedals,
+#                                      and the recogniser
 #   cd <build> && cpack -G DEB         hearback_3.0.0_amd64.deb
 include(GNUInstallDirs)
 
@@ -13,6 +14,10 @@ install(FILES ${HEARBACK_DATA_DIR}/${HEARBACK_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # Under the prefix, not in /etc: /usr/lib/udev/rules.d for the package, where a local rule can override it.
 install(FILES ${HEARBACK_DATA_DIR}/70-hearback-pedals.rules DESTINATION lib/udev/rules.d)
+# The recogniser's worker and the script that makes its Python environment (scripts/setup-recognizer).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/recognizer/ DESTINATION ${CMAKE_INSTALL_DATADIR}/hearback/recognizer
+  FILES_MATCHING PATTERN "*.py" PATTERN "requirements*.txt" PATTERN "tests" EXCLUDE PATTERN "__pycache__" EXCLUDE)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/setup-recognizer DESTINATION ${CMAKE_INSTALL_DATADIR}/hearback/scripts)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hearback)

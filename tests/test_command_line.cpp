@@ -15,6 +15,8 @@ private slots:
     void endsEarly_data();
     void endsEarly();
     void addressThatIsALocalFile();
+    void recognise_data();
+    void recognise();
 };
 
 void CommandLineTest::files_data()
@@ -78,6 +80,14 @@ void CommandLineTest::endsEarly_data()
                                     << "hearback: „rtmp://example.org/live“ ist eine Webadresse.";
     QTest::addRow("file URL of another host") << QStringList{"file://server/share/a.mp3"} << 2
                                               << "hearback: „file://server/share/a.mp3“ ist eine Webadresse.";
+    QTest::addRow("--erkennen without a recording") << QStringList{"--erkennen"} << 2
+                                                    << "hearback: „--erkennen“ braucht eine Aufnahme.";
+    QTest::addRow("--erkennen of a web address") << QStringList{"--erkennen", "https://example.org/a.mp3"} << 2
+                                                 << "hearback: „--erkennen“ braucht eine Aufnahme auf diesem Rechner";
+    QTest::addRow("--erkennen beside another recording") << QStringList{"a.mp3", "--erkennen", "b.mp3"} << 2
+                                                         << "hearback: „--erkennen“ braucht eine Aufnahme";
+    QTest::addRow("--erkennen twice") << QStringList{"--erkennen", "a.mp3", "--erkennen=b.mp3"} << 2
+                                      << "hearback: „--erkennen“ nur einmal möglich.";
     QTest::addRow("second name not UTF-8 shown") << QStringList{"a.mp3", decodeLocalPath("b\xff" "c.mp3")} << 2
                                                  << "hearback: nur eine Aufnahme möglich, „b\uFFFDc.mp3“ ist zu viel.";
 }
@@ -113,6 +123,33 @@ void CommandLineTest::addressThatIsALocalFile()
     QDir::setCurrent(previousFolder);
     QVERIFY2(!parsed.exitCode, qPrintable(parsed.message));
     QCOMPARE(parsed.recording, Path("a://b"));
+}
+
+void CommandLineTest::recognise_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Path>("recording");
+    QTest::addColumn<Path>("transcript");
+    QTest::addRow("recording") << QStringList{"--erkennen", "Interview.wav"} << Path("Interview.wav") << Path();
+    QTest::addRow("joined") << QStringList{"--erkennen=/tmp/a b.mp3"} << Path("/tmp/a b.mp3") << Path();
+    QTest::addRow("a name like an option") << QStringList{"--erkennen", "-seltsam.mp3"} << Path("-seltsam.mp3") << Path();
+    QTest::addRow("file URL") << QStringList{"--erkennen", "file:///tmp/a%20b.wav"} << Path("/tmp/a b.wav") << Path();
+    QTest::addRow("with a transcript") << QStringList{"abschrift.txt", "--erkennen", "a.wav"} << Path("a.wav")
+                                       << Path("abschrift.txt");
+}
+
+void CommandLineTest::recognise()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Path, recording);
+    QFETCH(Path, transcript);
+    const CommandLine parsed = parseCommandLine(arguments);
+    QVERIFY2(!parsed.exitCode, qPrintable(parsed.message));
+    QVERIFY(parsed.recognise);
+    QCOMPARE(parsed.recording, recording);
+    QCOMPARE(parsed.transcript, transcript);
+    QVERIFY(!parseCommandLine({QStringLiteral("a.wav")}).recognise);
+    QVERIFY(parseCommandLine({QStringLiteral("--help")}).message.contains(QStringLiteral("--erkennen AUFNAHME")));
 }
 
 QTEST_APPLESS_MAIN(CommandLineTest)

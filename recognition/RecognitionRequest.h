@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the user asked the recogniser for.
+struct RecognitionRequest {
+    QString recording;
+    QString model = QStringLiteral("small"); // a name the worker knows (WhisperModels.h)
+    QString modelFolder;                    // a folder the user chose instead of a model by name
+    QString language = QStringLiteral("de"); // a language code, or "auto"
+    bool speakers = true;
+    int speakerCount = 0;                    // 0: as many as the recogniser hears
+    int threads = 0;                         // 0: the worker's own choice
+};
+
+// The worker's command-line arguments for the request (docs/recognition-protocol.md).
+QStringList workerArguments(const RecognitionRequest &request);
