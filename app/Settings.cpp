@@ -182,11 +182,11 @@ void Settings::setResumeBackSeconds(int seconds)
 RecognitionChoices Settings::recognitionChoices() const
 {
     RecognitionChoices choices;
-    choices.accuracy = m_settings.value(QStringLiteral("recognition/accuracy"), choices.accuracy).toString();
-    choices.modelFolder = m_settings.value(QStringLiteral("recognition/modelFolder")).toString();
-    choices.language = m_settings.value(QStringLiteral("recognition/language"), choices.language).toString();
-    choices.speakers = m_settings.value(QStringLiteral("recognition/speakers"), choices.speakers).toBool();
-    choices.speakerCount = qBound(0, m_settings.value(QStringLiteral("recognition/speakerCount"), 0).toInt(), 9);
+    choices.accuracy = m_settings->value(QStringLiteral("recognition/accuracy"), choices.accuracy).toString();
+    choices.modelFolder = m_settings->value(QStringLiteral("recognition/modelFolder")).toString();
+    choices.language = m_settings->value(QStringLiteral("recognition/language"), choices.language).toString();
+    choices.speakers = m_settings->value(QStringLiteral("recognition/speakers"), choices.speakers).toBool();
+    choices.speakerCount = qBound(0, m_settings->value(QStringLiteral("recognition/speakerCount"), 0).toInt(), 9);
     return choices;
 }
 
@@ -211,21 +211,21 @@ void Settings::setSpeakers(const QStringList &speakers)
 
 QString Settings::secondKey(const QString &command) const
 {
-    return m_settings.value(QStringLiteral("secondKeys/") + command).toString();
+    return m_settings->value(QStringLiteral("secondKeys/") + command).toString();
 }
 
 void Settings::setSecondKey(const QString &command, const QString &key)
 {
     if (key.isEmpty())
-        m_settings.remove(QStringLiteral("secondKeys/") + command);
+        m_settings->remove(QStringLiteral("secondKeys/") + command);
     else
-        m_settings.setValue(QStringLiteral("secondKeys/") + command, key);
+        m_settings->setValue(QStringLiteral("secondKeys/") + command, key);
     changed();
 }
 
 std::optional<QString> Settings::pedalCommand(const QString &pedal) const
 {
-    const QVariant value = m_settings.value(QStringLiteral("pedals/") + pedal);
+    const QVariant value = m_settings->value(QStringLiteral("pedals/") + pedal);
     if (!value.isValid())
         return std::nullopt;
     return value.toString();
@@ -238,7 +238,7 @@ void Settings::setPedalCommand(const QString &pedal, const QString &command)
 
 bool Settings::middlePedalToggles() const
 {
-    return m_settings.value(QStringLiteral("pedals/middleToggles"), false).toBool();
+    return m_settings->value(QStringLiteral("pedals/middleToggles"), false).toBool();
 }
 
 void Settings::setMiddlePedalToggles(bool toggles)
