@@ -350,7 +350,11 @@ void MainWindow::connectRecording()
                           QStringLiteral("Keine Tonausgabe: Es wurde kein Audiogerät gefunden, die Aufnahme läuft stumm."));
     });
     connect(m_recording, &Recording::opened, m_recentFiles,
-            [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
+            [this] {
+                m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording);
+                if (!m_session->path().isEmpty())
+                    m_recentFiles->pair(m_recording->path(), m_session->path());
+            });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
     connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
     connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
@@ -419,6 +423,8 @@ void MainWindow::connectTranscript()
     connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
         m_notices->clear(changedTopic);
         m_recentFiles->add(path, RecentFile::Kind::Transcript);
+        if (m_recording->player().isOpen())
+            m_recentFiles->pair(m_recording->path(), path);
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
             [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
@@ -513,7 +519,7 @@ void MainWindow::openFiles(const std::optional<QString> &recording, const std::o
     if (!text && !draft)
         return;
     // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
-    if (!mayDiscardTranscript())
+    if (!mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
         return;
     if (text)
         FailureDisplay::run([&] { loadTranscriptFile(*text); });
@@ -629,11 +635,11 @@ bool MainWindow::holdsUnsavedText()
     return m_transcript->document()->isModified();
 }
 
-bool MainWindow::mayDiscardTranscript()
+bool MainWindow::mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion)
 {
     if (!holdsUnsavedText())
         return true;
-    switch (m_unsavedTextQuestion->ask(this)) {
+    switch (m_unsavedTextQuestion->ask(this, occasion)) {
     case UnsavedTextQuestion::Answer::Save: {
         // A cancelled or failed save keeps the window open with the text.
         bool saved = false;
@@ -861,6 +867,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         applyGrowth();    // the other controls keep their places unless the window may grow
         if (m_growingWithWindow)
             m_settings->setGrownWindowSize(size());
+    } else if (watched == this && event->type() == QEvent::Show) {
+        // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
+        // moved, so that the user sees where the keys go before any click.
+        QTimer::singleShot(0, this, [this] {
+            if (focusWidget() == m_loopCheck)
+                setAttribute(Qt::WA_KeyboardFocusChange);
+        });
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key event travels from the focus widget up through its parents; preview it once, where it
         // starts: at the focus widget, or at the window when nothing in it has the focus.

@@ -3,8 +3,11 @@
 
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "app/FailureDisplay.h"
+#include "app/FindBar.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
 #include "app/Settings.h"
@@ -12,6 +15,28 @@
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "playback/Recording.h"
+#include "transcript/SpeakerTurns.h"
+
+namespace {
+
+// Esc in a menu leaves the menu bar holding the keyboard, where typed keys are lost and the next Esc opens
+// the menu again; the keys go back to the text instead.
+void giveKeyboardBackAfterMenus(QMenuBar *bar, QWidget *text)
+{
+    for (QAction *entry : bar->actions()) {
+        QMenu *menu = entry->menu();
+        if (!menu)
+            continue;
+        QObject::connect(menu, &QMenu::aboutToHide, text, [bar, text] {
+            QTimer::singleShot(0, text, [bar, text] {
+                if (bar->window()->focusWidget() == bar)
+                    text->setFocus(Qt::OtherFocusReason);
+            });
+        });
+    }
+}
+
+} // namespace
 
 template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
@@ -36,10 +61,16 @@ void MainWindow::createMenu()
                 else
                     openFiles(std::nullopt, path);
             }));
+    connect(m_recentFiles, &RecentFiles::chosenTogether, this,
+            FailureDisplay::guarded([this](const QString &recording, const QString &transcript) {
+                openFiles(recording, transcript);
+                goToLastPlace();
+            }));
     createTextMenu();
     createPlaybackMenu();
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), "infoAction");
     connect(m_infoAction, &QAction::triggered, this, FailureDisplay::guarded([this] { showInfo(); }));
+    giveKeyboardBackAfterMenus(menuBar(), m_transcript);
 }
 
 void MainWindow::createTextMenu()
@@ -51,6 +82,8 @@ void MainWindow::createTextMenu()
                                         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveTranscript(); });
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
                                          QKeySequence(), [this] { clearTranscript(); });
+    menu->addSeparator();
+    createCorrectionCommands(menu);
     menu->addSeparator();
     // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
     addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
@@ -68,6 +101,24 @@ void MainWindow::createTextMenu()
     connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
     menu->addSeparator();
     createSpeakerCommands(menu);
+}
+
+void MainWindow::createCorrectionCommands(QMenu *menu)
+{
+    auto *findBar = new FindBar(m_transcript);
+    findBar->beforeEditing = [this] { finishLoading(); };
+    addCommand(menu, QStringLiteral("Suchen…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
+               [findBar] { findBar->open(FindBar::Mode::Find); });
+    addCommand(menu, QStringLiteral("Ersetzen…"), "replaceAction", QKeySequence(Qt::CTRL | Qt::Key_H),
+               [findBar] { findBar->open(FindBar::Mode::Replace); });
+    // Two turns that are one, or a draft's cues that split a sentence.
+    addCommand(menu, QStringLiteral("Absatz mit dem nächsten verbinden"), "joinParagraphAction",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] {
+                   finishLoading();
+                   QTextCursor caret = m_transcript->textCursor();
+                   if (joinWithNextParagraph(caret))
+                       m_transcript->setTextCursor(caret);
+               });
 }
 
 void MainWindow::createSpeakerCommands(QMenu *menu)

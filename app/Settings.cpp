@@ -202,8 +202,9 @@ QList<RecentFile> Settings::recentFiles() const
         const QString kind = m_settings.value(QStringLiteral("kind")).toString();
         if (path.isEmpty() || (kind != QLatin1String("recording") && kind != QLatin1String("transcript")))
             continue;
-        files.append({path, kind == QLatin1String("recording") ? RecentFile::Kind::Recording
-                                                               : RecentFile::Kind::Transcript});
+        files.append({path,
+                      kind == QLatin1String("recording") ? RecentFile::Kind::Recording : RecentFile::Kind::Transcript,
+                      m_settings.value(QStringLiteral("partner")).toString()});
     }
     m_settings.endArray();
     return files;
@@ -222,6 +223,8 @@ void Settings::setRecentFiles(const QList<RecentFile> &given)
         m_settings.setValue(QStringLiteral("kind"), files[i].kind == RecentFile::Kind::Recording
                                                         ? QStringLiteral("recording")
                                                         : QStringLiteral("transcript"));
+        if (!files[i].partner.isEmpty() && !holdsUndecodableBytes(files[i].partner))
+            m_settings.setValue(QStringLiteral("partner"), files[i].partner);
     }
     m_settings.endArray();
     changed();

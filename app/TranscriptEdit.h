@@ -35,6 +35,8 @@ public:
     // where the cursor then is; a key that only moves the cursor is held too, so it cannot jump ahead.
     void holdInput(bool hold);
     bool hasHeldInput() const { return !m_heldInput.empty(); }
+    // Room kept free above the text, for a bar laid over the area's top; the area itself stays in place.
+    void setTopRoom(int pixels) { setViewportMargins(0, pixels, 0, 0); }
 
 signals:
     void timeMarkClicked(int ms);

@@ -184,3 +184,49 @@ void breakParagraphWithMark(QTextCursor &caret, int markMs)
     caret.insertBlock();
     caret.endEditBlock();
 }
+
+namespace {
+
+// The length of a paragraph's text without its closing mark and the whitespace around it.
+qsizetype lengthWithoutClosingMark(QStringView text)
+{
+    QStringView kept = text;
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    if (endsWithMark(kept))
+        kept = kept.left(timeMarkAt(kept, kept.size() - 1)->start);
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    return kept.size();
+}
+
+// Where a paragraph's words begin: after its label and the whitespace that follows.
+qsizetype startAfterLabel(QStringView text)
+{
+    const std::optional<TurnLabel> label = turnLabelOf(text);
+    qsizetype start = label ? label->end : 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return start;
+}
+
+} // namespace
+
+bool joinWithNextParagraph(QTextCursor &caret)
+{
+    const QTextBlock block = caret.block();
+    QTextBlock next = block.next();
+    while (next.isValid() && isBlank(next))
+        next = next.next();
+    if (!next.isValid())
+        return false;
+    const qsizetype kept = lengthWithoutClosingMark(block.text());
+    const qsizetype skipped = startAfterLabel(next.text());
+    const bool spaced = kept > 0 && skipped < next.text().size();
+    caret.beginEditBlock();
+    caret.setPosition(block.position() + int(kept));
+    caret.setPosition(next.position() + int(skipped), QTextCursor::KeepAnchor);
+    caret.insertText(spaced ? QStringLiteral(" ") : QString());
+    caret.endEditBlock();
+    return true;
+}

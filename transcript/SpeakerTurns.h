@@ -30,3 +30,8 @@ bool closeParagraphWithMark(QTextCursor &caret, int markMs);
 // Enter with a mark at every paragraph: the selection goes, the paragraph is closed with the mark as above and
 // broken at the caret, all in one step.
 void breakParagraphWithMark(QTextCursor &caret, int markMs);
+
+// Joins the caret's paragraph with the next one that holds text: the mark that closes the first, the empty
+// lines between and the label that opens the second give way to one space, in one step. The caret ends up
+// after that space. Whether there was a paragraph to join.
+bool joinWithNextParagraph(QTextCursor &caret);
