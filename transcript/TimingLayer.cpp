@@ -162,8 +162,11 @@ std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position)
         split.firstEndMs = split.secondStartMs =
             segment->startMs + int(std::lround((segment->endMs - segment->startMs) * share));
     }
+    QTextCursor step(&document);
+    step.beginEditBlock();
     setTimes(document, segment->position, position, SegmentStart, segment->startMs, SegmentEnd, split.firstEndMs);
     setTimes(document, position, end, SegmentStart, split.secondStartMs, SegmentEnd, segment->endMs);
+    step.endEditBlock();
     return split;
 }
 
@@ -181,8 +184,11 @@ void uniteSegments(QTextDocument &document, int from, int to)
         startMs = std::min(startMs, span.startMs);
         endMs = std::max(endMs, span.endMs);
     }
+    QTextCursor step(&document);
+    step.beginEditBlock();
     for (const TimedSpan &span : touched)
         setTimes(document, span.position, span.position + span.length, SegmentStart, startMs, SegmentEnd, endMs);
+    step.endEditBlock();
 }
 
 QByteArray timingsToJson(const QTextDocument &document)
