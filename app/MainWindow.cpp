@@ -45,6 +45,8 @@
 #include "transcript/MarkIndex.h"
 #include "transcript/RecoveryStore.h"
 #include "transcript/SpeakerTurns.h"
+#include "transcript/TimedTurns.h"
+#include "transcript/TimingLayer.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
 #include "transcript/UnfinishedSave.h"
@@ -589,7 +591,7 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
         return;
     finishLoading();
     QTextCursor caret = m_transcript->textCursor();
-    ::changeSpeaker(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
+    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
     m_transcript->setTextCursor(caret);
     m_transcript->ensureCursorVisible();
 }
@@ -769,8 +771,12 @@ void MainWindow::goToLastPlace()
 void MainWindow::stepToMark(bool forward)
 {
     RepetitionLoop &loop = m_recording->loop();
-    const std::optional<int> mark =
-        forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
+    // By the segments of a draft's timings where the text has them, else by its marks.
+    const QTextDocument &text = *m_transcript->document();
+    std::optional<int> mark =
+        forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
+    if (!mark && timedSegments(text).isEmpty())
+        mark = forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
     if (mark)
         loop.jumpTo(*mark);
 }

@@ -1,0 +1,153 @@
+// A draft comes in as a transcript is written: one paragraph per turn, its label first and a mark of the
+// turn's end last, the segments' times under the text; F2 inside a segment splits it; Alt+↓ steps by
+// segments.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "app/TranscriptEdit.h"
+#include "support/Harness.h"
+#include "transcript/DraftImport.h"
+#include "transcript/TimingLayer.h"
+
+namespace {
+
+// Two voices; the second cue runs across the change: the answer "Ja, gerne." and the interviewer's next
+// question were heard as one.
+const QByteArray kJson = R"({"segments": [
+ {"start": 0.5, "end": 1.7, "speaker": "SPEAKER_00", "text": " Wie war das?",
+  "words": [{"word": "Wie", "start": 0.5, "end": 0.7, "probability": 0.9}, {"word": "war", "start": 0.8, "end": 1.0},
+            {"word": "das?", "start": 1.1, "end": 1.7}]},
+ {"start": 2.0, "end": 5.0, "speaker": "SPEAKER_01", "text": " Ja, gerne. Erzählen Sie mehr.",
+  "words": [{"word": "Ja,", "start": 2.0, "end": 2.3}, {"word": "gerne.", "start": 2.4, "end": 3.0},
+            {"word": "Erzählen", "start": 3.6, "end": 4.1}, {"word": "Sie", "start": 4.2, "end": 4.4},
+            {"word": "mehr.", "start": 4.5, "end": 5.0}]},
+ {"start": 5.5, "end": 8.0, "speaker": "SPEAKER_01", "text": " Gut."}
+]})";
+
+const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:03,500\nGuten Tag.\n\n"
+                        "2\n00:00:04,000 --> 00:00:06,000\nWie geht es Ihnen?\n\n"
+                        "3\n00:00:09,000 --> 00:00:10,000\nGut, danke.\n";
+
+// The text as the text area holds it, with its timings.
+QString describe(const QTextDocument &document)
+{
+    QStringList parts;
+    const QString text = document.toPlainText();
+    for (const TimedSpan &span : timedSegments(document))
+        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
+    return parts.join(QStringLiteral(" | "));
+}
+
+void load(QTextDocument &document, const DraftText &draft)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    cursor.endEditBlock();
+    attachDraftTimings(document, draft.timings);
+}
+
+} // namespace
+
+class DraftShapesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shapes_data();
+    void shapes();
+    void wordTimesComeAlong();
+    void correctedInTheWindow();
+};
+
+void DraftShapesTest::shapes_data()
+{
+    QTest::addColumn<QByteArray>("draft");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<DraftShape>("shape");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("timings");
+
+    QTest::addRow("speakers: a paragraph per turn")
+        << kJson << "a.json" << DraftShape::Turns
+        << "S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. Erzählen Sie mehr. Gut. #00:00:08-0#"
+        << "Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000";
+    QTest::addRow("no speakers: paragraphs at pauses of 2 s")
+        << kSrt << "a.srt" << DraftShape::Turns
+        << "Guten Tag. Wie geht es Ihnen? #00:00:06-0#\n\nGut, danke. #00:00:10-0#"
+        << "Guten Tag. 1000-3500 | Wie geht es Ihnen? 4000-6000 | Gut, danke. 9000-10000";
+    QTest::addRow("no ends: each ends where the next begins")
+        << QByteArray("[00:00:01.000] Eins.\n[00:00:02.000] Zwei.\n[00:00:06.000] Drei.\n") << "a.txt"
+        << DraftShape::Turns << "Eins. Zwei. Drei. #00:00:06-0#"
+        << "Eins. 1000-2000 | Zwei. 2000-6000 | Drei. 6000-6000";
+    QTest::addRow("the earlier form: a mark before every segment")
+        << kSrt << "a.srt" << DraftShape::MarkEverySegment
+        << "#00:00:01-0# Guten Tag.\n#00:00:04-0# Wie geht es Ihnen?\n#00:00:09-0# Gut, danke."
+        << "Guten Tag. 1000-3500 | Wie geht es Ihnen? 4000-6000 | Gut, danke. 9000-10000";
+}
+
+void DraftShapesTest::shapes()
+{
+    QFETCH(QByteArray, draft);
+    QFETCH(QString, fileName);
+    QFETCH(DraftShape, shape);
+    QFETCH(QString, text);
+    QFETCH(QString, timings);
+    QTextDocument document;
+    load(document, importDraftAs(draft, fileName, shape));
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(describe(document), timings);
+}
+
+void DraftShapesTest::wordTimesComeAlong()
+{
+    QTextDocument document;
+    load(document, importDraftAs(kJson, QStringLiteral("a.json"), DraftShape::Turns));
+    const QString text = document.toPlainText();
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("gerne")))).value_or(-1), 2400);
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("mehr")) + 2)).value_or(-1), 4500);
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("Gut")))).value_or(-1), 5500); // no words: the segment
+}
+
+void DraftShapesTest::correctedInTheWindow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("entwurf.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
+    h.answer("draftChooser", path);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    TranscriptEdit *edit = h.transcript();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. Erzählen Sie mehr. Gut. #00:00:08-0#"));
+
+    // Alt+↓ by the segments, not by the closing marks.
+    for (const int start : {500, 2000, 5500}) {
+        h.action("nextMarkAction")->trigger();
+        QCOMPARE(h.loop()->loopStart(), start);
+    }
+    h.action("previousMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 2000);
+
+    // F2 after "Ja, gerne.": the mark where "gerne." ends, the question the interviewer's.
+    QTextCursor caret = edit->textCursor();
+    caret.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Erzählen"))));
+    edit->setTextCursor(caret);
+    h.action("changeSpeakerAction")->trigger();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. #00:00:03-0#\n\n"
+                                                 "S1: Erzählen Sie mehr. Gut. #00:00:08-0#"));
+    QCOMPARE(describe(*edit->document()),
+             QStringLiteral("Wie war das? 500-1700 | Ja, gerne. 2000-3000 | Erzählen Sie mehr. 3600-5000 | Gut. 5500-8000"));
+    edit->undo();
+    QCOMPARE(describe(*edit->document()),
+             QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000"));
+}
+
+QTEST_MAIN(DraftShapesTest)
+#include "test_draft_shapes.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "transcript/Speakers.h"
+
+class QTextCursor;
+class QTextDocument;
+
+// Speaker turns over a draft's timings (TimingLayer.h).
+
+// F2 where the text has times: the turn is closed with the mark of where its words before the caret end
+// (the end of the last word, else of the segment), and a segment the caret lies inside is split there, its
+// second part the new speaker's. Elsewhere the mark of fallbackMarkMs, as changeSpeaker() does. One step.
+void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
+                            std::optional<int> fallbackMarkMs);
+
+// The start of the first segment that begins after ms, or of the last one that begins before it: the
+// segment steps. Nothing when the text has no timings.
+std::optional<int> segmentStartAfter(const QTextDocument &document, int ms);
+std::optional<int> segmentStartBefore(const QTextDocument &document, int ms);
