@@ -30,6 +30,7 @@
 #include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
 #include "app/Settings.h"
+#include "app/TimingKeeper.h"
 #include "app/SpeakerDialog.h"
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
@@ -164,6 +165,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
     m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
     m_followHighlight = new FollowHighlight(m_transcript, m_marks);
+    new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
     createMenu();
     connectControls();
     connectRecording();

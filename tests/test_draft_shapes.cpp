@@ -1,12 +1,14 @@
 // A draft comes in as a transcript is written: one paragraph per turn, its label first and a mark of the
 // turn's end last, the segments' times under the text; F2 inside a segment splits it; Alt+↓ steps by
 // segments.
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
+#include "app/NoticeLine.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 #include "transcript/DraftImport.h"
@@ -59,6 +61,8 @@ private slots:
     void shapes();
     void wordTimesComeAlong();
     void correctedInTheWindow();
+    void timingsComeBackNextSitting_data();
+    void timingsComeBackNextSitting();
 };
 
 void DraftShapesTest::shapes_data()
@@ -147,6 +151,65 @@ void DraftShapesTest::correctedInTheWindow()
     edit->undo();
     QCOMPARE(describe(*edit->document()),
              QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000"));
+}
+
+void DraftShapesTest::timingsComeBackNextSitting_data()
+{
+    QTest::addColumn<QByteArray>("changedElsewhere"); // empty: as saved
+    QTest::addColumn<QString>("timings");
+    QTest::addColumn<QString>("notice");
+    const QString all = QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000");
+    QTest::addRow("as saved") << QByteArray() << all << QString();
+    QTest::addRow("a line put before it elsewhere")
+        << QByteArray("Interview 3\r\n\r\nS1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Gut. "
+                      "#00:00:08-0#")
+        << all << QString();
+    QTest::addRow("one segment changed elsewhere")
+        << QByteArray("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Schlecht. #00:00:08-0#")
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre Zeiten "
+                          "wieder, den übrigen fehlen sie.");
+    QTest::addRow("another text") << QByteArray("Ganz etwas anderes.") << QString()
+                                  << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: die Zeiten "
+                                                    "seiner Segmente passen nicht mehr und fehlen.");
+}
+
+void DraftShapesTest::timingsComeBackNextSitting()
+{
+    QFETCH(QByteArray, changedElsewhere);
+    QFETCH(QString, timings);
+    QFETCH(QString, notice);
+    QTemporaryDir dir;
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    QString configHome;
+    {
+        Harness h;
+        configHome = h.configHome;
+        h.answer("draftChooser", draft);
+        h.action("importDraftAction")->trigger();
+        h.waitForTranscript();
+        h.answer("transcriptSaveChooser", transcript);
+        QVERIFY(h.window->saveTranscript());
+        h.ownConfigHome->setAutoRemove(false);
+    }
+    QTemporaryDir keepConfig; // removes the first sitting's settings at the end
+    if (!changedElsewhere.isEmpty()) {
+        QFile changed(transcript);
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(changedElsewhere) > 0);
+    }
+    Harness next(configHome); // the next day
+    next.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.window.get()));
+    next.window->loadTranscriptFile(transcript);
+    next.waitForTranscript();
+    QCOMPARE(describe(*next.transcript()->document()), timings);
+    QVERIFY(!next.transcript()->document()->isModified());
+    QCOMPARE(next.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings")), notice);
+    QDir(configHome).removeRecursively();
 }
 
 QTEST_MAIN(DraftShapesTest)
