@@ -44,7 +44,7 @@ void FindBar::createFields()
     grid->setVerticalSpacing(2);
     m_pattern = named(new QLineEdit(this), QStringLiteral("findPattern"));
     m_replacement = named(new QLineEdit(this), QStringLiteral("replacement"));
-    m_matchCase = named(new QCheckBox(QStringLiteral("Groß-/Kleinschreibung"), this), QStringLiteral("matchCase"));
+    m_matchCase = named(new QCheckBox(QStringLiteral("Groß/klein"), this), QStringLiteral("matchCase"));
     m_wholeWords = named(new QCheckBox(QStringLiteral("Ganze Wörter"), this), QStringLiteral("wholeWords"));
     QPushButton *next = button(this, QStringLiteral("Weiter"), QStringLiteral("findNextButton"));
     QPushButton *previous = button(this, QStringLiteral("Zurück"), QStringLiteral("findPreviousButton"));
@@ -54,6 +54,7 @@ void FindBar::createFields()
     closer->setText(QStringLiteral("×"));
     closer->setToolTip(QStringLiteral("Suchleiste schließen"));
     closer->setAutoRaise(true);
+    m_matchCase->setToolTip(QStringLiteral("Groß- und Kleinschreibung beachten"));
     m_note = named(new QLabel(this), QStringLiteral("findNote"));
     auto *replaceCaption = new QLabel(QStringLiteral("Ersetzen durch:"), this);
 
@@ -69,6 +70,7 @@ void FindBar::createFields()
     grid->addWidget(replace, 1, 2);
     grid->addWidget(replaceAll, 1, 3);
     grid->addWidget(m_note, 1, 4, 1, 3);
+    grid->setColumnStretch(1, 1);
     m_replaceRow = {replaceCaption, m_replacement, replace, replaceAll};
 
     // Enter finds on, Shift+Enter back; Enter in the replacement replaces.
@@ -163,7 +165,8 @@ void FindBar::fitToText()
 {
     const int frame = m_text->frameWidth();
     const int height = sizeHint().height();
-    setGeometry(frame, frame, m_text->width() - 2 * frame, height);
+    // Over the text only: the scroll bar beside it stays whole.
+    setGeometry(frame, frame, m_text->viewport()->width(), height);
     m_text->setTopRoom(height);
     raise();
 }
