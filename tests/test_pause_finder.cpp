@@ -110,6 +110,11 @@ private slots:
                                                          << std::optional(8850);
         QTest::addRow("two pauses: the last") << levels(20000, {{8300, 8600}, {9100, 9400}}) << true << 2000
                                               << std::optional(9250);
+        QTest::addRow("a short answer, then a pause: the longer pause between the voices")
+            << levels(20000, {{8400, 8900}, {9300, 9500}}) << true << 2000 << std::optional(8650);
+        QTest::addRow("two pauses: the one the level changes across")
+            << levels(20000, {{7900, 8200}, {8200, 20000, qint16(speech - 120)}, {9400, 9700}}) << true << 2000
+            << std::optional(8050);
         QTest::addRow("middle just inside the window") << levels(20000, {{7900, 8200}}) << true << 2000
                                                        << std::optional(8050);
         QTest::addRow("pause before the window") << levels(20000, {{7500, 7900}}) << true << 2000 << none;
