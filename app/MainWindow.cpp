@@ -41,6 +41,7 @@
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
+#include "playback/PauseFinder.h"
 #include "playback/Recording.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
@@ -593,7 +594,11 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
         return;
     finishLoading();
     QTextCursor caret = m_transcript->textCursor();
-    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
+    // A draft's segment without word times is split where the recording pauses near the caret's share.
+    const LoudnessProfile &profile = m_recording->profile();
+    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark(), [&profile](int ms) {
+        return PauseFinder::alignedStart(profile, ms, ms - PauseFinder::reachMs, 2 * PauseFinder::reachMs);
+    });
     m_transcript->setTextCursor(caret);
     m_transcript->ensureCursorVisible();
 }

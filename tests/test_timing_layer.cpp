@@ -85,6 +85,8 @@ void TimingLayerTest::keptThroughEdits_data()
                                          << QStringLiteral("Ja, gerne. 1000-2000 | Also ich w 3000-3700 | ar dort. 3800-6000");
     QTest::addRow("split by the share of characters") << "split 23" << false
                                                       << QStringLiteral("Ja, gerne. 1000-2000 | Also ich  3000-4500 | war dort. 4500-6000");
+    QTest::addRow("split by share, moved into a pause of the recording")
+        << "splitInPause 23" << false << QStringLiteral("Ja, gerne. 1000-2000 | Also ich  3000-4200 | war dort. 4200-6000");
     QTest::addRow("split at the edge") << "split 14" << true << asDrafted;
     QTest::addRow("joined") << "unite" << true << QStringLiteral("Ja, gerne. 1000-6000 | Also ich war dort. 1000-6000");
     QTest::addRow("split, undone") << "split 23 undo" << true << asDrafted;
@@ -111,6 +113,8 @@ void TimingLayerTest::keptThroughEdits()
             cursor.insertText(QStringLiteral("h"));
         } else if (step == QLatin1String("split")) {
             splitSegment(document, steps.at(++i).toInt());
+        } else if (step == QLatin1String("splitInPause")) {
+            splitSegment(document, steps.at(++i).toInt(), [](int ms) { return ms == 4500 ? std::optional(4200) : std::nullopt; });
         } else if (step == QLatin1String("unite")) {
             uniteSegments(document, 3, kTurn.size());
         } else if (step == QLatin1String("delete")) {

@@ -27,7 +27,7 @@ std::optional<int> timedEndBefore(const QTextDocument &document, int position)
 } // namespace
 
 void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
-                            std::optional<int> fallbackMarkMs)
+                            std::optional<int> fallbackMarkMs, const PauseNear &pauseNear)
 {
     QTextDocument &document = *caret.document();
     caret.beginEditBlock();
@@ -35,7 +35,7 @@ void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std
         caret.removeSelectedText();
     const int at = caret.position();
     std::optional<int> markMs = fallbackMarkMs;
-    if (const std::optional<SegmentSplit> split = splitSegment(document, at))
+    if (const std::optional<SegmentSplit> split = splitSegment(document, at, pauseNear))
         markMs = split->firstEndMs;
     else if (const std::optional<int> end = timedEndBefore(document, at))
         markMs = end;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "transcript/Speakers.h"
+#include "transcript/TimingLayer.h"
 
 class QTextCursor;
 class QTextDocument;
@@ -13,7 +14,7 @@ class QTextDocument;
 // (the end of the last word, else of the segment), and a segment the caret lies inside is split there, its
 // second part the new speaker's. Elsewhere the mark of fallbackMarkMs, as changeSpeaker() does. One step.
 void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
-                            std::optional<int> fallbackMarkMs);
+                            std::optional<int> fallbackMarkMs, const PauseNear &pauseNear = {});
 
 // The start of the first segment that begins after ms, or of the last one that begins before it: the
 // segment steps. Nothing when the text has no timings.

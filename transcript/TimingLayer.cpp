@@ -139,7 +139,7 @@ std::optional<int> timeAt(const QTextDocument &document, int position)
     return std::nullopt;
 }
 
-std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position)
+std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position, const PauseNear &pauseNear)
 {
     const std::optional<TimedSpan> segment = segmentAt(document, position);
     if (!segment || position <= segment->position)
@@ -159,8 +159,11 @@ std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position)
         }
     } else {
         const double share = double(position - segment->position) / segment->length;
-        split.firstEndMs = split.secondStartMs =
-            segment->startMs + int(std::lround((segment->endMs - segment->startMs) * share));
+        int atMs = segment->startMs + int(std::lround((segment->endMs - segment->startMs) * share));
+        if (const std::optional<int> pause = pauseNear ? pauseNear(atMs) : std::nullopt;
+            pause && *pause > segment->startMs && *pause < segment->endMs)
+            atMs = *pause;
+        split.firstEndMs = split.secondStartMs = atMs;
     }
     QTextCursor step(&document);
     step.beginEditBlock();

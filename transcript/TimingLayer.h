@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <optional>
 
 #include "transcript/TimedSegments.h"
@@ -41,9 +42,12 @@ struct SegmentSplit {
     int firstEndMs = 0;   // where the text before the position was said to end
     int secondStartMs = 0;
 };
-// Divides the segment that the position lies inside at the nearest word time, or by the share of its
-// characters without words; nothing at a segment's edge or outside any.
-std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position);
+// Where the recording pauses near a time, if it does: a split without word times moves there.
+using PauseNear = std::function<std::optional<int>(int ms)>;
+// Divides the segment that the position lies inside at the nearest word time, or without words by the
+// share of its characters, moved into a pause of the recording nearby; nothing at a segment's edge or
+// outside any.
+std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position, const PauseNear &pauseNear = {});
 // Makes every segment touched by the positions one, from the first one's start to the last one's end.
 void uniteSegments(QTextDocument &document, int from, int to);
 
