@@ -50,7 +50,9 @@ void TimingKeeper::keep(const QString &transcriptPath)
         return;
     }
     QSaveFile file(store);
+    // Personal data, as the text it belongs to: the user's alone.
     const bool written = makeStateFolders(QFileInfo(store).absolutePath()) && file.open(QIODevice::WriteOnly)
+                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                          && file.write(timingsToJson(m_document)) >= 0 && file.commit();
     if (!written)
         m_notices.post(kTopic, QStringLiteral("Die Zeiten der Segmente von „%1“ konnten nicht in %2 aufbewahrt werden: %3")
