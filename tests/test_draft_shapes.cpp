@@ -139,6 +139,12 @@ void DraftShapesTest::correctedInTheWindow()
     h.action("previousMarkAction")->trigger();
     QCOMPARE(h.loop()->loopStart(), 2000);
 
+    // Strg+click on a word with a time: the loop starts where it was said.
+    QTextCursor onWord(edit->document());
+    onWord.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Sie mehr"))) + 1);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::ControlModifier, edit->cursorRect(onWord).center());
+    QCOMPARE(h.loop()->loopStart(), 4200);
+
     // F2 after "Ja, gerne.": the mark where "gerne." ends, the question the interviewer's.
     QTextCursor caret = edit->textCursor();
     caret.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Erzählen"))));
