@@ -628,11 +628,11 @@ void MainWindow::setMarkingEveryParagraph(bool marking)
         m_transcript->setParagraphMark({});
         return;
     }
-    // A line break is no turn: the play position itself, without looking for a pause.
+    // Where the paragraph's words end, as F2 finds it: by a draft's word times, else by the pauses.
     m_transcript->setParagraphMark([this]() -> std::optional<int> {
-        if (!m_recording->player().isOpen())
-            return std::nullopt;
-        return m_recording->player().position();
+        if (const std::optional<int> end = timedEndBefore(*m_transcript->document(), m_transcript->textCursor().position()))
+            return end;
+        return m_recording->turnEndMark();
     });
 }
 

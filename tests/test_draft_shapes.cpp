@@ -12,6 +12,7 @@
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 #include "transcript/DraftImport.h"
+#include "transcript/TimedTurns.h"
 #include "transcript/TimingLayer.h"
 
 namespace {
@@ -112,6 +113,9 @@ void DraftShapesTest::wordTimesComeAlong()
     QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("gerne")))).value_or(-1), 2400);
     QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("mehr")) + 2)).value_or(-1), 4500);
     QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("Gut")))).value_or(-1), 5500); // no words: the segment
+    // Where a paragraph closed at the caret ends (F2, Enter with a mark at every paragraph).
+    QCOMPARE(timedEndBefore(document, int(text.indexOf(QStringLiteral(" Sie mehr")))).value_or(-1), 4100);
+    QCOMPARE(timedEndBefore(document, int(text.indexOf(QStringLiteral("Ja,")))).value_or(-1), -1);
 }
 
 void DraftShapesTest::correctedInTheWindow()

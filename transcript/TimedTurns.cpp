@@ -7,9 +7,6 @@
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimingLayer.h"
 
-namespace {
-
-// Where the timed words (else the segment) before the position in its paragraph end.
 std::optional<int> timedEndBefore(const QTextDocument &document, int position)
 {
     const QTextBlock block = document.findBlock(position);
@@ -23,8 +20,6 @@ std::optional<int> timedEndBefore(const QTextDocument &document, int position)
     }
     return end;
 }
-
-} // namespace
 
 void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
                             std::optional<int> fallbackMarkMs, const PauseNear &pauseNear)

@@ -16,6 +16,10 @@ class QTextDocument;
 void changeSpeakerAtTimings(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
                             std::optional<int> fallbackMarkMs, const PauseNear &pauseNear = {});
 
+// Where the timed words (else the segments) before the position in its paragraph end: the mark of a turn
+// or paragraph closed there. Nothing where the paragraph has no times before it.
+std::optional<int> timedEndBefore(const QTextDocument &document, int position);
+
 // The start of the first segment that begins after ms, or of the last one that begins before it: the
 // segment steps. Nothing when the text has no timings.
 std::optional<int> segmentStartAfter(const QTextDocument &document, int ms);
