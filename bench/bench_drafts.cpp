@@ -155,10 +155,15 @@ void timingLayer()
     printRow({"Key press at the end, with the timing layer", triple(summarize(presses), 3)});
     QByteArray kept;
     printRow({"Timings kept (JSON)", triple(timed(5, [&] { kept = timingsToJson(*edit.document()); }), 1)});
-    printRow({"Timings put back at open, same text", triple(timed(5, [&] {
-                  edit.setPlainText(edit.toPlainText());
-                  restoreTimings(*edit.document(), kept);
-              }), 1)});
+    std::vector<double> restoring;
+    const QString plain = edit.toPlainText();
+    for (int run = 0; run < 5; ++run) {
+        edit.setPlainText(plain); // the load, not timed
+        const qint64 start = nowNs();
+        restoreTimings(*edit.document(), kept);
+        restoring.push_back(msSince(start));
+    }
+    printRow({"Timings put back at open, same text", triple(summarize(restoring), 1)});
     printRow({"Timings segments listed (a segment step)", triple(timed(20, [&] { timedSegments(*edit.document()); }), 2)});
 }
 } // namespace

@@ -201,9 +201,11 @@ QByteArray timingsToJson(const QTextDocument &document)
     for (const TimedSpan &segment : timedSegments(document)) {
         QJsonObject object = spanObject(segment, 0);
         object.insert(QStringLiteral("text"), text.mid(segment.position, segment.length));
+        // Words as a flat list of numbers, four each (at, length, start, end): a 3-hour draft has tens of thousands.
         QJsonArray words;
         for (const TimedSpan &word : timedWords(document, segment.position, segment.position + segment.length))
-            words.append(spanObject(word, segment.position));
+            for (const int value : {word.position - segment.position, word.length, word.startMs, word.endMs})
+                words.append(value);
         if (!words.isEmpty())
             object.insert(QStringLiteral("words"), words);
         segments.append(object);
@@ -240,8 +242,10 @@ RestoredTimings restoreTimings(QTextDocument &document, const QByteArray &json)
             continue;
         setTimes(document, segment.position, segment.position + segment.length, SegmentStart, segment.startMs,
                  SegmentEnd, segment.endMs);
-        for (const QJsonValue &wordValue : object.value(QStringLiteral("words")).toArray()) {
-            const TimedSpan word = spanOf(wordValue.toObject(), segment.position);
+        const QJsonArray words = object.value(QStringLiteral("words")).toArray();
+        for (qsizetype w = 0; w + 3 < words.size(); w += 4) {
+            const TimedSpan word{words[w].toInt() + segment.position, words[w + 1].toInt(), words[w + 2].toInt(),
+                                 words[w + 3].toInt()};
             if (word.position >= segment.position && word.position + word.length <= segment.position + segment.length)
                 setTimes(document, word.position, word.position + word.length, WordStart, word.startMs, WordEnd,
                          word.endMs);
