@@ -144,9 +144,29 @@ void endTurn(QTextCursor &caret, const QString &label, std::optional<int> markMs
 
 } // namespace
 
+namespace {
+
+// The first label after the block other than `label`, among the next few paragraphs: in a draft whose
+// speakers are not those of the list, the other voice is named further on.
+QString otherLabelFollowing(QTextBlock block, const QString &label)
+{
+    constexpr int lookedAt = 50;
+    for (int i = 0; block.isValid() && i < lookedAt; block = block.next(), ++i) {
+        const std::optional<TurnLabel> found = turnLabelOf(block.text());
+        if (found && found->label != label)
+            return found->label;
+    }
+    return {};
+}
+
+} // namespace
+
 QString nextSpeaker(const QTextCursor &caret, const SpeakerList &speakers)
 {
-    return nextAfter(recentSpeakers(caret.block(), caret.positionInBlock()), speakers);
+    RecentSpeakers recent = recentSpeakers(caret.block(), caret.positionInBlock());
+    if (recent.other.isEmpty() && !recent.latest.isEmpty() && !speakers.labels().contains(recent.latest))
+        recent.other = otherLabelFollowing(caret.block().next(), recent.latest);
+    return nextAfter(recent, speakers);
 }
 
 void changeSpeaker(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
