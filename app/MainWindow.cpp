@@ -594,10 +594,12 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
         return;
     finishLoading();
     QTextCursor caret = m_transcript->textCursor();
-    // A draft's segment without word times is split where the recording pauses near the caret's share.
+    // A draft's segment without word times is split in the pause near the caret's share of it that best
+    // separates two voices, not in a comma's.
     const LoudnessProfile &profile = m_recording->profile();
     changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark(), [&profile](int ms) {
-        return PauseFinder::alignedStart(profile, ms, ms - PauseFinder::reachMs, 2 * PauseFinder::reachMs);
+        constexpr int reachMs = 2000; // the caret's share of a cue is a rough guess of the time
+        return PauseFinder::voiceChangeWithin(profile, ms - reachMs, ms + reachMs);
     });
     m_transcript->setTextCursor(caret);
     m_transcript->ensureCursorVisible();

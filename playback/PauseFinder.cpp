@@ -118,6 +118,27 @@ double turnChangeScore(std::span<const qint16> levels, const PauseFinder::Pause 
     return (pause.endMs - pause.startMs) + msPerDb * change;
 }
 
+// The middle of the pause among those whose middle lies in [fromMs, toMs) that best separates two voices; of
+// equals, the last.
+std::optional<int> bestSeparating(std::span<const qint16> levels, const QList<PauseFinder::Pause> &found, int fromMs,
+                                  int toMs, qint64 analysedMs)
+{
+    const PauseFinder::Pause *best = nullptr;
+    double bestScore = 0;
+    for (const PauseFinder::Pause &pause : found) {
+        if (pause.middleMs() < fromMs || pause.middleMs() >= toMs)
+            continue;
+        const double score = turnChangeScore(levels, pause, analysedMs);
+        if (!best || score >= bestScore) {
+            best = &pause;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->middleMs();
+}
+
 } // namespace
 
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
@@ -140,20 +161,30 @@ std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complet
     if (last.middleMs() >= atMs || (!complete && last.endMs >= analysedMs))
         return std::nullopt;
     // Not merely the last: a new turn often begins with a short answer and a pause ("Ja, gerne. – Also …").
-    const Pause *best = nullptr;
-    double bestScore = 0;
-    for (const Pause &pause : found) {
-        if (pause.middleMs() < windowStartMs || pause.middleMs() >= atMs)
-            continue;
-        const double score = turnChangeScore(levels, pause, analysedMs);
-        if (!best || score >= bestScore) {
-            best = &pause;
-            bestScore = score;
-        }
-    }
-    if (!best)
+    return bestSeparating(levels, found, windowStartMs, atMs, analysedMs);
+}
+
+std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs)
+{
+    const qint64 analysedMs = qint64(levels.size()) * stepMs;
+    fromMs = qMax(0, fromMs);
+    if (toMs <= fromMs || (!complete && toMs > analysedMs))
         return std::nullopt;
-    return best->middleMs();
+    const std::optional<double> speech = speechLevel(levels, qMax(0, fromMs - turnContextMs),
+                                                     int(qMin<qint64>(qint64(toMs) + turnContextMs, INT_MAX)));
+    if (!speech)
+        return std::nullopt;
+    QList<Pause> found = pauses(levels, *speech - depthDb, minPauseMs, fromMs, toMs);
+    if (!complete)
+        found.removeIf([analysedMs](const Pause &pause) { return pause.endMs >= analysedMs; });
+    return bestSeparating(levels, found, fromMs, toMs, analysedMs);
+}
+
+std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs)
+{
+    const QList<qint16> &levels = profile.levels();
+    return voiceChangeWithin(std::span<const qint16>(levels.constData(), size_t(levels.size())),
+                             profile.state() == LoudnessProfile::State::Complete, fromMs, toMs);
 }
 
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs)

@@ -60,4 +60,9 @@ constexpr int turnContextMs = 4000;
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs = 2000);
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs = 2000);
 
+// The middle of the pause that best separates two voices (as above) among those whose middle lies in
+// [fromMs, toMs): where a stretch known to hold a change of speaker, such as a draft's segment, is divided.
+std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs);
+std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs);
+
 } // namespace PauseFinder

@@ -145,6 +145,25 @@ private slots:
             QCOMPARE(*change, *expected);
     }
 
+    void voiceChangeWithin_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<std::optional<int>>("expected");
+        // The range is 9 s to 11 s.
+        QTest::addRow("the long pause, not the comma's") << levels(20000, {{9200, 9900}, {10400, 10600}})
+                                                          << std::optional(9550);
+        QTest::addRow("a pause running on past the range") << levels(20000, {{9200, 9400}, {10800, 11600}})
+                                                            << std::optional(9300);
+        QTest::addRow("none in the range") << levels(20000, {{7000, 7500}}) << std::optional<int>();
+    }
+
+    void voiceChangeWithin()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(PauseFinder::voiceChangeWithin(view(profile), true, 9000, 11000), expected);
+    }
+
     void speechLevelIgnoresPausesAndClicks()
     {
         // 80 % speech, 15 % pause and a few loud clicks: the level is the speech's.
