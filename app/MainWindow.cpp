@@ -782,6 +782,14 @@ void MainWindow::stepToMark(bool forward)
     RepetitionLoop &loop = m_recording->loop();
     // By the segments of a draft's timings where the text has them, else by its marks.
     const QTextDocument &text = *m_transcript->document();
+    if (m_settings->isOn(Settings::Option::FitLoopToSegment)) {
+        const int fromMs = loop.loopStart() == m_fittedStretch.first ? m_fittedStretch.second : loop.loopStart();
+        if (const std::optional<SegmentStretch> stretch = segmentStretch(text, fromMs, forward, loop.overlapSeconds() * 1000)) {
+            loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
+            m_fittedStretch = {stretch->startMs, stretch->segmentStartMs};
+            return;
+        }
+    }
     std::optional<int> mark =
         forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
     if (!mark && timedSegments(text).isEmpty())

@@ -199,4 +199,6 @@ private:
     SpeakerList m_speakers;
     QList<QAction *> m_speakerActions;
     QAction *m_markEveryParagraphAction = nullptr;
+    // The loop start of a stretch fitted to a segment, and that segment's start, which the next step goes on from.
+    std::pair<int, int> m_fittedStretch{-1, -1};
 };

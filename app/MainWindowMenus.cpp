@@ -187,6 +187,13 @@ void MainWindow::createPlaybackOptions(QMenu *menu)
     m_followAction->setCheckable(true);
     connect(m_followAction, &QAction::toggled, this, &MainWindow::followPlayback);
 
+    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
+    QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
+    fitLoop->setCheckable(true);
+    fitLoop->setChecked(m_settings->isOn(Settings::Option::FitLoopToSegment));
+    connect(fitLoop, &QAction::toggled, m_settings,
+            [settings = m_settings](bool on) { settings->setOn(Settings::Option::FitLoopToSegment, on); });
+
     QMenu *resume = named(menu->addMenu(QStringLiteral("Beim Fortsetzen zurückspringen")), "resumeBackMenu");
     auto *choices = new QActionGroup(resume);
     for (int seconds = 0; seconds <= 3; ++seconds) {

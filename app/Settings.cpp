@@ -29,6 +29,8 @@ QString optionKey(Settings::Option option)
         return QStringLiteral("options/spellChecking");
     case Settings::Option::MarkEveryParagraph:
         return QStringLiteral("options/markEveryParagraph");
+    case Settings::Option::FitLoopToSegment:
+        return QStringLiteral("options/fitLoopToSegment");
     }
     return {};
 }

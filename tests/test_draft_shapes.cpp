@@ -143,6 +143,23 @@ void DraftShapesTest::correctedInTheWindow()
     h.action("previousMarkAction")->trigger();
     QCOMPARE(h.loop()->loopStart(), 2000);
 
+    // "Loop an Segment anpassen": each stretch covers its segment, from its start less the overlap (2 s).
+    h.action("fitLoopToSegmentAction")->setChecked(true);
+    h.loop()->jumpTo(0);
+    for (const auto &[start, period] : {std::pair{0, 2000}, {0, 5000}, {3500, 4500}}) { // 0.5–1.7, 2–5, 5.5–8 s
+        h.action("nextMarkAction")->trigger();
+        QCOMPARE(h.loop()->loopStart(), start);
+        QCOMPARE(h.loop()->periodMs(), period);
+    }
+    h.action("previousMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 0);
+    QCOMPARE(h.loop()->periodMs(), 5000);
+    h.loop()->stepForward(); // Strg+Leer: by Dauer − Überlappung, the duration's period again
+    QCOMPARE(h.loop()->loopStart(), 4000);
+    QCOMPARE(h.loop()->periodMs(), 6000);
+    h.action("fitLoopToSegmentAction")->setChecked(false);
+    h.loop()->jumpTo(2000);
+
     // Strg+click on a word with a time: the loop starts where it was said.
     QTextCursor onWord(edit->document());
     onWord.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Sie mehr"))) + 1);

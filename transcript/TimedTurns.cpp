@@ -67,3 +67,19 @@ std::optional<int> segmentStartBefore(const QTextDocument &document, int ms)
     }
     return previous;
 }
+
+std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs)
+{
+    constexpr int shortestMs = 2000, longestMs = 15000;
+    const QList<TimedSpan> segments = timedSegments(document);
+    std::optional<TimedSpan> chosen;
+    for (const TimedSpan &segment : segments) {
+        const bool candidate = forward ? segment.startMs > fromMs : segment.startMs < fromMs;
+        if (candidate && (!chosen || (forward ? segment.startMs < chosen->startMs : segment.startMs > chosen->startMs)))
+            chosen = segment;
+    }
+    if (!chosen)
+        return std::nullopt;
+    const int startMs = qMax(0, chosen->startMs - overlapMs);
+    return SegmentStretch{startMs, qBound(shortestMs, chosen->endMs - startMs, longestMs), chosen->startMs};
+}

@@ -24,3 +24,14 @@ std::optional<int> timedEndBefore(const QTextDocument &document, int position);
 // segment steps. Nothing when the text has no timings.
 std::optional<int> segmentStartAfter(const QTextDocument &document, int ms);
 std::optional<int> segmentStartBefore(const QTextDocument &document, int ms);
+
+// "Loop an Segment anpassen": the stretch that covers the next (or previous) segment, from its start less the
+// overlap, at least 2 s and at most 15 s long. Stepping goes from the segment the loop start was fitted to.
+// "Loop an Segment anpassen": the stretch that covers the first segment that begins after fromMs (or the last
+// before it), from its start less the overlap, at least 2 s and at most 15 s long.
+struct SegmentStretch {
+    int startMs = 0;
+    int lengthMs = 0;
+    int segmentStartMs = 0; // where the next step goes on from
+};
+std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs);
