@@ -32,6 +32,7 @@
 #include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
 #include "app/Settings.h"
+#include "app/TimingKeeper.h"
 #include "app/SpeakerDialog.h"
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
@@ -42,12 +43,15 @@
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
+#include "playback/PauseFinder.h"
 #include "playback/Recording.h"
 #include "playback/TimeInput.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
 #include "transcript/RecoveryStore.h"
 #include "transcript/SpeakerTurns.h"
+#include "transcript/TimedTurns.h"
+#include "transcript/TimingLayer.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
 #include "transcript/UnfinishedSave.h"
@@ -170,6 +174,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_recognition->recordingPath = [this] { return m_recording->path(); };
     m_recognition->speakers = [this] { return m_speakers; };
     m_recognition->finishLoading = [this] { finishLoading(); };
+    new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
     createMenu();
     connectControls();
     connectRecording();
@@ -366,7 +371,11 @@ void MainWindow::connectRecording()
                           QStringLiteral("Keine Tonausgabe: Es wurde kein Audiogerät gefunden, die Aufnahme läuft stumm."));
     });
     connect(m_recording, &Recording::opened, m_recentFiles,
-            [this] { m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording); });
+            [this] {
+                m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording);
+                if (!m_session->path().isEmpty())
+                    m_recentFiles->pair(m_recording->path(), m_session->path());
+            });
     connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
     connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
     connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
@@ -435,6 +444,8 @@ void MainWindow::connectTranscript()
         m_notices->clear(changedTopic);
         m_notices->clear(QStringLiteral("rescued"));
         m_recentFiles->add(path, RecentFile::Kind::Transcript);
+        if (m_recording->player().isOpen())
+            m_recentFiles->pair(m_recording->path(), path);
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
             [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
@@ -529,7 +540,7 @@ void MainWindow::openFiles(const std::optional<QString> &recording, const std::o
     if (!text && !draft)
         return;
     // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
-    if (!mayDiscardTranscript())
+    if (!mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
         return;
     if (text)
         FailureDisplay::run([&] { loadTranscriptFile(*text); });
@@ -599,7 +610,13 @@ void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
         return;
     finishLoading();
     QTextCursor caret = m_transcript->textCursor();
-    ::changeSpeaker(caret, m_speakers, speakerIndex, m_recording->turnEndMark());
+    // A draft's segment without word times is split in the pause near the caret's share of it that best
+    // separates two voices, not in a comma's.
+    const LoudnessProfile &profile = m_recording->profile();
+    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark(), [&profile](int ms) {
+        constexpr int reachMs = 2000; // the caret's share of a cue is a rough guess of the time
+        return PauseFinder::voiceChangeWithin(profile, ms - reachMs, ms + reachMs);
+    });
     m_transcript->setTextCursor(caret);
     m_transcript->ensureCursorVisible();
 }
@@ -629,11 +646,11 @@ void MainWindow::setMarkingEveryParagraph(bool marking)
         m_transcript->setParagraphMark({});
         return;
     }
-    // A line break is no turn: the play position itself, without looking for a pause.
+    // Where the paragraph's words end, as F2 finds it: by a draft's word times, else by the pauses.
     m_transcript->setParagraphMark([this]() -> std::optional<int> {
-        if (!m_recording->player().isOpen())
-            return std::nullopt;
-        return m_recording->player().position();
+        if (const std::optional<int> end = timedEndBefore(*m_transcript->document(), m_transcript->textCursor().position()))
+            return end;
+        return m_recording->turnEndMark();
     });
 }
 
@@ -645,11 +662,11 @@ bool MainWindow::holdsUnsavedText()
     return m_transcript->document()->isModified();
 }
 
-bool MainWindow::mayDiscardTranscript()
+bool MainWindow::mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion)
 {
     if (!holdsUnsavedText())
         return true;
-    switch (m_unsavedTextQuestion->ask(this)) {
+    switch (m_unsavedTextQuestion->ask(this, occasion)) {
     case UnsavedTextQuestion::Answer::Save: {
         // A cancelled or failed save keeps the window open with the text.
         bool saved = false;
@@ -787,8 +804,20 @@ void MainWindow::goToLastPlace()
 void MainWindow::stepToMark(bool forward)
 {
     RepetitionLoop &loop = m_recording->loop();
-    const std::optional<int> mark =
-        forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
+    // By the segments of a draft's timings where the text has them, else by its marks.
+    const QTextDocument &text = *m_transcript->document();
+    if (m_settings->isOn(Settings::Option::FitLoopToSegment)) {
+        const int fromMs = loop.loopStart() == m_fittedStretch.first ? m_fittedStretch.second : loop.loopStart();
+        if (const std::optional<SegmentStretch> stretch = segmentStretch(text, fromMs, forward, loop.overlapSeconds() * 1000)) {
+            loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
+            m_fittedStretch = {stretch->startMs, stretch->segmentStartMs};
+            return;
+        }
+    }
+    std::optional<int> mark =
+        forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
+    if (!mark && timedSegments(text).isEmpty())
+        mark = forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
     if (mark)
         loop.jumpTo(*mark);
 }
@@ -885,6 +914,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         applyGrowth();    // the other controls keep their places unless the window may grow
         if (m_growingWithWindow)
             m_settings->setGrownWindowSize(size());
+    } else if (watched == this && event->type() == QEvent::Show) {
+        // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
+        // moved, so that the user sees where the keys go before any click.
+        QTimer::singleShot(0, this, [this] {
+            if (focusWidget() == m_loopCheck)
+                setAttribute(Qt::WA_KeyboardFocusChange);
+        });
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // A key event travels from the focus widget up through its parents; preview it once, where it
         // starts: at the focus widget, or at the window when nothing in it has the focus.

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include "app/UnsavedTextQuestion.h"
 #include "app/WindowGrowth.h"
 #include "transcript/RecoveryStore.h"
 #include "transcript/Speakers.h"
@@ -33,7 +34,6 @@ class StretchView;
 class TranscriptEdit;
 class TranscriptSession;
 class TransportBar;
-class UnsavedTextQuestion;
 
 // The one working window: the transcript area, the position slider, the step buttons, the transport, the
 // repetition controls and the status bar, each at its fixed place. It owns the recording being worked on,
@@ -107,6 +107,7 @@ private:
     void setTabOrder();
     void createMenu();
     void createTextMenu();
+    void createCorrectionCommands(QMenu *menu);
     void createSpeakerCommands(QMenu *menu);
     void createPlaybackMenu();
     void createPlaybackOptions(QMenu *menu);
@@ -145,7 +146,7 @@ private:
     // Whether the text area holds unsaved text; what is still going in of such text is put in first.
     bool holdsUnsavedText();
     // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
-    bool mayDiscardTranscript();
+    bool mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion = UnsavedTextQuestion::Occasion::Quitting);
 
     Settings *m_settings;
     Recording *m_recording;
@@ -203,4 +204,6 @@ private:
     SpeakerList m_speakers;
     QList<QAction *> m_speakerActions;
     QAction *m_markEveryParagraphAction = nullptr;
+    // The loop start of a stretch fitted to a segment, and that segment's start, which the next step goes on from.
+    std::pair<int, int> m_fittedStretch{-1, -1};
 };

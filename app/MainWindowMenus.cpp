@@ -3,9 +3,12 @@
 
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
+#include "app/FindBar.h"
 #include "app/InputCommands.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
@@ -15,6 +18,28 @@
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "playback/Recording.h"
+#include "transcript/SpeakerTurns.h"
+
+namespace {
+
+// Esc in a menu leaves the menu bar holding the keyboard, where typed keys are lost and the next Esc opens
+// the menu again; the keys go back to the text instead.
+void giveKeyboardBackAfterMenus(QMenuBar *bar, QWidget *text)
+{
+    for (QAction *entry : bar->actions()) {
+        QMenu *menu = entry->menu();
+        if (!menu)
+            continue;
+        QObject::connect(menu, &QMenu::aboutToHide, text, [bar, text] {
+            QTimer::singleShot(0, text, [bar, text] {
+                if (bar->window()->focusWidget() == bar)
+                    text->setFocus(Qt::OtherFocusReason);
+            });
+        });
+    }
+}
+
+} // namespace
 
 template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
@@ -39,10 +64,16 @@ void MainWindow::createMenu()
                 else
                     openFiles(std::nullopt, path);
             }));
+    connect(m_recentFiles, &RecentFiles::chosenTogether, this,
+            FailureDisplay::guarded([this](const QString &recording, const QString &transcript) {
+                openFiles(recording, transcript);
+                goToLastPlace();
+            }));
     createTextMenu();
     createPlaybackMenu();
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), "infoAction");
     connect(m_infoAction, &QAction::triggered, this, FailureDisplay::guarded([this] { showInfo(); }));
+    giveKeyboardBackAfterMenus(menuBar(), m_transcript);
 }
 
 void MainWindow::createTextMenu()
@@ -55,9 +86,14 @@ void MainWindow::createTextMenu()
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
                                          QKeySequence(), [this] { clearTranscript(); });
     menu->addSeparator();
+    createCorrectionCommands(menu);
+    menu->addSeparator();
     // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
     addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
-               [this] { m_session->importDraft(); });
+               [this] { m_session->importDraft(DraftShape::Turns); });
+    // The earlier form, a mark before every segment, for subtitle work.
+    addCommand(menu, QStringLiteral("Entwurf mit Zeitmarke je Segment importieren…"), "importDraftWithMarksAction",
+               QKeySequence(), [this] { m_session->importDraft(DraftShape::MarkEverySegment); });
     addCommand(menu, QStringLiteral("Als Untertitel speichern…"), "exportSubtitlesAction", QKeySequence(),
                [this] { m_session->exportSubtitles(); });
     // A draft made here from the recording that is open, written into the text while it is recognised.
@@ -78,6 +114,24 @@ void MainWindow::createTextMenu()
     connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
     menu->addSeparator();
     createSpeakerCommands(menu);
+}
+
+void MainWindow::createCorrectionCommands(QMenu *menu)
+{
+    auto *findBar = new FindBar(m_transcript);
+    findBar->beforeEditing = [this] { finishLoading(); };
+    addCommand(menu, QStringLiteral("Suchen…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
+               [findBar] { findBar->open(FindBar::Mode::Find); });
+    addCommand(menu, QStringLiteral("Ersetzen…"), "replaceAction", QKeySequence(Qt::CTRL | Qt::Key_H),
+               [findBar] { findBar->open(FindBar::Mode::Replace); });
+    // Two turns that are one, or a draft's cues that split a sentence.
+    addCommand(menu, QStringLiteral("Absatz mit dem nächsten verbinden"), "joinParagraphAction",
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] {
+                   finishLoading();
+                   QTextCursor caret = m_transcript->textCursor();
+                   if (joinWithNextParagraph(caret))
+                       m_transcript->setTextCursor(caret);
+               });
 }
 
 void MainWindow::createSpeakerCommands(QMenu *menu)
@@ -144,6 +198,13 @@ void MainWindow::createPlaybackOptions(QMenu *menu)
     m_followAction = named(menu->addAction(QStringLiteral("Text folgt der Wiedergabe")), "followPlaybackAction");
     m_followAction->setCheckable(true);
     connect(m_followAction, &QAction::toggled, this, &MainWindow::followPlayback);
+
+    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
+    QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
+    fitLoop->setCheckable(true);
+    fitLoop->setChecked(m_settings->isOn(Settings::Option::FitLoopToSegment));
+    connect(fitLoop, &QAction::toggled, m_settings,
+            [settings = m_settings](bool on) { settings->setOn(Settings::Option::FitLoopToSegment, on); });
 
     QMenu *resume = named(menu->addMenu(QStringLiteral("Beim Fortsetzen zurückspringen")), "resumeBackMenu");
     auto *choices = new QActionGroup(resume);

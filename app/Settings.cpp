@@ -26,6 +26,8 @@ QString optionKey(Settings::Option option)
         return QStringLiteral("options/spellChecking");
     case Settings::Option::MarkEveryParagraph:
         return QStringLiteral("options/markEveryParagraph");
+    case Settings::Option::FitLoopToSegment:
+        return QStringLiteral("options/fitLoopToSegment");
     }
     return {};
 }
@@ -277,8 +279,9 @@ QList<RecentFile> Settings::recentFiles() const
         const QString kind = m_settings->value(QStringLiteral("kind")).toString();
         if (path.isEmpty() || (kind != QLatin1String("recording") && kind != QLatin1String("transcript")))
             continue;
-        files.append({path, kind == QLatin1String("recording") ? RecentFile::Kind::Recording
-                                                               : RecentFile::Kind::Transcript});
+        files.append({path,
+                      kind == QLatin1String("recording") ? RecentFile::Kind::Recording : RecentFile::Kind::Transcript,
+                      m_settings.value(QStringLiteral("partner")).toString()});
     }
     m_settings->endArray();
     return files;
@@ -297,6 +300,8 @@ void Settings::setRecentFiles(const QList<RecentFile> &given)
         m_settings->setValue(QStringLiteral("kind"), files[i].kind == RecentFile::Kind::Recording
                                                         ? QStringLiteral("recording")
                                                         : QStringLiteral("transcript"));
+        if (!files[i].partner.isEmpty() && !holdsUndecodableBytes(files[i].partner))
+            m_settings.setValue(QStringLiteral("partner"), files[i].partner);
     }
     m_settings->endArray();
     changed();

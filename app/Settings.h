@@ -23,7 +23,7 @@ class Settings : public QObject {
     Q_OBJECT
 public:
     // The menus' options; all are off at first start but spell checking, which the window always had.
-    enum class Option { AlignToPauses, FollowPlayback, GrowWithWindow, SpellChecking, MarkEveryParagraph };
+    enum class Option { AlignToPauses, FollowPlayback, GrowWithWindow, SpellChecking, MarkEveryParagraph, FitLoopToSegment };
 
     static constexpr int rememberedRecordings = 200;
 

@@ -16,6 +16,7 @@
 #include "transcript/LineLength.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TimingLayer.h"
 
 TranscriptEdit::TranscriptEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -85,6 +86,12 @@ void TranscriptEdit::mousePressEvent(QMouseEvent *event)
         if (mark) {
             event->accept();
             emit timeMarkClicked(mark->ms);
+            return;
+        }
+        // A word of a draft with times: the loop starts where it (or its segment) was said.
+        if (const std::optional<int> ms = timeAt(*document(), at.position())) {
+            event->accept();
+            emit timeMarkClicked(*ms);
             return;
         }
     }

@@ -14,7 +14,8 @@
 // The transcript area: plain text, wrapped at the right edge, vertical scroll bar only.
 // Tab moves the focus on, and Ctrl+Space types a space as Shift+Space does, since both are step keys
 // that the window handles first and that still reach the text. Ctrl+click on a time mark reports the
-// mark's position in the recording. With spelling attached, the right-click menu starts with its
+// mark's position in the recording; on a word of a draft with times, where the word (or its segment) was
+// said. With spelling attached, the right-click menu starts with its
 // entries for the word under the mouse.
 class TranscriptEdit : public QPlainTextEdit {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     // where the cursor then is; a key that only moves the cursor is held too, so it cannot jump ahead.
     void holdInput(bool hold);
     bool hasHeldInput() const { return !m_heldInput.empty(); }
+    // Room kept free above the text, for a bar laid over the area's top; the area itself stays in place.
+    void setTopRoom(int pixels) { setViewportMargins(0, pixels, 0, 0); }
 
 signals:
     void timeMarkClicked(int ms);

@@ -56,6 +56,12 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
     m_loading->setObjectName(QStringLiteral("transcriptLoading"));
     connect(m_loading, &GradualLoad::progressed, this,
             [this](int percent) { emit loadingProgressed(loadingDescription(percent)); });
+    // A draft's times go under its text once all of it is in, before what was typed meanwhile.
+    connect(m_loading, &GradualLoad::finished, this, [this] {
+        if (m_incoming == Incoming::Draft && m_draftTimings && !m_draftTimings->isEmpty())
+            attachDraftTimings(m_document, *m_draftTimings);
+        m_draftTimings.reset();
+    });
     connect(m_loading, &GradualLoad::finished, this, &TranscriptSession::loadingEnded);
 }
 
@@ -210,18 +216,22 @@ void TranscriptSession::clear()
     m_loading->start(QString());
 }
 
-void TranscriptSession::importDraft()
+void TranscriptSession::importDraft(DraftShape shape)
 {
     m_draftChooser->propose(m_settings.lastFolder(m_draftChooser->objectName()));
     if (const std::optional<QString> path = chooseIn(m_draftChooser))
-        importDraftFile(*path);
+        importDraftFile(*path, shape);
 }
 
-void TranscriptSession::importDraftFile(const QString &path)
+void TranscriptSession::importDraftFile(const QString &path, DraftShape shape)
 {
-    // A refused draft leaves the text as it was.
-    startReading(Incoming::Draft, path, [path] {
-        return ReadTranscript{QString(), {::importDraftFile(path), TranscriptEncoding::Utf8}, {}};
+    // A refused draft leaves the text as it was; its times wait until its text is in.
+    auto timings = std::make_shared<QList<PlacedTiming>>();
+    m_draftTimings = timings;
+    startReading(Incoming::Draft, path, [path, shape, timings] {
+        DraftText draft = importDraftFileAs(path, shape);
+        *timings = std::move(draft.timings);
+        return ReadTranscript{QString(), {std::move(draft.text), TranscriptEncoding::Utf8}, {}};
     });
 }
 

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 
+#include "transcript/DraftImport.h"
 #include "transcript/GradualLoad.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptStamp.h"
@@ -46,8 +48,8 @@ public:
     void clear();
     // "Entwurf importieren…": a draft of speech recognition replaces the text as one undo step; it is a new
     // text (unsaved, no file) that is saved as UTF-8. A large one is read and goes in as a large file does.
-    void importDraft();
-    void importDraftFile(const QString &path);
+    void importDraft(DraftShape shape = DraftShape::Turns);
+    void importDraftFile(const QString &path, DraftShape shape = DraftShape::Turns);
     // A rescued text back as unsaved text, as one undo step; a long one goes in as a large file does.
     void restoreRescuedText(QString text);
     // Whether what is going in is unsaved text (a draft or a rescued text), which counts as such before
@@ -104,6 +106,7 @@ private:
 
     QTextDocument &m_document;
     GradualLoad *m_loading;
+    std::shared_ptr<QList<PlacedTiming>> m_draftTimings; // filled by the reading, taken once the text is in
     const Recording &m_recording;
     Settings &m_settings;
     QWidget *m_window;

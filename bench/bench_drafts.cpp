@@ -1,10 +1,13 @@
 // Machine drafts and the marks of a long transcript: importing a 3-hour draft (2,500 segments) in each
 // format, exporting it as subtitles, finding the segment heard after an edit, and what the mark index
-// adds to a key press in the text area (QPlainTextEdit, offscreen platform).
+// adds to a key press in the text area (QPlainTextEdit, offscreen platform). Then the timing layer: a
+// 3-hour draft with word times (about 37,000 words) in as turns, its times put under the text, a key press
+// at its end, and its timings kept and put back at the next open.
 #include "support/Measure.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
 #include "transcript/SubtitleExport.h"
+#include "transcript/TimingLayer.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -67,6 +70,31 @@ QByteArray jsonDraft()
     return (text + QStringLiteral("]}")).toUtf8();
 }
 
+// The JSON of a recogniser with word times: each word of a segment an equal share of its time.
+QByteArray jsonDraftWithWords()
+{
+    QString text = QStringLiteral("{\"segments\": [");
+    for (int i = 0; i < segmentCount; ++i) {
+        const QStringList words = sentence(i).split(u' ');
+        QStringList timed;
+        const int wordMs = segmentMs / int(words.size());
+        for (int w = 0; w < words.size(); ++w)
+            timed << QStringLiteral("{\"word\": \"%1\", \"start\": %2, \"end\": %3, \"probability\": 0.9}")
+                         .arg(words[w])
+                         .arg((i * segmentMs + w * wordMs) / 1000.0)
+                         .arg((i * segmentMs + (w + 1) * wordMs - 50) / 1000.0);
+        text += QStringLiteral("%1{\"start\": %2, \"end\": %3, \"text\": \" %4\", \"speaker\": \"SPEAKER_0%5\", "
+                               "\"words\": [%6]}")
+                    .arg(i ? QStringLiteral(", ") : QString())
+                    .arg(i * segmentMs / 1000.0)
+                    .arg((i + 1) * segmentMs / 1000.0)
+                    .arg(sentence(i))
+                    .arg(i / 3 % 2)
+                    .arg(timed.join(QStringLiteral(", ")));
+    }
+    return (text + QStringLiteral("]}")).toUtf8();
+}
+
 Summary timed(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
@@ -96,6 +124,47 @@ std::vector<double> typing(QPlainTextEdit &edit, int presses)
 void append(std::vector<double> &to, const std::vector<double> &more)
 {
     to.insert(to.end(), more.begin(), more.end());
+}
+void timingLayer()
+{
+    printHeader({"Step (3-hour draft with word times)", "ms median / p95 / max"});
+    const QByteArray bytes = jsonDraftWithWords();
+    DraftText draft;
+    printRow({"Import as turns, with the timings", triple(timed(5, [&] {
+                  draft = importDraftAs(bytes, QStringLiteral("a.json"), DraftShape::Turns);
+              }), 1)});
+    QPlainTextEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    const QString text = QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    printRow({"Text in, then its timings under it", triple(timed(5, [&] {
+                  edit.setPlainText(text);
+                  attachDraftTimings(*edit.document(), draft.timings);
+                  QCoreApplication::processEvents();
+              }), 1)});
+    QTextCursor end = edit.textCursor();
+    end.movePosition(QTextCursor::End);
+    edit.setTextCursor(end);
+    std::vector<double> presses;
+    for (int press = 0; press < 200; ++press) {
+        const qint64 start = nowNs();
+        edit.insertPlainText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        presses.push_back(msSince(start));
+    }
+    printRow({"Key press at the end, with the timing layer", triple(summarize(presses), 3)});
+    QByteArray kept;
+    printRow({"Timings kept (JSON)", triple(timed(5, [&] { kept = timingsToJson(*edit.document()); }), 1)});
+    std::vector<double> restoring;
+    const QString plain = edit.toPlainText();
+    for (int run = 0; run < 5; ++run) {
+        edit.setPlainText(plain); // the load, not timed
+        const qint64 start = nowNs();
+        restoreTimings(*edit.document(), kept);
+        restoring.push_back(msSince(start));
+    }
+    printRow({"Timings put back at open, same text", triple(summarize(restoring), 1)});
+    printRow({"Timings segments listed (a segment step)", triple(timed(20, [&] { timedSegments(*edit.document()); }), 2)});
 }
 } // namespace
 
@@ -132,5 +201,6 @@ int main(int argc, char **argv)
                   edit.insertPlainText(QStringLiteral("x"));
                   marks.segmentAt(ms += segmentMs);
               }), 3)});
+    timingLayer();
     return 0;
 }

@@ -264,7 +264,7 @@ void transcriptRows(const QString &folder, bool oneLine)
     };
     timedUntilIn(*session, QStringLiteral("  \"Entwurf importieren\" of a %1 MB draft over it (once): until all in")
                                .arg(QFileInfo(draft).size() / 1'000'000),
-                 [&] { form->findChild<QAction *>(QStringLiteral("importDraftAction"))->trigger(); });
+                 [&] { form->findChild<QAction *>(QStringLiteral("importDraftWithMarksAction"))->trigger(); });
     timedUntilIn(*session, QStringLiteral("  \"Textfeld leeren\" of the draft (once): until empty"),
                  [&] { form->clearTranscript(); });
     rescueRows(*form, *session);

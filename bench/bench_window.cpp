@@ -749,7 +749,7 @@ void recordingTypingRows(MainWindow &form, const QString &hourWav, const Row &ro
     }
     transcript(form).document()->setModified(false); // nothing to ask about before the draft replaces it
     answer(form, "draftChooser", draft);
-    part<QAction>(form, "importDraftAction")->trigger();
+    part<QAction>(form, "importDraftWithMarksAction")->trigger();
     if (!transcript(form).toPlainText().contains(QStringLiteral("#00:00:00-0#")))
         std::fprintf(stderr, "the draft was not imported\n");
     QAction *following = part<QAction>(form, "followPlaybackAction");

@@ -103,6 +103,44 @@ std::optional<int> alignedStart(std::span<const qint16> levels, bool complete, i
     return best;
 }
 
+namespace {
+
+// How much a pause looks like the one between two voices: its length, and how much the level of the speech
+// changes across it (a dB counts as much as 100 ms of pause).
+double turnChangeScore(std::span<const qint16> levels, const PauseFinder::Pause &pause, qint64 analysedMs)
+{
+    constexpr int sideMs = 1500;
+    constexpr double msPerDb = 100;
+    const int afterEndMs = int(qMin<qint64>(qint64(pause.endMs) + sideMs, analysedMs));
+    const std::optional<double> before = PauseFinder::speechLevel(levels, qMax(0, pause.startMs - sideMs), pause.startMs);
+    const std::optional<double> after = PauseFinder::speechLevel(levels, pause.endMs, afterEndMs);
+    const double change = before && after ? qAbs(*before - *after) : 0;
+    return (pause.endMs - pause.startMs) + msPerDb * change;
+}
+
+// The middle of the pause among those whose middle lies in [fromMs, toMs) that best separates two voices; of
+// equals, the last.
+std::optional<int> bestSeparating(std::span<const qint16> levels, const QList<PauseFinder::Pause> &found, int fromMs,
+                                  int toMs, qint64 analysedMs)
+{
+    const PauseFinder::Pause *best = nullptr;
+    double bestScore = 0;
+    for (const PauseFinder::Pause &pause : found) {
+        if (pause.middleMs() < fromMs || pause.middleMs() >= toMs)
+            continue;
+        const double score = turnChangeScore(levels, pause, analysedMs);
+        if (!best || score >= bestScore) {
+            best = &pause;
+            bestScore = score;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->middleMs();
+}
+
+} // namespace
+
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
 {
     const qint64 analysedMs = qint64(levels.size()) * stepMs;
@@ -120,9 +158,33 @@ std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complet
     const Pause &last = found.last();
     // Pressed in a pause, the caller's position lies in it already; and a pause that runs on into the part not
     // yet analysed has no known middle.
-    if (last.middleMs() < windowStartMs || last.middleMs() >= atMs || (!complete && last.endMs >= analysedMs))
+    if (last.middleMs() >= atMs || (!complete && last.endMs >= analysedMs))
         return std::nullopt;
-    return last.middleMs();
+    // Not merely the last: a new turn often begins with a short answer and a pause ("Ja, gerne. – Also …").
+    return bestSeparating(levels, found, windowStartMs, atMs, analysedMs);
+}
+
+std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs)
+{
+    const qint64 analysedMs = qint64(levels.size()) * stepMs;
+    fromMs = qMax(0, fromMs);
+    if (toMs <= fromMs || (!complete && toMs > analysedMs))
+        return std::nullopt;
+    const std::optional<double> speech = speechLevel(levels, qMax(0, fromMs - turnContextMs),
+                                                     int(qMin<qint64>(qint64(toMs) + turnContextMs, INT_MAX)));
+    if (!speech)
+        return std::nullopt;
+    QList<Pause> found = pauses(levels, *speech - depthDb, minPauseMs, fromMs, toMs);
+    if (!complete)
+        found.removeIf([analysedMs](const Pause &pause) { return pause.endMs >= analysedMs; });
+    return bestSeparating(levels, found, fromMs, toMs, analysedMs);
+}
+
+std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs)
+{
+    const QList<qint16> &levels = profile.levels();
+    return voiceChangeWithin(std::span<const qint16>(levels.constData(), size_t(levels.size())),
+                             profile.state() == LoudnessProfile::State::Complete, fromMs, toMs);
 }
 
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs)

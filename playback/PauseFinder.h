@@ -51,11 +51,18 @@ std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs,
 // and after the key: the last turn and the new one, both voices.
 constexpr int turnContextMs = 4000;
 
-// Where the turn that was heard beginning shortly before atMs really began: the middle of the last pause
-// whose middle lies within the windowMs before atMs, at least depthDb below the speech level around it.
+// Where the turn that was heard beginning shortly before atMs really began: the middle of the pause that best
+// separates two voices among those whose middle lies within the windowMs before atMs, at least depthDb below
+// the speech level around it: the longest, with a change of the speech's level across it counting too; of
+// equals, the last.
 // Nothing when there is no such pause, when atMs itself lies in a pause (the key was pressed before the new
 // speaker began), or when `complete` is false and the profile does not yet reach atMs or the pause's end.
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs = 2000);
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs = 2000);
+
+// The middle of the pause that best separates two voices (as above) among those whose middle lies in
+// [fromMs, toMs): where a stretch known to hold a change of speaker, such as a draft's segment, is divided.
+std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs);
+std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs);
 
 } // namespace PauseFinder

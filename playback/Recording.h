@@ -43,8 +43,8 @@ public:
     QString path() const { return m_player.isOpen() ? m_path : QString(); }
 
     // Where the turn that a transcriber ends now really ended: the play position, moved back into the
-    // last speech pause just before it where the profile shows one (the key comes after the new voice
-    // has begun). Nothing when no medium is open.
+    // speech pause just before it that separates the voices, where the profile shows one (the key comes
+    // after the new voice has begun). Nothing when no medium is open.
     std::optional<int> turnEndMark() const;
 
     // Steps begin in a speaker's pause nearby, where the profile shows one (off at first).

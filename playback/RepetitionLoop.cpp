@@ -18,7 +18,8 @@ RepetitionLoop::RepetitionLoop(Player &player, const PositionFollower &follower,
 
 int RepetitionLoop::fullPeriodMs() const
 {
-    return int(qint64(m_durationSeconds) * 1000 * 100 / m_tempoPercent);
+    const qint64 stretchMs = m_segmentStretchMs > 0 ? m_segmentStretchMs : qint64(m_durationSeconds) * 1000;
+    return int(stretchMs * 100 / m_tempoPercent);
 }
 
 void RepetitionLoop::onTimeout()
@@ -38,6 +39,7 @@ void RepetitionLoop::setLoopStart(int ms)
 void RepetitionLoop::setDurationSeconds(int seconds)
 {
     m_timer.stop();
+    m_segmentStretchMs = 0;
     m_durationSeconds = seconds;
     m_timer.setInterval(fullPeriodMs());
     emit durationChanged(seconds);
@@ -85,6 +87,7 @@ void RepetitionLoop::repeatStretch()
 void RepetitionLoop::stepForward()
 {
     m_timer.stop();
+    m_segmentStretchMs = 0;
     const int candidate = m_durationSeconds * 1000 + m_loopStart - m_overlapSeconds * 1000;
     // Asked first: without a medium the step fails here, before anything has changed.
     if (candidate < m_player.length())
@@ -97,6 +100,7 @@ void RepetitionLoop::stepForward()
 void RepetitionLoop::stepBack()
 {
     m_timer.stop();
+    m_segmentStretchMs = 0;
     // No check against the length: with an overlap above the duration a step back moves forward.
     const int candidate = m_loopStart - m_durationSeconds * 1000 + m_overlapSeconds * 1000;
     setLoopStart(candidate >= 0 ? aligned(candidate) : 0);
@@ -112,10 +116,21 @@ void RepetitionLoop::jumpToSecond(int second)
     m_player.play();
 }
 
+void RepetitionLoop::jumpToStretch(int ms, int lengthMs)
+{
+    m_player.seek(ms); // fails before anything changes when no medium is open
+    m_timer.stop();
+    m_segmentStretchMs = qMax(0, lengthMs);
+    setLoopStart(ms);
+    m_player.play();
+    startPeriod();
+}
+
 void RepetitionLoop::jumpTo(int ms)
 {
     m_player.seek(ms); // fails before anything changes when no medium is open
     m_timer.stop();
+    m_segmentStretchMs = 0;
     setLoopStart(ms);
     m_player.play();
     startPeriod();

@@ -73,6 +73,9 @@ public:
     void jumpToSecond(int second);
     // Makes ms the loop start, exactly, and plays the stretch from there with a full new period.
     void jumpTo(int ms);
+    // As jumpTo(), the stretch repeated being lengthMs long rather than the duration, until the next step,
+    // jump or change of the duration: a draft's segment heard whole.
+    void jumpToStretch(int ms, int lengthMs);
     // Pauses while playing; resumes a pause where it stands, or resumeBackMs before it; stops the stretch
     // repeating at the end of the medium; plays the stretch from the loop start when playback stands still
     // otherwise. Does nothing without a medium.
@@ -97,6 +100,7 @@ private:
     QTimer m_timer;
     int m_loopStart = 0;
     int m_durationSeconds = 6;
+    int m_segmentStretchMs = 0; // 0: the duration
     int m_overlapSeconds = 2;
     bool m_repeating = true;
     int m_tempoPercent = 100;

@@ -110,6 +110,11 @@ private slots:
                                                          << std::optional(8850);
         QTest::addRow("two pauses: the last") << levels(20000, {{8300, 8600}, {9100, 9400}}) << true << 2000
                                               << std::optional(9250);
+        QTest::addRow("a short answer, then a pause: the longer pause between the voices")
+            << levels(20000, {{8400, 8900}, {9300, 9500}}) << true << 2000 << std::optional(8650);
+        QTest::addRow("two pauses: the one the level changes across")
+            << levels(20000, {{7900, 8200}, {8200, 20000, qint16(speech - 120)}, {9400, 9700}}) << true << 2000
+            << std::optional(8050);
         QTest::addRow("middle just inside the window") << levels(20000, {{7900, 8200}}) << true << 2000
                                                        << std::optional(8050);
         QTest::addRow("pause before the window") << levels(20000, {{7500, 7900}}) << true << 2000 << none;
@@ -138,6 +143,25 @@ private slots:
         QCOMPARE(change.has_value(), expected.has_value());
         if (expected)
             QCOMPARE(*change, *expected);
+    }
+
+    void voiceChangeWithin_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<std::optional<int>>("expected");
+        // The range is 9 s to 11 s.
+        QTest::addRow("the long pause, not the comma's") << levels(20000, {{9200, 9900}, {10400, 10600}})
+                                                          << std::optional(9550);
+        QTest::addRow("a pause running on past the range") << levels(20000, {{9200, 9400}, {10800, 11600}})
+                                                            << std::optional(9300);
+        QTest::addRow("none in the range") << levels(20000, {{7000, 7500}}) << std::optional<int>();
+    }
+
+    void voiceChangeWithin()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(PauseFinder::voiceChangeWithin(view(profile), true, 9000, 11000), expected);
     }
 
     void speechLevelIgnoresPausesAndClicks()

@@ -106,6 +106,38 @@ private slots:
         QCOMPARE(menu.actions()[1]->text(), QStringLiteral("&2 interview.mp3 – ") + QDir(m_dir->path()).dirName());
     }
 
+    void recordingAndTranscriptComeFirstAsOne()
+    {
+        {
+            Settings settings(settingsPath());
+            RecentFiles recent(settings);
+            recent.add(file("interview.mp3"), RecentFile::Kind::Recording);
+            recent.add(file("interview.txt"), RecentFile::Kind::Transcript);
+            recent.pair(file("interview.mp3"), file("interview.txt"));
+            recent.add(file("R&D.txt"), RecentFile::Kind::Transcript);
+            recent.add(file("interview.mp3"), RecentFile::Kind::Recording); // opened again: still its pair
+        }
+        Settings settings(settingsPath());
+        RecentFiles recent(settings);
+        QMenu menu;
+        recent.fill(&menu);
+        const QList<QAction *> actions = menu.actions();
+        QCOMPARE(actions.size(), 7); // the pair, a separator, three files, a separator, "Liste leeren"
+        QCOMPARE(actions[0]->text(), QStringLiteral("&1 interview.mp3 + interview.txt"));
+        QVERIFY(actions[1]->isSeparator());
+        QCOMPARE(actions[2]->text(), QStringLiteral("&2 interview.mp3"));
+        QCOMPARE(actions[4]->text(), QStringLiteral("&4 interview.txt"));
+        QSignalSpy together(&recent, &RecentFiles::chosenTogether);
+        actions[0]->trigger();
+        QCOMPARE(together.size(), 1);
+        QCOMPARE(together.first(), QVariantList({file("interview.mp3"), file("interview.txt")}));
+
+        QVERIFY(QFile::remove(file("interview.txt")));
+        recent.fill(&menu);
+        QCOMPARE(menu.actions()[0]->text(), QStringLiteral("&1 interview.mp3 + interview.txt (nicht mehr vorhanden)"));
+        QVERIFY(!menu.actions()[0]->isEnabled());
+    }
+
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("config/hearback.conf")); }
     QString file(const QString &name) const { return m_dir->filePath(name); }

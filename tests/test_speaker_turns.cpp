@@ -76,6 +76,9 @@ void SpeakerTurnsTest::changeSpeaker_data()
                                         << "I: Gut. #00:00:10-0#\n\nB: |";
     QTest::addRow("caret in the middle") << "I: Wie geht es?| Gut, danke." << two << nextOne << 12300
                                          << "I: Wie geht es? " + mark + "\n\nB: |Gut, danke.";
+    QTest::addRow("a draft's labels: the other one that follows")
+        << "S1: Wie war es? Ja,| gerne.\n\nS2: Also." << two << nextOne << 12300
+        << "S1: Wie war es? Ja, " + mark + "\n\nS2: |gerne.\n\nS2: Also.";
     QTest::addRow("in the middle of a transcript")
         << "I: Eins.| Zwei.\n\nB: Drei." << two << nextOne << 12300 << "I: Eins. " + mark + "\n\nB: |Zwei.\n\nB: Drei.";
     QTest::addRow("two speakers alternate") << "I: Frage? #00:00:05-0#\n\nB: Antwort.|" << two << nextOne << 12300

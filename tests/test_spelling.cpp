@@ -150,6 +150,7 @@ void SpellingTest::answers_data()
     QTest::addRow("elision") << "Wie geht's?" << QStringList{};
     QTest::addRow("hyphenated compound") << "Hausmeister-Wohnung" << QStringList{};
     QTest::addRow("hesitations") << "Äh, ähm, also mhm." << QStringList{};
+    QTest::addRow("spoken German") << "Naja, na gut. Okay, hm, tja, nee, nö." << QStringList{};
     QTest::addRow("several") << "Das Hsaus ist groß und scheen." << QStringList{"Hsaus", "scheen"};
     QTest::addRow("capitals at a sentence start") << "Laufen ist gut. HAUS" << QStringList{};
 }

@@ -281,7 +281,7 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
     auto *notices = h.find<NoticeLine>("noticeLine");
     auto *recovery = h.window->findChild<RecoveryStore *>();
     h.answer("draftChooser", path);
-    h.action("importDraftAction")->trigger();
+    h.action("importDraftWithMarksAction")->trigger(); // the form with a mark before every segment
     QVERIFY(session->isLoading());
     QCOMPARE(notices->notice(QStringLiteral("loading")),
              QStringLiteral("Der Entwurf „lang.srt“ wird importiert: 0 %. Was Sie währenddessen tippen, folgt danach."));

@@ -119,16 +119,22 @@ bool opensVoice(QStringView line)
     return line.startsWith(QLatin1StringView("<v ")) || line.startsWith(QLatin1StringView("<v."));
 }
 
+struct CueTimes {
+    int start = 0;
+    int end = 0;
+};
+
 // Appends the segments of a cue's text; whether it had any text. A line that opens another voice
 // ("<v A>Ja.</v>" then "<v B>Nein.</v>") starts a segment of its own at the same time.
-bool appendCue(QList<DraftSegment> &segments, int start, const QList<QStringView> &textLines, bool webVtt)
+bool appendCue(QList<DraftSegment> &segments, CueTimes times, const QList<QStringView> &textLines, bool webVtt)
 {
     bool withText = false;
     qsizetype runStart = 0;
     for (qsizetype k = 1; k <= textLines.size(); ++k) {
         if (k < textLines.size() && !opensVoice(textLines[k]))
             continue;
-        DraftSegment segment{start, QString(), QString()};
+        DraftSegment segment{times.start, QString(), QString()};
+        segment.endMs = times.end;
         segment.text = cueText(textLines.sliced(runStart, k - runStart), webVtt, &segment.speaker);
         if (!segment.text.isEmpty()) {
             segments.append(segment);
@@ -152,7 +158,7 @@ bool isVttMetadataBlock(QStringView firstLine)
 
 // The start of the cue whose timing line this is; the end must be a time too. Cue settings after the
 // end (WebVTT's "align:start", SubRip's "X1:40") are ignored.
-int cueStart(const DraftSource &source, qsizetype lineIndex)
+CueTimes cueTimes(const DraftSource &source, qsizetype lineIndex)
 {
     const QStringView line = source.lines()[lineIndex];
     const qsizetype at = line.indexOf(arrow);
@@ -163,9 +169,10 @@ int cueStart(const DraftSource &source, qsizetype lineIndex)
     const QStringView rest = line.sliced(at + arrow.size()).trimmed();
     const auto space = std::find_if(rest.begin(), rest.end(), [](QChar c) { return c.isSpace(); });
     const QStringView endText = rest.first(space - rest.begin());
-    if (!parseClockTime(endText))
+    const std::optional<int> end = parseClockTime(endText);
+    if (!end)
         source.refuse(lineIndex, notATime(endText));
-    return *start;
+    return {*start, *end};
 }
 
 // The file's name without its folder, which the user knows.
@@ -342,7 +349,7 @@ QList<DraftSegment> parseCues(const DraftSource &source, bool webVtt)
                 segments.last().text += u' ' + cueText(lines.sliced(blockStart, i - blockStart), webVtt);
             continue;
         }
-        afterCue = appendCue(segments, cueStart(source, timing), lines.sliced(timing + 1, i - timing - 1), webVtt);
+        afterCue = appendCue(segments, cueTimes(source, timing), lines.sliced(timing + 1, i - timing - 1), webVtt);
     }
     return segments;
 }
@@ -368,10 +375,50 @@ QList<DraftSegment> parseTabSeparated(const DraftSource &source)
         QStringList text;
         for (qsizetype field = 2; field < fields.size(); ++field)
             text.append(fields[field].toString());
-        segments.append({start, QString(), text.join(u' ')});
+        DraftSegment segment{start, QString(), text.join(u' ')};
+        const int end = fields[1].trimmed().toInt(&isNumber);
+        segment.endMs = isNumber && end >= start ? end : -1;
+        segments.append(segment);
     }
     return segments;
 }
+
+namespace {
+
+// Seconds in JSON as milliseconds; nothing for what is not a time.
+std::optional<int> jsonMs(const QJsonValue &value)
+{
+    const double seconds = value.toDouble(-1);
+    if (!value.isDouble() || seconds < 0 || seconds >= std::numeric_limits<int>::max() / 1000.0)
+        return std::nullopt;
+    return int(std::lround(seconds * 1000));
+}
+
+// The words of a segment, as recognition tools write them: "word" or "text", "start", "end", and
+// "probability" or "score"; a word without both times is left out.
+QList<TimedWord> jsonWords(const QJsonArray &array)
+{
+    QList<TimedWord> words;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        const std::optional<int> start = jsonMs(object.value(QLatin1StringView("start")));
+        const std::optional<int> end = jsonMs(object.value(QLatin1StringView("end")));
+        QString text = object.value(QLatin1StringView("word")).toString();
+        if (text.isEmpty())
+            text = object.value(QLatin1StringView("text")).toString();
+        if (!start || !end || text.trimmed().isEmpty())
+            continue;
+        TimedWord word{text.trimmed(), *start, *end, std::nullopt};
+        for (const char *key : {"probability", "score"}) {
+            if (const QJsonValue probability = object.value(QLatin1StringView(key)); probability.isDouble())
+                word.probability = probability.toDouble();
+        }
+        words.append(word);
+    }
+    return words;
+}
+
+} // namespace
 
 QList<DraftSegment> parseJson(const DraftSource &source)
 {
@@ -392,8 +439,11 @@ QList<DraftSegment> parseJson(const DraftSource &source)
         const double seconds = start.toDouble(-1);
         if (!start.isDouble() || seconds < 0 || seconds >= std::numeric_limits<int>::max() / 1000.0)
             source.refuse(QStringLiteral("Abschnitt %1 hat keine gültige Anfangszeit „start“").arg(k + 1));
-        segments.append({int(std::lround(seconds * 1000)), object.value(QLatin1StringView("speaker")).toString(),
-                         object.value(QLatin1StringView("text")).toString()});
+        DraftSegment segment{int(std::lround(seconds * 1000)), object.value(QLatin1StringView("speaker")).toString(),
+                             object.value(QLatin1StringView("text")).toString()};
+        segment.endMs = jsonMs(object.value(QLatin1StringView("end"))).value_or(-1);
+        segment.words = jsonWords(object.value(QLatin1StringView("words")).toArray());
+        segments.append(segment);
     }
     return segments;
 }

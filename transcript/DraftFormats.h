@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "transcript/TimedSegments.h"
+
 // The parts of the draft import: the decoded lines of a draft file and a parser per format.
 
 struct DraftSegment {
@@ -14,6 +16,8 @@ struct DraftSegment {
     // "Name: " when the speaker was read from the start of the text itself, which may also be words of the
     // text ("Zum Schluss: …"); empty when it came from a voice tag, a field or brackets.
     QString labelInText = {};
+    int endMs = -1;              // -1 where the draft gives none
+    QList<TimedWord> words = {}; // where the draft has word times (the JSON of recognition tools)
 };
 
 // A draft file's text, split into lines, and its name for the messages.

@@ -8,12 +8,15 @@
 #include "transcript/DraftFormats.h"
 #include "transcript/LineLength.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TimingLayer.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,27 +133,120 @@ private:
     QHash<QString, QString> m_numbered;
 };
 
-QString transcriptOf(const QList<DraftSegment> &segments)
+// The text being written and the positions its pieces will have in the text area, where a line break is
+// one character.
+class DraftWriter {
+public:
+    void write(const QString &piece)
+    {
+        m_result.text += piece;
+        m_length += int(piece.size());
+    }
+    void breakLine()
+    {
+        m_result.text += lineBreak;
+        ++m_length;
+    }
+    // The segment's text, with its times underneath.
+    void writeSegment(const DraftSegment &segment)
+    {
+        if (segment.startMs >= 0) {
+            m_result.timings.append({m_length, int(segment.text.size()),
+                                     TimedSegment{segment.startMs, std::max(segment.endMs, segment.startMs), segment.text,
+                                                  segment.speaker.isEmpty() ? std::nullopt
+                                                                            : std::optional<QString>(segment.speaker),
+                                                  segment.words}});
+        }
+        write(segment.text);
+    }
+    DraftText take() { return std::move(m_result); }
+
+private:
+    DraftText m_result;
+    int m_length = 0;
+};
+
+bool hasSpeakers(const QList<DraftSegment> &segments)
 {
-    const bool withSpeakers = std::any_of(segments.begin(), segments.end(),
-                                          [](const DraftSegment &segment) { return !segment.speaker.isEmpty(); });
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const DraftSegment &segment) { return !segment.speaker.isEmpty(); });
+}
+
+// A segment without an end ends where the next begins.
+void fillEnds(QList<DraftSegment> &segments)
+{
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        DraftSegment &segment = segments[i];
+        if (segment.endMs < 0 && segment.startMs >= 0)
+            segment.endMs = i + 1 < segments.size() && segments[i + 1].startMs >= segment.startMs
+                                ? segments[i + 1].startMs
+                                : segment.startMs;
+    }
+}
+
+// Every segment's start as a time mark before its text, as subtitle work wants it.
+DraftText markedSegmentsOf(const QList<DraftSegment> &segments)
+{
+    const bool withSpeakers = hasSpeakers(segments);
     SpeakerLabels labels;
-    QString text;
+    DraftWriter writer;
     QString turn; // the label of the paragraph being written
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const DraftSegment &segment = segments[i];
         const QString label = labels.labelFor(segment.speaker);
         const bool newParagraph = i == 0 || !withSpeakers || label != turn;
-        if (i > 0)
-            text += !newParagraph ? QString(u' ') : withSpeakers ? lineBreak + lineBreak : QString(lineBreak);
+        if (i > 0 && !newParagraph)
+            writer.write(QStringLiteral(" "));
+        else if (i > 0) {
+            writer.breakLine();
+            if (withSpeakers)
+                writer.breakLine();
+        }
         if (withSpeakers && newParagraph && !label.isEmpty())
-            text += label + QLatin1StringView(": ");
+            writer.write(label + QLatin1StringView(": "));
         turn = label;
         if (segment.startMs >= 0)
-            text += formatTimeMark(segment.startMs) + u' ';
-        text += segment.text;
+            writer.write(formatTimeMark(segment.startMs) + u' ');
+        writer.writeSegment(segment);
     }
-    return text;
+    return writer.take();
+}
+
+// One paragraph per turn, as a transcript is written: its label first, a mark of where its last segment
+// ends at its end; without speakers a paragraph ends where the draft pauses for longer than a breath.
+DraftText turnsOf(const QList<DraftSegment> &segments)
+{
+    constexpr int paragraphPauseMs = 2000;
+    const bool withSpeakers = hasSpeakers(segments);
+    SpeakerLabels labels;
+    DraftWriter writer;
+    QString turn;
+    int lastEnd = -1;
+    const auto closeParagraph = [&] {
+        if (lastEnd >= 0)
+            writer.write(u' ' + formatTimeMark(lastEnd));
+    };
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const DraftSegment &segment = segments[i];
+        const QString label = labels.labelFor(segment.speaker);
+        const bool newParagraph =
+            i == 0 || (withSpeakers ? label != turn : lastEnd >= 0 && segment.startMs - lastEnd >= paragraphPauseMs);
+        if (i > 0 && newParagraph) {
+            closeParagraph();
+            writer.breakLine();
+            writer.breakLine();
+        } else if (i > 0) {
+            writer.write(QStringLiteral(" "));
+        }
+        if (withSpeakers && newParagraph && !label.isEmpty())
+            writer.write(label + QLatin1StringView(": "));
+        turn = label;
+        writer.writeSegment(segment);
+        if (segment.endMs >= 0)
+            lastEnd = segment.endMs;
+    }
+    closeParagraph();
+    return writer.take();
 }
 
 // A name read from the start of a segment's own text that no other segment repeats is more likely words of
@@ -173,24 +269,35 @@ void keepLoneLabelsAsText(QList<DraftSegment> &segments)
 }
 } // namespace
 
-QString importDraft(QByteArrayView bytes, const QString &fileName)
+DraftText importDraftAs(QByteArrayView bytes, const QString &fileName, DraftShape shape)
 {
     const DraftSource source = decodeDraft(bytes, fileName);
     QList<DraftSegment> segments = parseDraft(source);
     keepLoneLabelsAsText(segments);
     if (std::none_of(segments.begin(), segments.end(), [](const DraftSegment &segment) { return segment.startMs >= 0; }))
         source.refuse(QStringLiteral("kein Abschnitt mit Zeitangabe gefunden"));
-    return transcriptOf(segments);
+    fillEnds(segments);
+    return shape == DraftShape::Turns ? turnsOf(segments) : markedSegmentsOf(segments);
 }
 
-QString importDraftFile(const QString &path)
+QString importDraft(QByteArrayView bytes, const QString &fileName)
+{
+    return importDraftAs(bytes, fileName, DraftShape::MarkEverySegment).text;
+}
+
+DraftText importDraftFileAs(const QString &path, DraftShape shape)
 {
     const std::optional<QByteArray> bytes = readSmallFile(path, draftSizeLimit);
     if (!bytes)
         refuseSize(path, qMax(QFileInfo(path).size(), qint64(draftSizeLimit) + 1));
-    const QString text = importDraft(*bytes, path);
-    requireLayableLines(text, path);
-    return text;
+    DraftText draft = importDraftAs(*bytes, path, shape);
+    requireLayableLines(draft.text, path);
+    return draft;
+}
+
+QString importDraftFile(const QString &path)
+{
+    return importDraftFileAs(path, DraftShape::MarkEverySegment).text;
 }
 
 bool looksLikeDraft(QByteArrayView head, const QString &fileName)
@@ -231,3 +338,18 @@ bool isDraftFile(const QString &path)
     return looksLikeDraft(head, path);
 }
 
+
+void attachDraftTimings(QTextDocument &document, const QList<PlacedTiming> &timings)
+{
+    const int length = document.characterCount() - 1;
+    QTextCursor range(&document);
+    range.joinPreviousEditBlock();
+    for (const PlacedTiming &placed : timings) {
+        if (placed.position < 0 || placed.position + placed.length > length)
+            continue; // text the user took out meanwhile
+        range.setPosition(placed.position);
+        range.setPosition(placed.position + placed.length, QTextCursor::KeepAnchor);
+        attachTimings(range, placed.segment);
+    }
+    range.endEditBlock();
+}

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+class QTextDocument;
+
+#include "transcript/TimedSegments.h"
 
 // Machine drafts from speech recognition, turned into transcript text that a person corrects while
 // listening. Read by content, whatever the file is called: SubRip (.srt), WebVTT (.vtt), the
@@ -20,6 +25,28 @@ constexpr qsizetype draftSizeLimit = qsizetype(50) * 1024 * 1024;
 // Throws Failure naming the file (and the line, where there is one) for a time that does not parse,
 // binary or oversized input, or a file without any timed segment. No side effects.
 QString importDraft(QByteArrayView bytes, const QString &fileName);
+
+// The two forms a draft comes in as. Turns, as a transcript is written: with speakers, one paragraph per turn
+// beginning with its label; without, a paragraph wherever the draft pauses for 2 s or more; each closed by
+// the mark of where its last segment ends, the segments' times kept under the text rather than as marks.
+// MarkEverySegment: every segment's start as a mark before it, as importDraft() writes it, for subtitles.
+enum class DraftShape { Turns, MarkEverySegment };
+
+// A segment's times and where its text stands in the text area once the draft's text fills it.
+struct PlacedTiming {
+    int position = 0;
+    int length = 0;
+    TimedSegment segment;
+};
+struct DraftText {
+    QString text; // line breaks as CR LF
+    QList<PlacedTiming> timings;
+};
+DraftText importDraftAs(QByteArrayView bytes, const QString &fileName, DraftShape shape);
+DraftText importDraftFileAs(const QString &path, DraftShape shape);
+// Puts the times under the text that the draft's text has become, part of its last edit block (the load),
+// so that one undo takes both.
+void attachDraftTimings(QTextDocument &document, const QList<PlacedTiming> &timings);
 
 // importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole, a
 // text with a line too long for the text area as requireLayableLines() (LineLength.h) says.

@@ -144,9 +144,29 @@ void endTurn(QTextCursor &caret, const QString &label, std::optional<int> markMs
 
 } // namespace
 
+namespace {
+
+// The first label after the block other than `label`, among the next few paragraphs: in a draft whose
+// speakers are not those of the list, the other voice is named further on.
+QString otherLabelFollowing(QTextBlock block, const QString &label)
+{
+    constexpr int lookedAt = 50;
+    for (int i = 0; block.isValid() && i < lookedAt; block = block.next(), ++i) {
+        const std::optional<TurnLabel> found = turnLabelOf(block.text());
+        if (found && found->label != label)
+            return found->label;
+    }
+    return {};
+}
+
+} // namespace
+
 QString nextSpeaker(const QTextCursor &caret, const SpeakerList &speakers)
 {
-    return nextAfter(recentSpeakers(caret.block(), caret.positionInBlock()), speakers);
+    RecentSpeakers recent = recentSpeakers(caret.block(), caret.positionInBlock());
+    if (recent.other.isEmpty() && !recent.latest.isEmpty() && !speakers.labels().contains(recent.latest))
+        recent.other = otherLabelFollowing(caret.block().next(), recent.latest);
+    return nextAfter(recent, speakers);
 }
 
 void changeSpeaker(QTextCursor &caret, const SpeakerList &speakers, std::optional<int> speakerIndex,
@@ -183,4 +203,50 @@ void breakParagraphWithMark(QTextCursor &caret, int markMs)
     closeParagraphWithMark(caret, markMs);
     caret.insertBlock();
     caret.endEditBlock();
+}
+
+namespace {
+
+// The length of a paragraph's text without its closing mark and the whitespace around it.
+qsizetype lengthWithoutClosingMark(QStringView text)
+{
+    QStringView kept = text;
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    if (endsWithMark(kept))
+        kept = kept.left(timeMarkAt(kept, kept.size() - 1)->start);
+    while (!kept.isEmpty() && kept.back().isSpace())
+        kept.chop(1);
+    return kept.size();
+}
+
+// Where a paragraph's words begin: after its label and the whitespace that follows.
+qsizetype startAfterLabel(QStringView text)
+{
+    const std::optional<TurnLabel> label = turnLabelOf(text);
+    qsizetype start = label ? label->end : 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return start;
+}
+
+} // namespace
+
+bool joinWithNextParagraph(QTextCursor &caret)
+{
+    const QTextBlock block = caret.block();
+    QTextBlock next = block.next();
+    while (next.isValid() && isBlank(next))
+        next = next.next();
+    if (!next.isValid())
+        return false;
+    const qsizetype kept = lengthWithoutClosingMark(block.text());
+    const qsizetype skipped = startAfterLabel(next.text());
+    const bool spaced = kept > 0 && skipped < next.text().size();
+    caret.beginEditBlock();
+    caret.setPosition(block.position() + int(kept));
+    caret.setPosition(next.position() + int(skipped), QTextCursor::KeepAnchor);
+    caret.insertText(spaced ? QStringLiteral(" ") : QString());
+    caret.endEditBlock();
+    return true;
 }

@@ -13,7 +13,8 @@ class QTextCursor;
 // by a time mark, turns set apart by one empty line. Each change is one step of the undo history.
 
 // The label of the speaker who speaks next: the other one of the last two turns before the caret (labels
-// typed by hand count too), so that two speakers alternate; the first label before any turn.
+// typed by hand count too), so that two speakers alternate; the first label before any turn. Before the
+// second speaker's first turn under a label not in the list (a draft's "S1"), the other label that follows.
 QString nextSpeaker(const QTextCursor &caret, const SpeakerList &speakers);
 
 // Ends the caret's turn and begins the next one, with the label of the speaker at speakerIndex, or of
@@ -30,3 +31,8 @@ bool closeParagraphWithMark(QTextCursor &caret, int markMs);
 // Enter with a mark at every paragraph: the selection goes, the paragraph is closed with the mark as above and
 // broken at the caret, all in one step.
 void breakParagraphWithMark(QTextCursor &caret, int markMs);
+
+// Joins the caret's paragraph with the next one that holds text: the mark that closes the first, the empty
+// lines between and the label that opens the second give way to one space, in one step. The caret ends up
+// after that space. Whether there was a paragraph to join.
+bool joinWithNextParagraph(QTextCursor &caret);

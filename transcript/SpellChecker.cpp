@@ -31,8 +31,12 @@ const char *const dictionaryCandidates[] = {
     "/usr/share/hunspell/de_CH",
 };
 
-// Hesitations are part of a verbatim transcript; the dictionary knows none of them.
-const char16_t *const hesitations[] = {u"äh", u"ähm", u"öh", u"öhm", u"hm", u"hmm", u"mhm", u"mh", u"ähh", u"hmhm"};
+// Hesitations and the small words of spoken German are part of a verbatim transcript; the dictionary knows
+// few of them.
+const char16_t *const spokenWords[] = {u"äh",  u"ähm", u"öh",  u"öhm",  u"hm",   u"hmm", u"mhm", u"mh",
+                                       u"ähh", u"hmhm", u"na", u"naja", u"nja",  u"okay", u"ok",  u"tja",
+                                       u"nee", u"nö",  u"ne",  u"jo",   u"joa",  u"aha",  u"achso", u"hä",
+                                       u"gell", u"ach", u"oh",  u"ups",  u"uff",  u"pff",  u"jaja", u"ähem"};
 
 bool isLetter(QChar c)
 {
@@ -190,8 +194,8 @@ void SpellChecker::load(const QString &dictionary)
         }
     }
     if (m_hunspell) {
-        for (const char16_t *hesitation : hesitations)
-            accept(QString::fromUtf16(hesitation));
+        for (const char16_t *spoken : spokenWords)
+            accept(QString::fromUtf16(spoken));
     }
     readPersonalList();
 }

@@ -1,0 +1,243 @@
+// A draft comes in as a transcript is written: one paragraph per turn, its label first and a mark of the
+// turn's end last, the segments' times under the text; F2 inside a segment splits it; Alt+↓ steps by
+// segments.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "app/NoticeLine.h"
+#include "app/TranscriptEdit.h"
+#include "support/Harness.h"
+#include "transcript/DraftImport.h"
+#include "transcript/TimedTurns.h"
+#include "transcript/TimingLayer.h"
+
+namespace {
+
+// Two voices; the second cue runs across the change: the answer "Ja, gerne." and the interviewer's next
+// question were heard as one.
+const QByteArray kJson = R"({"segments": [
+ {"start": 0.5, "end": 1.7, "speaker": "SPEAKER_00", "text": " Wie war das?",
+  "words": [{"word": "Wie", "start": 0.5, "end": 0.7, "probability": 0.9}, {"word": "war", "start": 0.8, "end": 1.0},
+            {"word": "das?", "start": 1.1, "end": 1.7}]},
+ {"start": 2.0, "end": 5.0, "speaker": "SPEAKER_01", "text": " Ja, gerne. Erzählen Sie mehr.",
+  "words": [{"word": "Ja,", "start": 2.0, "end": 2.3}, {"word": "gerne.", "start": 2.4, "end": 3.0},
+            {"word": "Erzählen", "start": 3.6, "end": 4.1}, {"word": "Sie", "start": 4.2, "end": 4.4},
+            {"word": "mehr.", "start": 4.5, "end": 5.0}]},
+ {"start": 5.5, "end": 8.0, "speaker": "SPEAKER_01", "text": " Gut."}
+]})";
+
+const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:03,500\nGuten Tag.\n\n"
+                        "2\n00:00:04,000 --> 00:00:06,000\nWie geht es Ihnen?\n\n"
+                        "3\n00:00:09,000 --> 00:00:10,000\nGut, danke.\n";
+
+// The text as the text area holds it, with its timings.
+QString describe(const QTextDocument &document)
+{
+    QStringList parts;
+    const QString text = document.toPlainText();
+    for (const TimedSpan &span : timedSegments(document))
+        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
+    return parts.join(QStringLiteral(" | "));
+}
+
+void load(QTextDocument &document, const DraftText &draft)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    cursor.endEditBlock();
+    attachDraftTimings(document, draft.timings);
+}
+
+} // namespace
+
+class DraftShapesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shapes_data();
+    void shapes();
+    void wordTimesComeAlong();
+    void correctedInTheWindow();
+    void timingsComeBackNextSitting_data();
+    void timingsComeBackNextSitting();
+};
+
+void DraftShapesTest::shapes_data()
+{
+    QTest::addColumn<QByteArray>("draft");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<DraftShape>("shape");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("timings");
+
+    QTest::addRow("speakers: a paragraph per turn")
+        << kJson << "a.json" << DraftShape::Turns
+        << "S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. Erzählen Sie mehr. Gut. #00:00:08-0#"
+        << "Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000";
+    QTest::addRow("no speakers: paragraphs at pauses of 2 s")
+        << kSrt << "a.srt" << DraftShape::Turns
+        << "Guten Tag. Wie geht es Ihnen? #00:00:06-0#\n\nGut, danke. #00:00:10-0#"
+        << "Guten Tag. 1000-3500 | Wie geht es Ihnen? 4000-6000 | Gut, danke. 9000-10000";
+    QTest::addRow("no ends: each ends where the next begins")
+        << QByteArray("[00:00:01.000] Eins.\n[00:00:02.000] Zwei.\n[00:00:06.000] Drei.\n") << "a.txt"
+        << DraftShape::Turns << "Eins. Zwei. Drei. #00:00:06-0#"
+        << "Eins. 1000-2000 | Zwei. 2000-6000 | Drei. 6000-6000";
+    QTest::addRow("the earlier form: a mark before every segment")
+        << kSrt << "a.srt" << DraftShape::MarkEverySegment
+        << "#00:00:01-0# Guten Tag.\n#00:00:04-0# Wie geht es Ihnen?\n#00:00:09-0# Gut, danke."
+        << "Guten Tag. 1000-3500 | Wie geht es Ihnen? 4000-6000 | Gut, danke. 9000-10000";
+}
+
+void DraftShapesTest::shapes()
+{
+    QFETCH(QByteArray, draft);
+    QFETCH(QString, fileName);
+    QFETCH(DraftShape, shape);
+    QFETCH(QString, text);
+    QFETCH(QString, timings);
+    QTextDocument document;
+    load(document, importDraftAs(draft, fileName, shape));
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(describe(document), timings);
+}
+
+void DraftShapesTest::wordTimesComeAlong()
+{
+    QTextDocument document;
+    load(document, importDraftAs(kJson, QStringLiteral("a.json"), DraftShape::Turns));
+    const QString text = document.toPlainText();
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("gerne")))).value_or(-1), 2400);
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("mehr")) + 2)).value_or(-1), 4500);
+    QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("Gut")))).value_or(-1), 5500); // no words: the segment
+    // Where a paragraph closed at the caret ends (F2, Enter with a mark at every paragraph).
+    QCOMPARE(timedEndBefore(document, int(text.indexOf(QStringLiteral(" Sie mehr")))).value_or(-1), 4100);
+    QCOMPARE(timedEndBefore(document, int(text.indexOf(QStringLiteral("Ja,")))).value_or(-1), -1);
+}
+
+void DraftShapesTest::correctedInTheWindow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("entwurf.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
+    h.answer("draftChooser", path);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    TranscriptEdit *edit = h.transcript();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. Erzählen Sie mehr. Gut. #00:00:08-0#"));
+
+    // Alt+↓ by the segments, not by the closing marks.
+    for (const int start : {500, 2000, 5500}) {
+        h.action("nextMarkAction")->trigger();
+        QCOMPARE(h.loop()->loopStart(), start);
+    }
+    h.action("previousMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 2000);
+
+    // "Loop an Segment anpassen": each stretch covers its segment, from its start less the overlap (2 s).
+    h.action("fitLoopToSegmentAction")->setChecked(true);
+    h.loop()->jumpTo(0);
+    for (const auto &[start, period] : {std::pair{0, 2000}, {0, 5000}, {3500, 4500}}) { // 0.5–1.7, 2–5, 5.5–8 s
+        h.action("nextMarkAction")->trigger();
+        QCOMPARE(h.loop()->loopStart(), start);
+        QCOMPARE(h.loop()->periodMs(), period);
+    }
+    h.action("previousMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 0);
+    QCOMPARE(h.loop()->periodMs(), 5000);
+    h.loop()->stepForward(); // Strg+Leer: by Dauer − Überlappung, the duration's period again
+    QCOMPARE(h.loop()->loopStart(), 4000);
+    QCOMPARE(h.loop()->periodMs(), 6000);
+    h.action("fitLoopToSegmentAction")->setChecked(false);
+    h.loop()->jumpTo(2000);
+
+    // Strg+click on a word with a time: the loop starts where it was said.
+    QTextCursor onWord(edit->document());
+    onWord.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Sie mehr"))) + 1);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::ControlModifier, edit->cursorRect(onWord).center());
+    QCOMPARE(h.loop()->loopStart(), 4200);
+
+    // F2 after "Ja, gerne.": the mark where "gerne." ends, the question the interviewer's.
+    QTextCursor caret = edit->textCursor();
+    caret.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Erzählen"))));
+    edit->setTextCursor(caret);
+    h.action("changeSpeakerAction")->trigger();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. #00:00:03-0#\n\n"
+                                                 "S1: Erzählen Sie mehr. Gut. #00:00:08-0#"));
+    QCOMPARE(describe(*edit->document()),
+             QStringLiteral("Wie war das? 500-1700 | Ja, gerne. 2000-3000 | Erzählen Sie mehr. 3600-5000 | Gut. 5500-8000"));
+    edit->undo();
+    QCOMPARE(describe(*edit->document()),
+             QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000"));
+}
+
+void DraftShapesTest::timingsComeBackNextSitting_data()
+{
+    QTest::addColumn<QByteArray>("changedElsewhere"); // empty: as saved
+    QTest::addColumn<QString>("timings");
+    QTest::addColumn<QString>("notice");
+    const QString all = QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000");
+    QTest::addRow("as saved") << QByteArray() << all << QString();
+    QTest::addRow("a line put before it elsewhere")
+        << QByteArray("Interview 3\r\n\r\nS1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Gut. "
+                      "#00:00:08-0#")
+        << all << QString();
+    QTest::addRow("one segment changed elsewhere")
+        << QByteArray("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Schlecht. #00:00:08-0#")
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre Zeiten "
+                          "wieder, den übrigen fehlen sie.");
+    QTest::addRow("another text") << QByteArray("Ganz etwas anderes.") << QString()
+                                  << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: die Zeiten "
+                                                    "seiner Segmente passen nicht mehr und fehlen.");
+}
+
+void DraftShapesTest::timingsComeBackNextSitting()
+{
+    QFETCH(QByteArray, changedElsewhere);
+    QFETCH(QString, timings);
+    QFETCH(QString, notice);
+    QTemporaryDir dir;
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    QString configHome;
+    {
+        Harness h;
+        configHome = h.configHome;
+        h.answer("draftChooser", draft);
+        h.action("importDraftAction")->trigger();
+        h.waitForTranscript();
+        h.answer("transcriptSaveChooser", transcript);
+        QVERIFY(h.window->saveTranscript());
+        h.ownConfigHome->setAutoRemove(false);
+    }
+    QTemporaryDir keepConfig; // removes the first sitting's settings at the end
+    if (!changedElsewhere.isEmpty()) {
+        QFile changed(transcript);
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(changedElsewhere) > 0);
+    }
+    Harness next(configHome); // the next day
+    next.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(next.window.get()));
+    next.window->loadTranscriptFile(transcript);
+    next.waitForTranscript();
+    QCOMPARE(describe(*next.transcript()->document()), timings);
+    QVERIFY(!next.transcript()->document()->isModified());
+    QCOMPARE(next.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings")), notice);
+    QDir(configHome).removeRecursively();
+}
+
+QTEST_MAIN(DraftShapesTest)
+#include "test_draft_shapes.moc"

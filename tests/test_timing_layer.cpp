@@ -1,0 +1,202 @@
+// The times of a draft kept under the text: through edits, splits, joins, undo and redo, and back after
+// the text was saved and opened again, also when another program changed it meanwhile.
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "transcript/SpeakerTurns.h"
+#include "transcript/TimingLayer.h"
+
+namespace {
+
+// "B: Ja, gerne. Also ich war" as two segments: a short answer, then the start of the next turn, which the
+// recogniser heard as one cue.
+const QString kTurn = QStringLiteral("B: Ja, gerne. Also ich war dort.");
+
+TimedSegment answer()
+{
+    return {1000, 2000, QStringLiteral("Ja, gerne."), std::nullopt,
+            {{QStringLiteral("Ja,"), 1000, 1300, 0.9}, {QStringLiteral("gerne."), 1400, 2000, 0.8}}};
+}
+
+TimedSegment story()
+{
+    return {3000, 6000, QStringLiteral("Also ich war dort."), std::nullopt,
+            {{QStringLiteral("Also"), 3000, 3400, {}}, {QStringLiteral("ich"), 3500, 3700, {}},
+             {QStringLiteral("war"), 3800, 4200, {}}, {QStringLiteral("dort."), 4400, 6000, {}}}};
+}
+
+// The document of a fresh load: the text without any undo history, then the timings.
+void fill(QTextDocument &document, bool withWords)
+{
+    document.setUndoRedoEnabled(false);
+    document.setPlainText(kTurn);
+    document.setUndoRedoEnabled(true);
+    QTextCursor range(&document);
+    TimedSegment first = answer(), second = story();
+    if (!withWords)
+        first.words.clear(), second.words.clear();
+    range.beginEditBlock();
+    range.setPosition(3);
+    range.setPosition(13, QTextCursor::KeepAnchor);
+    attachTimings(range, first);
+    range.setPosition(14);
+    range.setPosition(kTurn.size(), QTextCursor::KeepAnchor);
+    attachTimings(range, second);
+    range.endEditBlock();
+    document.clearUndoRedoStacks();
+}
+
+QString describe(const QTextDocument &document)
+{
+    QStringList parts;
+    const QString text = document.toPlainText();
+    for (const TimedSpan &span : timedSegments(document))
+        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
+    return parts.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class TimingLayerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void keptThroughEdits_data();
+    void keptThroughEdits();
+    void clickTimes_data();
+    void clickTimes();
+    void keptAndRestored_data();
+    void keptAndRestored();
+};
+
+void TimingLayerTest::keptThroughEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("words");
+    QTest::addColumn<QString>("expected");
+
+    const QString asDrafted = QStringLiteral("Ja, gerne. 1000-2000 | Also ich war dort. 3000-6000");
+    QTest::addRow("as drafted") << "" << true << asDrafted;
+    QTest::addRow("a word changed") << "change" << true
+                                    << QStringLiteral("Ja, gerne. 1000-2000 | Also ich wahr dort. 3000-6000");
+    const QString split = QStringLiteral("Ja, gerne. 1000-2000 | Also ich  3000-3700 | war dort. 3800-6000");
+    QTest::addRow("split at a word") << "split 23" << true << split;
+    QTest::addRow("split inside a word") << "split 24" << true
+                                         << QStringLiteral("Ja, gerne. 1000-2000 | Also ich w 3000-3700 | ar dort. 3800-6000");
+    QTest::addRow("split by the share of characters") << "split 23" << false
+                                                      << QStringLiteral("Ja, gerne. 1000-2000 | Also ich  3000-4500 | war dort. 4500-6000");
+    QTest::addRow("split by share, moved into a pause of the recording")
+        << "splitInPause 23" << false << QStringLiteral("Ja, gerne. 1000-2000 | Also ich  3000-4200 | war dort. 4200-6000");
+    QTest::addRow("split at the edge") << "split 14" << true << asDrafted;
+    QTest::addRow("joined") << "unite" << true << QStringLiteral("Ja, gerne. 1000-6000 | Also ich war dort. 1000-6000");
+    QTest::addRow("split, undone") << "split 23 undo" << true << asDrafted;
+    QTest::addRow("split, undone, redone") << "split 23 undo redo" << true << split;
+    QTest::addRow("joined, undone") << "unite undo" << true << asDrafted;
+    QTest::addRow("deleted, undone") << "delete undo" << true << asDrafted;
+    QTest::addRow("turn changed inside the segment") << "turn 14" << true
+                                                     << QStringLiteral("Ja, gerne. 1000-2000 | Also ich war dort. 3000-6000");
+}
+
+void TimingLayerTest::keptThroughEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, words);
+    QFETCH(QString, expected);
+    QTextDocument document;
+    fill(document, words);
+    const QStringList steps = edit.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        QTextCursor cursor(&document);
+        if (step == QLatin1String("change")) {
+            cursor.setPosition(25); // "war" → "wahr", typed inside the word
+            cursor.insertText(QStringLiteral("h"));
+        } else if (step == QLatin1String("split")) {
+            splitSegment(document, steps.at(++i).toInt());
+        } else if (step == QLatin1String("splitInPause")) {
+            splitSegment(document, steps.at(++i).toInt(), [](int ms) { return ms == 4500 ? std::optional(4200) : std::nullopt; });
+        } else if (step == QLatin1String("unite")) {
+            uniteSegments(document, 3, kTurn.size());
+        } else if (step == QLatin1String("delete")) {
+            cursor.setPosition(3);
+            cursor.setPosition(kTurn.size(), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        } else if (step == QLatin1String("turn")) {
+            // The turn ends at the caret: the mark, the empty line and the label carry no times.
+            cursor.setPosition(steps.at(++i).toInt());
+            changeSpeaker(cursor, SpeakerList(), std::nullopt, 2000);
+            QTextCursor inserted(&document);
+            inserted.setPosition(13);
+            inserted.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+            detachTimings(inserted);
+        } else if (step == QLatin1String("undo")) {
+            document.undo();
+        } else if (step == QLatin1String("redo")) {
+            document.redo();
+        }
+    }
+    QCOMPARE(describe(document), expected);
+}
+
+void TimingLayerTest::clickTimes_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("ms"); // -1: none
+    QTest::addRow("the label") << 0 << -1;
+    QTest::addRow("first word") << 3 << 1000;
+    QTest::addRow("inside a word") << 8 << 1400;
+    QTest::addRow("the space between words") << 17 << 3000;
+    QTest::addRow("the space between segments") << 13 << -1;
+    QTest::addRow("last word") << 30 << 4400;
+}
+
+void TimingLayerTest::clickTimes()
+{
+    QFETCH(int, position);
+    QFETCH(int, ms);
+    QTextDocument document;
+    fill(document, true);
+    QCOMPARE(timeAt(document, position).value_or(-1), ms);
+}
+
+void TimingLayerTest::keptAndRestored_data()
+{
+    QTest::addColumn<QString>("reopened"); // the text as it is opened again
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("the same text") << kTurn << 2 << QStringLiteral("Ja, gerne. 1000-2000 | Also ich war dort. 3000-6000");
+    QTest::addRow("changed elsewhere before them")
+        << QStringLiteral("I: Wie war es?\n\n") + kTurn << 2
+        << QStringLiteral("Ja, gerne. 1000-2000 | Also ich war dort. 3000-6000");
+    QTest::addRow("one of them changed elsewhere")
+        << QStringLiteral("B: Ja, gerne. Also wir waren dort.") << 1 << QStringLiteral("Ja, gerne. 1000-2000");
+    QTest::addRow("another text") << QStringLiteral("ganz anders") << 0 << QString();
+}
+
+void TimingLayerTest::keptAndRestored()
+{
+    QFETCH(QString, reopened);
+    QFETCH(int, found);
+    QFETCH(QString, expected);
+    QTextDocument before;
+    fill(before, true);
+    const QByteArray kept = timingsToJson(before);
+
+    QTextDocument after;
+    QTextCursor load(&after); // the load: one step of the undo history
+    load.beginEditBlock();
+    load.insertText(reopened);
+    load.endEditBlock();
+    const RestoredTimings restored = restoreTimings(after, kept);
+    QCOMPARE(restored.segments, 2);
+    QCOMPARE(restored.found, found);
+    QCOMPARE(describe(after), expected);
+    if (found > 0) {
+        QCOMPARE(timeAt(after, after.toPlainText().indexOf(QStringLiteral("gerne"))).value_or(-1), 1400);
+        after.undo(); // the load and its timings are one step
+        QVERIFY(after.toPlainText().isEmpty());
+    }
+}
+
+QTEST_MAIN(TimingLayerTest)
+#include "test_timing_layer.moc"
