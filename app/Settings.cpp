@@ -281,7 +281,7 @@ QList<RecentFile> Settings::recentFiles() const
             continue;
         files.append({path,
                       kind == QLatin1String("recording") ? RecentFile::Kind::Recording : RecentFile::Kind::Transcript,
-                      m_settings.value(QStringLiteral("partner")).toString()});
+                      m_settings->value(QStringLiteral("partner")).toString()});
     }
     m_settings->endArray();
     return files;
@@ -301,7 +301,7 @@ void Settings::setRecentFiles(const QList<RecentFile> &given)
                                                         ? QStringLiteral("recording")
                                                         : QStringLiteral("transcript"));
         if (!files[i].partner.isEmpty() && !holdsUndecodableBytes(files[i].partner))
-            m_settings.setValue(QStringLiteral("partner"), files[i].partner);
+            m_settings->setValue(QStringLiteral("partner"), files[i].partner);
     }
     m_settings->endArray();
     changed();
