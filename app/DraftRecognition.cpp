@@ -15,8 +15,14 @@
 #include "app/Settings.h"
 #include "core/Failure.h"
 #include "recognition/RecognitionClient.h"
+#include "transcript/TimingLayer.h"
 
 namespace {
+int toMs(double seconds)
+{
+    return int(qRound64(seconds * 1000));
+}
+
 
 QString clockTime(double seconds)
 {
@@ -135,12 +141,28 @@ void DraftRecognition::start(const QString &recording, const RecognitionChoices 
     m_client->start(command, requestOf(recording, choices)); // may fail at once, and end
 }
 
+// The recognised times go under the text just written, in the same undo step, as a draft's do.
+void DraftRecognition::keepTimings(const RecognisedSegment &segment, int position, int length)
+{
+    TimedSegment timed{toMs(segment.start), toMs(segment.end), segment.text, std::nullopt, {}};
+    for (const RecognisedWord &word : segment.words)
+        timed.words.append({word.text.trimmed(), toMs(word.start), toMs(word.end), word.probability});
+    QTextCursor range(m_edit->document());
+    range.setPosition(position);
+    range.setPosition(position + length, QTextCursor::KeepAnchor);
+    range.joinPreviousEditBlock();
+    attachTimings(range, timed);
+    range.endEditBlock();
+}
+
 void DraftRecognition::connectClient()
 {
     connect(m_client, &RecognitionClient::segmentRecognised, this,
             FailureDisplay::guarded([this](const RecognisedSegment &segment) {
-                if (const auto placed = m_draft->add(segment))
+                if (const auto placed = m_draft->add(segment)) {
+                    keepTimings(segment, placed->position, placed->length);
                     emit segmentWritten(segment, placed->position, placed->length);
+                }
             }));
     connect(m_client, &RecognitionClient::progressed, this,
             FailureDisplay::guarded([this](double done, double total) { showProgress(done, total); }));

@@ -56,6 +56,7 @@ private:
     void start(const QString &recording, const RecognitionChoices &choices);
     std::optional<RecognisedDraft::Placement> askPlacement();
     void connectClient();
+    void keepTimings(const RecognisedSegment &segment, int position, int length);
     void showProgress(double done, double total);
     void showDownload(const QString &model, qint64 done, qint64 total);
     void end(const QString &notice);

@@ -90,7 +90,8 @@ void RecognisedDraft::insert(const QString &text)
         m_end.removeSelectedText();
         m_replacing = false;
     }
-    m_end.insertText(text);
+    // Plain, so that the times of the text before are not carried into it (its own are put on after).
+    m_end.insertText(text, QTextCharFormat());
     m_end.endEditBlock();
     m_undoStepsAfter = m_edit->document()->availableUndoSteps();
     if (carried) {

@@ -18,6 +18,7 @@
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/FakeWorker.h"
+#include "transcript/TimingLayer.h"
 #include "support/Harness.h"
 
 using Placement = RecognisedDraft::Placement;
@@ -234,6 +235,12 @@ void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
     const auto second = written.last().first().value<RecognisedSegment>();
     QCOMPARE(second.words.size(), 3);
     QCOMPARE(h.text().mid(written.last().at(1).toInt(), written.last().at(2).toInt()), QStringLiteral("wie geht es"));
+    // The words' times went under the text, and moved with what was typed before them.
+    QList<int> wordStarts;
+    for (const TimedSpan &word : timedWords(*edit->document(), 0, edit->document()->characterCount()))
+        wordStarts.append(word.startMs);
+    QCOMPARE(wordStarts, (QList<int>{0, 1000, 5000, 6000, 7000}));
+    QCOMPARE(timeAt(*edit->document(), h.text().indexOf(QStringLiteral("geht"))), std::optional<int>(6000));
     QVERIFY(edit->hasFocus());
     QVERIFY(edit->document()->isModified());
     QVERIFY(h.notice().contains(QStringLiteral("Entwurf erkannt: 2 Abschnitte")));
