@@ -28,7 +28,7 @@ private:
 
     KeyBindings m_bindings;
     QList<UsedKey> m_used;
-    std::array<QKeySequenceEdit *, 10> m_editors{};
+    std::array<QKeySequenceEdit *, 11> m_editors{};
     QLabel *m_refusal;
     bool m_showing = false;
 };

@@ -39,5 +39,5 @@ public:
     void store(Settings &settings) const;
 
 private:
-    std::array<QKeySequence, 10> m_keys;
+    std::array<QKeySequence, 11> m_keys;
 };

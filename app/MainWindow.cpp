@@ -39,6 +39,7 @@
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/UnsavedTextQuestion.h"
+#include "app/UnsureMarks.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
@@ -169,6 +170,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
     m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
     m_followHighlight = new FollowHighlight(m_transcript, m_marks);
+    m_unsureMarks = named(new UnsureMarks(m_transcript), QStringLiteral("unsureMarks"));
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };

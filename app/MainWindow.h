@@ -16,6 +16,7 @@ class FollowHighlight;
 class GoToDialog;
 class MarkIndex;
 class InfoWindow;
+class UnsureMarks;
 class InputCommands;
 class MediaEngine;
 class NoticeLine;
@@ -179,6 +180,7 @@ private:
     GoToDialog *m_goToDialog;
     MarkIndex *m_marks;
     FollowHighlight *m_followHighlight;
+    UnsureMarks *m_unsureMarks;
     bool m_following = false;
     UnsavedTextQuestion *m_unsavedTextQuestion;
     RecoveryPrompt *m_recoveryPrompt;

@@ -17,6 +17,7 @@
 #include "app/SpellMenu.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
+#include "app/UnsureMarks.h"
 #include "playback/Recording.h"
 #include "transcript/SpeakerTurns.h"
 
@@ -178,6 +179,12 @@ void MainWindow::createPlaybackMenu()
                QKeySequence(Qt::ALT | Qt::Key_Down), [this] { stepToMark(true); });
     addCommand(menu, QStringLiteral("Vorige Zeitmarke als Loop-Anfang"), "previousMarkAction",
                QKeySequence(Qt::ALT | Qt::Key_Up), [this] { stepToMark(false); });
+    // Past what was recognised well: the caret and the loop to the next word the recogniser was unsure of.
+    addCommand(menu, QStringLiteral("Nächste unsichere Stelle"), "nextUnsureAction",
+               QKeySequence(Qt::ALT | Qt::Key_U), [this] {
+                   if (const std::optional<int> ms = m_unsureMarks->moveCaretToNext())
+                       m_recording->loop().jumpTo(*ms);
+               });
     menu->addSeparator();
     addCommand(menu, QStringLiteral("Gehe zu…"), "goToAction", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goTo(); });
     addCommand(menu, QStringLiteral("Zur letzten Stelle"), "goToLastPlaceAction", QKeySequence(),

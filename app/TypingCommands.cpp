@@ -4,10 +4,10 @@
 
 namespace {
 
-const std::array<TypingCommandInfo, 10> &commands()
+const std::array<TypingCommandInfo, 11> &commands()
 {
     // In the order of the keys under the buttons, then of the Wiedergabe and Text menus.
-    static const std::array<TypingCommandInfo, 10> all{{
+    static const std::array<TypingCommandInfo, 11> all{{
         {TypingCommand::StepForward, "stepForward", QStringLiteral("Loop vorwärts"),
          QKeySequence(Qt::CTRL | Qt::Key_Space), nullptr},
         {TypingCommand::StepBack, "stepBack", QStringLiteral("Loop zurück"),
@@ -26,6 +26,8 @@ const std::array<TypingCommandInfo, 10> &commands()
          QKeySequence(Qt::ALT | Qt::Key_Up), "previousMarkAction"},
         {TypingCommand::ChangeSpeaker, "changeSpeaker", QStringLiteral("Sprecherwechsel"),
          QKeySequence(Qt::Key_F2), "changeSpeakerAction"},
+        {TypingCommand::NextUnsure, "nextUnsure", QStringLiteral("Nächste unsichere Stelle"),
+         QKeySequence(Qt::ALT | Qt::Key_U), "nextUnsureAction"},
     }};
     return all;
 }

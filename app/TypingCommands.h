@@ -18,6 +18,7 @@ enum class TypingCommand {
     NextMark,
     PreviousMark,
     ChangeSpeaker,
+    NextUnsure,
 };
 
 struct TypingCommandInfo {

@@ -1,5 +1,7 @@
 #include "transcript/TimingLayer.h"
 
+#include "transcript/UnsureWords.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,6 +94,8 @@ void attachTimings(QTextCursor &range, const TimedSegment &segment)
             continue; // a word the text does not hold as such keeps only its segment's time
         setTimes(document, from + int(found), from + int(found + said.size()), WordStart, word.startMs, WordEnd,
                  word.endMs);
+        if (isUnsure(word))
+            markUnsure(document, from + int(found), from + int(found + said.size()));
         at = found + said.size();
     }
 }
@@ -208,6 +212,13 @@ QByteArray timingsToJson(const QTextDocument &document)
                 words.append(value);
         if (!words.isEmpty())
             object.insert(QStringLiteral("words"), words);
+        // The unsure words still as recognised, two numbers each (at, length).
+        QJsonArray unsure;
+        for (const UnsureSpan &word : unsureWords(document, segment.position, segment.position + segment.length - 1))
+            for (const int value : {word.position - segment.position, word.length})
+                unsure.append(value);
+        if (!unsure.isEmpty())
+            object.insert(QStringLiteral("unsure"), unsure);
         segments.append(object);
     }
     const QJsonObject root{{QStringLiteral("text"), QString::fromLatin1(textHash(text))},
@@ -249,6 +260,12 @@ RestoredTimings restoreTimings(QTextDocument &document, const QByteArray &json)
             if (word.position >= segment.position && word.position + word.length <= segment.position + segment.length)
                 setTimes(document, word.position, word.position + word.length, WordStart, word.startMs, WordEnd,
                          word.endMs);
+        }
+        const QJsonArray unsure = object.value(QStringLiteral("unsure")).toArray();
+        for (qsizetype u = 0; u + 1 < unsure.size(); u += 2) {
+            const int at = unsure[u].toInt() + segment.position, length = unsure[u + 1].toInt();
+            if (at >= segment.position && length > 0 && at + length <= segment.position + segment.length)
+                markUnsure(document, at, at + length);
         }
         ++result.found;
     }
