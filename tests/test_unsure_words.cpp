@@ -102,6 +102,8 @@ void UnsureWordsTest::editing_data()
     // "ich" (5..8) and "dort" (13..17) unsure.
     QTest::addRow("typed inside") << 6 << 0 << QStringLiteral("x") << QStringLiteral("dort");
     QTest::addRow("typed at its end") << 8 << 0 << QStringLiteral("t") << QStringLiteral("dort");
+    QTest::addRow("typed at its start") << 13 << 0 << QStringLiteral("s") << QStringLiteral("ich");
+    QTest::addRow("the space before it taken out") << 12 << 1 << QString() << QStringLiteral("ich");
     QTest::addRow("a letter taken out") << 14 << 1 << QString() << QStringLiteral("ich");
     QTest::addRow("replaced whole") << 13 << 4 << QStringLiteral("hier") << QStringLiteral("ich");
     QTest::addRow("another word edited") << 19 << 0 << QStringLiteral("n") << QStringLiteral("ich|dort");

@@ -17,8 +17,12 @@ void collectUnsure(const QTextBlock &block, int from, int to, QList<UnsureSpan> 
     const QString text = block.text();
     QString word;
     UnsureSpan run;
+    // A letter typed just before the word is no part of the run (it takes the format before it), but
+    // changes the word all the same.
+    const auto joined = [&](qsizetype at) { return at >= 0 && at < text.size() && text[at].isLetterOrNumber(); };
     const auto finish = [&] {
-        if (run.length > 0 && text.mid(run.position - block.position(), run.length) == word
+        const qsizetype at = run.position - block.position();
+        if (run.length > 0 && text.mid(at, run.length) == word && !joined(at - 1) && !joined(at + run.length)
             && run.position + run.length >= from && run.position <= to)
             spans.append(run);
         run = {};
