@@ -8,8 +8,11 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "app/DraftRecognition.h"
+#include "app/RecognitionDialog.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsureMarks.h"
+#include "support/FakeWorker.h"
 #include "support/Harness.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/UnsureWords.h"
@@ -72,6 +75,7 @@ private slots:
     void keptWithTheTimings_data();
     void keptWithTheTimings();
     void inTheWindow();
+    void recognisedHere();
 };
 
 void UnsureWordsTest::marked_data()
@@ -221,6 +225,34 @@ void UnsureWordsTest::inTheWindow()
     next.waitForTranscript();
     QTRY_COMPARE_WITH_TIMEOUT(shownWords(next), QStringLiteral("war|Erzählen"), 30000);
     QDir(configHome).removeRecursively();
+}
+
+void UnsureWordsTest::recognisedHere()
+{
+    // The worker's words with their probabilities, as the recogniser sends them.
+    const QString line = QStringLiteral(
+        R"({"type":"segment","start":0.0,"end":2.8,"text":"Guten Tag Frau Kowalczyk","speaker":null,"words":[)"
+        R"({"w":"Guten","start":0.0,"end":0.6,"p":0.93},{"w":"Tag","start":0.7,"end":1.1,"p":0.88},)"
+        R"({"w":"Frau","start":1.2,"end":1.6,"p":0.71},{"w":"Kowalczyk","start":1.7,"end":2.8,"p":0.18}]})");
+    Harness h;
+    h.window->draftRecognition().worker = [&] {
+        return fakeWorker(echoLine(line) + echoLine(R"({"type":"done","duration":3,"language":"de"})"));
+    };
+    RecognitionDialog::answer = [](const RecognitionChoices &choices) { return choices; };
+    h.openMedium(QStringLiteral("/aufnahmen/interview.wav"));
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
+    h.window->draftRecognition().askAndStart();
+    QTRY_VERIFY_WITH_TIMEOUT(!h.window->draftRecognition().isRunning(), 30000);
+    RecognitionDialog::answer = nullptr;
+    auto *marks = h.window->findChild<UnsureMarks *>(QStringLiteral("unsureMarks"));
+    const int at = int(h.transcript()->toPlainText().indexOf(QStringLiteral("Kowalczyk")));
+    QTRY_COMPARE_WITH_TIMEOUT(marks->shown(), (QList<UnsureSpan>{{at, 9}}), 30000);
+    h.transcript()->moveCursor(QTextCursor::Start);
+    h.action("nextUnsureAction")->trigger();
+    QCOMPARE(h.transcript()->textCursor().position(), at);
+    QCOMPARE(h.loop()->loopStart(), 1700);
+    QVERIFY(h.messages.isEmpty());
 }
 
 QTEST_MAIN(UnsureWordsTest)
