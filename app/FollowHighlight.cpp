@@ -1,5 +1,7 @@
 #include "app/FollowHighlight.h"
 
+#include "transcript/TimedSegmentIndex.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -30,7 +32,8 @@ int lineNumberOf(const QTextDocument *document, int position)
 }
 } // namespace
 
-FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks) : QObject(edit), m_edit(edit), m_marks(marks)
+FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks)
+    : QObject(edit), m_edit(edit), m_marks(marks), m_segments(new TimedSegmentIndex(edit->document(), this))
 {
     // A typed key moves the caret too, so this hears both.
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_sinceUserActivity.start(); });
@@ -45,7 +48,13 @@ FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks) : QObje
 
 void FollowHighlight::follow(int ms)
 {
-    const std::optional<TextRange> range = m_marks ? m_marks->segmentAt(ms) : std::nullopt;
+    std::optional<TextRange> range;
+    if (!m_segments->segments().isEmpty()) {
+        if (const std::optional<TimedSpan> segment = m_segments->segmentAt(ms))
+            range = TextRange{segment->position, segment->position + segment->length};
+    } else if (m_marks) {
+        range = m_marks->segmentAt(ms);
+    }
     if (range)
         show(*range);
     else

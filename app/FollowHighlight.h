@@ -8,6 +8,7 @@
 #include "transcript/MarkIndex.h"
 
 class QPlainTextEdit;
+class TimedSegmentIndex;
 
 // Shows which part of the transcript is being heard: a soft background behind it, and the view scrolled
 // to keep it in sight unless the user typed, moved the caret or scrolled a moment ago. The caret never moves and
@@ -18,7 +19,8 @@ public:
     // A child of the edit; the marks are those of the edit's document.
     FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks);
 
-    // The segment heard at ms, as the mark index finds it; nothing in a text without marks.
+    // The segment heard at ms: in a text with timings under it the timed segment, else the stretch
+    // between the marks as the mark index finds it; nothing in a text with neither.
     void follow(int ms);
     void show(TextRange range);
     void clear();
@@ -36,6 +38,7 @@ private:
 
     QPointer<QPlainTextEdit> m_edit;
     QPointer<MarkIndex> m_marks;
+    TimedSegmentIndex *m_segments;
     std::optional<TextRange> m_shown;
     bool m_shownMoved = false; // the text changed since it was shown
     bool m_scrolling = false;  // the view moves for the highlight, not for the user

@@ -3,6 +3,11 @@
 
 #include "transcript/DraftImport.h"
 #include "transcript/SubtitleExport.h"
+#include "transcript/TimingLayer.h"
+
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 // "1000-3500 B1: Ja. / I: Gut." for a cue with two speakers.
@@ -17,6 +22,25 @@ QStringList describe(const QList<SubtitleCue> &cues)
     }
     return described;
 }
+
+// A text area's document from "I: [1000-2500|Hallo.] #00:00:02-5#": each bracket a timed segment of
+// its text, the rest plain text; "\n" breaks paragraphs.
+void fillTimed(QTextDocument &document, const QString &fixture)
+{
+    static const QRegularExpression timed(QStringLiteral("\\[(\\d+)-(\\d+)\\|([^\\]]*)\\]"));
+    QTextCursor cursor(&document);
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &match : timed.globalMatch(fixture)) {
+        cursor.insertText(fixture.sliced(at, match.capturedStart() - at), QTextCharFormat());
+        const int from = cursor.position();
+        cursor.insertText(match.captured(3), QTextCharFormat());
+        cursor.setPosition(from, QTextCursor::KeepAnchor);
+        attachTimings(cursor, {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3), {}, {}});
+        cursor.movePosition(QTextCursor::End);
+        at = match.capturedEnd();
+    }
+    cursor.insertText(fixture.sliced(at), QTextCharFormat());
+}
 } // namespace
 
 class SubtitleExportTest : public QObject {
@@ -24,6 +48,10 @@ class SubtitleExportTest : public QObject {
 private slots:
     void cues_data();
     void cues();
+    void documentWithMarksOnly_data();
+    void documentWithMarksOnly();
+    void timedCues_data();
+    void timedCues();
     void writers_data();
     void writers();
     void formatByName_data();
@@ -67,6 +95,61 @@ void SubtitleExportTest::cues()
     QFETCH(int, recordingMs);
     QFETCH(QStringList, cues);
     QCOMPARE(describe(subtitleCues(transcript, recordingMs)), cues);
+}
+
+void SubtitleExportTest::documentWithMarksOnly_data()
+{
+    cues_data();
+}
+
+void SubtitleExportTest::documentWithMarksOnly()
+{
+    // Without timings under it, the text area's document gives what its text gives.
+    QFETCH(QString, transcript);
+    QFETCH(int, recordingMs);
+    QFETCH(QStringList, cues);
+    QTextDocument document;
+    document.setPlainText(transcript);
+    QCOMPARE(describe(subtitleCues(document, recordingMs)), cues);
+}
+
+void SubtitleExportTest::timedCues_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("recordingMs");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("subtitles");
+    QTest::addRow("a cue per segment of a turn, the closing mark no cue of its own")
+        << "I: [1000-2500|Guten Tag.] [2600-4000|Wie   war die Reise?] #00:00:04-0#\n"
+           "B1: [4300-5000|Lang.] #00:00:05-0#" << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:02,500\r\nI: Guten Tag.\r\n\r\n"
+           "2\r\n00:00:02,600 --> 00:00:04,000\r\nI: Wie war die Reise?\r\n\r\n"
+           "3\r\n00:00:04,300 --> 00:00:05,000\r\nB1: Lang.\r\n";
+    QTest::addRow("WebVTT, a mark typed into a segment is left out, untimed text too")
+        << "[0-1800|Ja, #00:00:01-0# gerne.] Nachgetragen. #00:00:02-0#\nFrau K.: [2000-3000|A < B.]" << 0 << "a.vtt"
+        << "WEBVTT\r\n\r\n00:00:00.000 --> 00:00:01.800\r\nJa, gerne.\r\n\r\n"
+           "00:00:02.000 --> 00:00:03.000\r\n<v Frau K.>A &lt; B.</v>\r\n";
+    QTest::addRow("a segment broken into two turns without dividing it stays one cue")
+        << "I: [1000-6000|Und dann?]\nB1: [1000-6000|Dann nicht.]" << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:06,000\r\nI: Und dann?\r\nB1: Dann nicht.\r\n";
+    QTest::addRow("the recording's end cuts the last cue, a later one is left out")
+        << "[1000-9000|Eins.] [9000-12000|Zwei.]\n[20000-21000|Nach dem Ende.]" << 10000 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:09,000\r\nEins.\r\n\r\n"
+           "2\r\n00:00:09,000 --> 00:00:10,000\r\nZwei.\r\n";
+    QTest::addRow("a segment without length lasts like the last cue, empty segments dropped")
+        << "[5000-5000|Kurz.] [6000-7000|  ]" << 0 << "a.srt"
+        << "1\r\n00:00:05,000 --> 00:00:12,000\r\nKurz.\r\n";
+}
+
+void SubtitleExportTest::timedCues()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, recordingMs);
+    QFETCH(QString, fileName);
+    QFETCH(QString, subtitles);
+    QTextDocument document;
+    fillTimed(document, fixture);
+    QCOMPARE(exportSubtitles(document, fileName, recordingMs), subtitles);
 }
 
 void SubtitleExportTest::writers_data()

@@ -2,8 +2,11 @@
 
 #include "transcript/Speakers.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TimingLayer.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 const QLatin1StringView lineBreak("\r\n");
@@ -107,6 +110,49 @@ void addParagraph(QStringView paragraph, CueBuilder &builder)
     addTextUpTo(paragraph.size());
 }
 
+// The words of a timed part of a paragraph as a subtitle shows them: no label, no marks.
+SubtitleLine segmentLine(const QTextBlock &block, const TimedSpan &span)
+{
+    const QString paragraph = block.text();
+    const std::optional<ParagraphLabel> label = leadingLabel(paragraph, timeMarksIn(paragraph));
+    qsizetype from = span.position - block.position();
+    const qsizetype to = from + span.length;
+    if (label && from < label->end)
+        from = qMin(to, qsizetype(label->end));
+    QString text = paragraph.sliced(from, to - from);
+    const QList<TimeMark> marks = timeMarksIn(text);
+    for (auto mark = marks.crbegin(); mark != marks.crend(); ++mark)
+        text.replace(mark->start, mark->length, u' ');
+    return {label ? label->speaker : QString(), text.simplified()};
+}
+
+QList<SubtitleCue> segmentCues(const QTextDocument &document, const QList<TimedSpan> &segments, int recordingMs)
+{
+    QList<SubtitleCue> cues;
+    const TimedSpan *previous = nullptr;
+    for (const TimedSpan &segment : segments) {
+        const SubtitleLine line = segmentLine(document.findBlock(segment.position), segment);
+        const bool continues = previous && previous->startMs == segment.startMs && previous->endMs == segment.endMs;
+        previous = &segment;
+        if (line.text.isEmpty() || (recordingMs > 0 && segment.startMs >= recordingMs))
+            continue;
+        if (continues && !cues.isEmpty() && cues.last().startMs == segment.startMs) {
+            QList<SubtitleLine> &lines = cues.last().lines;
+            if (lines.last().speaker == line.speaker)
+                lines.last().text += u' ' + line.text;
+            else
+                lines.append(line);
+            continue;
+        }
+        // Times out of order end their cue like the last one of a text with marks.
+        int endMs = segment.endMs > segment.startMs ? segment.endMs : segment.startMs + lastCueMs;
+        if (recordingMs > 0)
+            endMs = qMin(endMs, recordingMs);
+        cues.append({segment.startMs, endMs, {line}});
+    }
+    return cues;
+}
+
 QString subtitleTime(int ms, QChar decimal)
 {
     return QStringLiteral("%1:%2:%3%4%5")
@@ -150,6 +196,14 @@ QList<SubtitleCue> subtitleCues(QStringView transcript, int recordingMs)
     return builder.finish();
 }
 
+QList<SubtitleCue> subtitleCues(const QTextDocument &document, int recordingMs)
+{
+    const QList<TimedSpan> segments = timedSegments(document);
+    if (segments.isEmpty())
+        return subtitleCues(document.toRawText(), recordingMs);
+    return segmentCues(document, segments, recordingMs);
+}
+
 SubtitleFormat subtitleFormatFor(const QString &fileName)
 {
     return fileName.endsWith(QLatin1StringView(".vtt"), Qt::CaseInsensitive) ? SubtitleFormat::WebVtt
@@ -178,4 +232,9 @@ QString subtitleText(const QList<SubtitleCue> &cues, SubtitleFormat format)
 QString exportSubtitles(QStringView transcript, const QString &fileName, int recordingMs)
 {
     return subtitleText(subtitleCues(transcript, recordingMs), subtitleFormatFor(fileName));
+}
+
+QString exportSubtitles(const QTextDocument &document, const QString &fileName, int recordingMs)
+{
+    return subtitleText(subtitleCues(document, recordingMs), subtitleFormatFor(fileName));
 }
