@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/FollowHighlight.h"
+#include "support/TimedFixture.h"
 #include "transcript/MarkIndex.h"
 
 namespace {
@@ -38,6 +39,7 @@ private slots:
     void leavesTheViewWhileTheUserIsBusy();
     void keepsOtherExtraSelections();
     void showsNothingWithoutMarks();
+    void followsTimingsRatherThanMarks();
 
 private:
     QPlainTextEdit *m_edit = nullptr;
@@ -139,6 +141,25 @@ void FollowHighlightTest::showsNothingWithoutMarks()
     m_highlight->follow(10000);
     QVERIFY(followSelections(*m_edit).isEmpty());
     QVERIFY(!m_highlight->shown());
+}
+
+void FollowHighlightTest::followsTimingsRatherThanMarks()
+{
+    // Closing marks as the import writes them: by the marks the whole turn would be shaded.
+    m_edit->clear();
+    appendTimed(*m_edit->document(), QStringLiteral("I: [1000-2500|Guten Tag.] [2600-4000|Wie war die Reise?] #00:00:04-0#\n"
+                                                    "B1: [4300-5000|Lang.] #00:00:05-0#"));
+    m_highlight->follow(3000);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Wie war die Reise?"));
+
+    // Typed text before it moves it; the follow keeps up without being told.
+    QTest::keyClicks(m_edit, QStringLiteral("Also: "));
+    m_highlight->follow(3000);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Wie war die Reise?"));
+    m_highlight->follow(4500);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Lang."));
+    m_highlight->follow(500); // before the first segment: nothing, not the marks' first stretch
+    QVERIFY(followSelections(*m_edit).isEmpty());
 }
 
 QTEST_MAIN(FollowHighlightTest)

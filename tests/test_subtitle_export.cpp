@@ -1,12 +1,10 @@
-// Subtitles from a transcript with time marks: the cues, both writers, and a draft's way back out.
+// Subtitles from a transcript: the cues of time marks and of timings under the text, both writers, and a draft's way back out.
 #include <QtTest>
 
+#include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
 #include "transcript/SubtitleExport.h"
-#include "transcript/TimingLayer.h"
 
-#include <QRegularExpression>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -21,25 +19,6 @@ QStringList describe(const QList<SubtitleCue> &cues)
         described.append(QStringLiteral("%1-%2 %3").arg(cue.startMs).arg(cue.endMs).arg(lines.join(QStringLiteral(" / "))));
     }
     return described;
-}
-
-// A text area's document from "I: [1000-2500|Hallo.] #00:00:02-5#": each bracket a timed segment of
-// its text, the rest plain text; "\n" breaks paragraphs.
-void fillTimed(QTextDocument &document, const QString &fixture)
-{
-    static const QRegularExpression timed(QStringLiteral("\\[(\\d+)-(\\d+)\\|([^\\]]*)\\]"));
-    QTextCursor cursor(&document);
-    qsizetype at = 0;
-    for (const QRegularExpressionMatch &match : timed.globalMatch(fixture)) {
-        cursor.insertText(fixture.sliced(at, match.capturedStart() - at), QTextCharFormat());
-        const int from = cursor.position();
-        cursor.insertText(match.captured(3), QTextCharFormat());
-        cursor.setPosition(from, QTextCursor::KeepAnchor);
-        attachTimings(cursor, {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3), {}, {}});
-        cursor.movePosition(QTextCursor::End);
-        at = match.capturedEnd();
-    }
-    cursor.insertText(fixture.sliced(at), QTextCharFormat());
 }
 } // namespace
 
@@ -148,7 +127,7 @@ void SubtitleExportTest::timedCues()
     QFETCH(QString, fileName);
     QFETCH(QString, subtitles);
     QTextDocument document;
-    fillTimed(document, fixture);
+    appendTimed(document, fixture);
     QCOMPARE(exportSubtitles(document, fileName, recordingMs), subtitles);
 }
 
