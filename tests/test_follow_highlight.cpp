@@ -6,6 +6,7 @@
 
 #include "app/FollowHighlight.h"
 #include "support/TimedFixture.h"
+#include "transcript/TimingLayer.h"
 #include "transcript/MarkIndex.h"
 
 namespace {
@@ -40,6 +41,8 @@ private slots:
     void keepsOtherExtraSelections();
     void showsNothingWithoutMarks();
     void followsTimingsRatherThanMarks();
+    void shadesTheWordBeingSaid_data();
+    void shadesTheWordBeingSaid();
 
 private:
     QPlainTextEdit *m_edit = nullptr;
@@ -160,6 +163,34 @@ void FollowHighlightTest::followsTimingsRatherThanMarks()
     QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Lang."));
     m_highlight->follow(500); // before the first segment: nothing, not the marks' first stretch
     QVERIFY(followSelections(*m_edit).isEmpty());
+}
+
+void FollowHighlightTest::shadesTheWordBeingSaid_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("word"); // empty: none, the segment alone
+    QTest::addRow("a word's start") << 1000 << "Guten";
+    QTest::addRow("between two words") << 1650 << "";
+    QTest::addRow("the last word") << 2400 << "Tag.";
+    QTest::addRow("the pause after the segment") << 2550 << "";
+}
+
+void FollowHighlightTest::shadesTheWordBeingSaid()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, word);
+    m_edit->setPlainText(QStringLiteral("I: Guten Tag. #00:00:02-5#"));
+    QTextCursor segment(m_edit->document());
+    segment.setPosition(3);
+    segment.setPosition(13, QTextCursor::KeepAnchor);
+    attachTimings(segment, {1000, 2500, QStringLiteral("Guten Tag."), {}, {{"Guten", 1000, 1600, {}}, {"Tag.", 1700, 2500, {}}}});
+    m_highlight->follow(ms);
+    const QList<QTextEdit::ExtraSelection> shown = followSelections(*m_edit);
+    QCOMPARE(shown.value(0).cursor.selectedText(), QStringLiteral("Guten Tag."));
+    QCOMPARE(shown.size(), word.isEmpty() ? 1 : 2);
+    QCOMPARE(shown.value(1).cursor.selectedText(), word);
+    if (!word.isEmpty()) // more strongly than its segment
+        QVERIFY(shown[1].format.background().color() != shown[0].format.background().color());
 }
 
 QTEST_MAIN(FollowHighlightTest)
