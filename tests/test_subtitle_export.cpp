@@ -5,6 +5,7 @@
 #include "transcript/DraftImport.h"
 #include "transcript/SubtitleExport.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -31,6 +32,8 @@ private slots:
     void documentWithMarksOnly();
     void timedCues_data();
     void timedCues();
+    void importedJsonDraft_data();
+    void importedJsonDraft();
     void writers_data();
     void writers();
     void formatByName_data();
@@ -129,6 +132,33 @@ void SubtitleExportTest::timedCues()
     QTextDocument document;
     appendTimed(document, fixture);
     QCOMPARE(exportSubtitles(document, fileName, recordingMs), subtitles);
+}
+
+void SubtitleExportTest::importedJsonDraft_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addRow("a paragraph per turn, closing marks") << int(DraftShape::Turns);
+    QTest::addRow("a mark before every segment") << int(DraftShape::MarkEverySegment);
+}
+
+void SubtitleExportTest::importedJsonDraft()
+{
+    // A recogniser's draft with speakers and word times, imported as the text area takes it: its cues come
+    // back with the draft's own times, whichever shape it was imported in.
+    QFETCH(int, shape);
+    const QByteArray json(R"({"segments": [
+        {"start": 0.5, "end": 2.0, "text": "Guten Tag.", "speaker": "SPEAKER_00",
+         "words": [{"word": "Guten", "start": 0.5, "end": 1.0}, {"word": "Tag.", "start": 1.1, "end": 2.0}]},
+        {"start": 2.4, "end": 4.0, "text": "Wie war die Reise?", "speaker": "SPEAKER_00"},
+        {"start": 4.6, "end": 7.25, "text": "Lang, aber schön.", "speaker": "SPEAKER_01"}]})");
+    const DraftText draft = importDraftAs(json, QStringLiteral("a.json"), DraftShape(shape));
+    QTextDocument document;
+    QTextCursor(&document).insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    attachDraftTimings(document, draft.timings);
+    QCOMPARE(exportSubtitles(document, QStringLiteral("b.srt")),
+             QStringLiteral("1\r\n00:00:00,500 --> 00:00:02,000\r\nS1: Guten Tag.\r\n\r\n"
+                            "2\r\n00:00:02,400 --> 00:00:04,000\r\nS1: Wie war die Reise?\r\n\r\n"
+                            "3\r\n00:00:04,600 --> 00:00:07,250\r\nS2: Lang, aber schön.\r\n"));
 }
 
 void SubtitleExportTest::writers_data()
