@@ -107,10 +107,13 @@ void SubtitleExportTest::timedCues_data()
         << "1\r\n00:00:01,000 --> 00:00:02,500\r\nI: Guten Tag.\r\n\r\n"
            "2\r\n00:00:02,600 --> 00:00:04,000\r\nI: Wie war die Reise?\r\n\r\n"
            "3\r\n00:00:04,300 --> 00:00:05,000\r\nB1: Lang.\r\n";
-    QTest::addRow("WebVTT, a mark typed into a segment is left out, untimed text too")
+    QTest::addRow("WebVTT, a mark typed into a segment is left out, text typed after it goes with it")
         << "[0-1800|Ja, #00:00:01-0# gerne.] Nachgetragen. #00:00:02-0#\nFrau K.: [2000-3000|A < B.]" << 0 << "a.vtt"
-        << "WEBVTT\r\n\r\n00:00:00.000 --> 00:00:01.800\r\nJa, gerne.\r\n\r\n"
+        << "WEBVTT\r\n\r\n00:00:00.000 --> 00:00:01.800\r\nJa, gerne. Nachgetragen.\r\n\r\n"
            "00:00:02.000 --> 00:00:03.000\r\n<v Frau K.>A &lt; B.</v>\r\n";
+    QTest::addRow("untimed paragraphs before the first segment and after the last")
+        << "I: Vorweg. #00:00:01-0#\nB1: [1000-2000|Ja.] #00:00:02-0#\nI: Danach." << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:02,000\r\nI: Vorweg.\r\nB1: Ja.\r\nI: Danach.\r\n";
     QTest::addRow("a segment broken into two turns without dividing it stays one cue")
         << "I: [1000-6000|Und dann?]\nB1: [1000-6000|Dann nicht.]" << 0 << "a.srt"
         << "1\r\n00:00:01,000 --> 00:00:06,000\r\nI: Und dann?\r\nB1: Dann nicht.\r\n";

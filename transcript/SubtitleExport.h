@@ -35,7 +35,8 @@ QList<SubtitleCue> subtitleCues(QStringView transcript, int recordingMs = 0);
 
 // The cues of a text with timings under it (see TimingLayer): one per timed segment, from its start to its
 // end, its text without the paragraph's label and without marks; neighbouring parts with the same times
-// (a segment broken into paragraphs) are one cue. Text outside every segment is left out. A text without
+// (a segment broken into paragraphs) are one cue. Text outside every segment, typed later, is shown with
+// the segment before it (before the first: with the first), with no time of its own. A text without
 // timings gives its marks' cues, as above. The same limits by the recording's length apply.
 QList<SubtitleCue> subtitleCues(const QTextDocument &document, int recordingMs = 0);
 
