@@ -1,5 +1,7 @@
 #include "app/FollowHighlight.h"
 
+#include "transcript/TimedSegmentIndex.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -12,11 +14,12 @@ constexpr int followProperty = QTextFormat::UserProperty + 0x466f;
 // Lines kept in view above the heard text, so that what came before is read with it.
 constexpr int contextLines = 2;
 
-QColor softBackground(const QPalette &palette)
+// The base colour moved by fifths towards the accent.
+QColor softBackground(const QPalette &palette, int fifths = 1)
 {
     const QColor base = palette.color(QPalette::Base);
     const QColor accent = palette.color(QPalette::Highlight);
-    const auto mix = [](int from, int to) { return from + (to - from) / 5; };
+    const auto mix = [fifths](int from, int to) { return from + (to - from) * fifths / 5; };
     return QColor(mix(base.red(), accent.red()), mix(base.green(), accent.green()), mix(base.blue(), accent.blue()));
 }
 
@@ -30,7 +33,8 @@ int lineNumberOf(const QTextDocument *document, int position)
 }
 } // namespace
 
-FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks) : QObject(edit), m_edit(edit), m_marks(marks)
+FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks)
+    : QObject(edit), m_edit(edit), m_marks(marks), m_segments(new TimedSegmentIndex(edit->document(), this))
 {
     // A typed key moves the caret too, so this hears both.
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_sinceUserActivity.start(); });
@@ -45,17 +49,38 @@ FollowHighlight::FollowHighlight(QPlainTextEdit *edit, MarkIndex *marks) : QObje
 
 void FollowHighlight::follow(int ms)
 {
-    const std::optional<TextRange> range = m_marks ? m_marks->segmentAt(ms) : std::nullopt;
+    std::optional<TextRange> range, word;
+    if (!m_segments->segments().isEmpty()) {
+        if (const std::optional<TimedSpan> segment = m_segments->segmentAt(ms)) {
+            range = TextRange{segment->position, segment->position + segment->length};
+            word = wordAt(*segment, ms);
+        }
+    } else if (m_marks) {
+        range = m_marks->segmentAt(ms);
+    }
     if (range)
-        show(*range);
+        show(*range, word);
     else
         clear();
 }
 
-void FollowHighlight::show(TextRange range)
+std::optional<TextRange> FollowHighlight::wordAt(const TimedSpan &segment, int ms) const
 {
-    if (m_shown != range || m_shownMoved) {
+    if (!m_edit)
+        return std::nullopt;
+    // Only the heard segment's words: a few fragments, whatever the length of the text.
+    for (const TimedSpan &word : timedWords(*m_edit->document(), segment.position, segment.position + segment.length)) {
+        if (word.startMs <= ms && ms < word.endMs)
+            return TextRange{word.position, word.position + word.length};
+    }
+    return std::nullopt;
+}
+
+void FollowHighlight::show(TextRange range, std::optional<TextRange> word)
+{
+    if (m_shown != range || m_shownWord != word || m_shownMoved) {
         m_shown = range;
+        m_shownWord = word;
         m_shownMoved = false;
         applySelection();
     }
@@ -69,6 +94,7 @@ void FollowHighlight::clear()
     if (!m_shown)
         return;
     m_shown.reset();
+    m_shownWord.reset();
     applySelection();
 }
 
@@ -85,15 +111,19 @@ void FollowHighlight::applySelection()
     selections.removeIf([](const QTextEdit::ExtraSelection &selection) {
         return selection.format.hasProperty(followProperty);
     });
-    if (m_shown) {
+    const auto shade = [&](TextRange range, int fifths) {
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(m_edit->document());
-        selection.cursor.setPosition(m_shown->from);
-        selection.cursor.setPosition(m_shown->to, QTextCursor::KeepAnchor);
-        selection.format.setBackground(softBackground(m_edit->palette()));
+        selection.cursor.setPosition(range.from);
+        selection.cursor.setPosition(range.to, QTextCursor::KeepAnchor);
+        selection.format.setBackground(softBackground(m_edit->palette(), fifths));
         selection.format.setProperty(followProperty, true);
         selections.append(selection);
-    }
+    };
+    if (m_shown)
+        shade(*m_shown, 1);
+    if (m_shown && m_shownWord)
+        shade(*m_shownWord, 2);
     m_edit->setExtraSelections(selections);
 }
 

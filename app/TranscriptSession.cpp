@@ -259,7 +259,7 @@ void TranscriptSession::exportSubtitles()
                                        : target.exists && !m_questions->mayReplace(m_window, *path, target))
         return;
     const int lengthMs = m_recording.player().isOpen() ? m_recording.player().length() : 0;
-    writeTranscript(*path, ::exportSubtitles(m_document.toRawText(), *path, lengthMs), TranscriptEncoding::Utf8);
+    writeTranscript(*path, ::exportSubtitles(m_document, *path, lengthMs), TranscriptEncoding::Utf8);
 }
 
 std::optional<QString> TranscriptSession::changeOnDiskToReport()

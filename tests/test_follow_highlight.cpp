@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "app/FollowHighlight.h"
+#include "support/TimedFixture.h"
+#include "transcript/TimingLayer.h"
 #include "transcript/MarkIndex.h"
 
 namespace {
@@ -38,6 +40,9 @@ private slots:
     void leavesTheViewWhileTheUserIsBusy();
     void keepsOtherExtraSelections();
     void showsNothingWithoutMarks();
+    void followsTimingsRatherThanMarks();
+    void shadesTheWordBeingSaid_data();
+    void shadesTheWordBeingSaid();
 
 private:
     QPlainTextEdit *m_edit = nullptr;
@@ -139,6 +144,53 @@ void FollowHighlightTest::showsNothingWithoutMarks()
     m_highlight->follow(10000);
     QVERIFY(followSelections(*m_edit).isEmpty());
     QVERIFY(!m_highlight->shown());
+}
+
+void FollowHighlightTest::followsTimingsRatherThanMarks()
+{
+    // Closing marks as the import writes them: by the marks the whole turn would be shaded.
+    m_edit->clear();
+    appendTimed(*m_edit->document(), QStringLiteral("I: [1000-2500|Guten Tag.] [2600-4000|Wie war die Reise?] #00:00:04-0#\n"
+                                                    "B1: [4300-5000|Lang.] #00:00:05-0#"));
+    m_highlight->follow(3000);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Wie war die Reise?"));
+
+    // Typed text before it moves it; the follow keeps up without being told.
+    QTest::keyClicks(m_edit, QStringLiteral("Also: "));
+    m_highlight->follow(3000);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Wie war die Reise?"));
+    m_highlight->follow(4500);
+    QCOMPARE(followSelections(*m_edit).value(0).cursor.selectedText(), QStringLiteral("Lang."));
+    m_highlight->follow(500); // before the first segment: nothing, not the marks' first stretch
+    QVERIFY(followSelections(*m_edit).isEmpty());
+}
+
+void FollowHighlightTest::shadesTheWordBeingSaid_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("word"); // empty: none, the segment alone
+    QTest::addRow("a word's start") << 1000 << "Guten";
+    QTest::addRow("between two words") << 1650 << "";
+    QTest::addRow("the last word") << 2400 << "Tag.";
+    QTest::addRow("the pause after the segment") << 2550 << "";
+}
+
+void FollowHighlightTest::shadesTheWordBeingSaid()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, word);
+    m_edit->setPlainText(QStringLiteral("I: Guten Tag. #00:00:02-5#"));
+    QTextCursor segment(m_edit->document());
+    segment.setPosition(3);
+    segment.setPosition(13, QTextCursor::KeepAnchor);
+    attachTimings(segment, {1000, 2500, QStringLiteral("Guten Tag."), {}, {{"Guten", 1000, 1600, {}}, {"Tag.", 1700, 2500, {}}}});
+    m_highlight->follow(ms);
+    const QList<QTextEdit::ExtraSelection> shown = followSelections(*m_edit);
+    QCOMPARE(shown.value(0).cursor.selectedText(), QStringLiteral("Guten Tag."));
+    QCOMPARE(shown.size(), word.isEmpty() ? 1 : 2);
+    QCOMPARE(shown.value(1).cursor.selectedText(), word);
+    if (!word.isEmpty()) // more strongly than its segment
+        QVERIFY(shown[1].format.background().color() != shown[0].format.background().color());
 }
 
 QTEST_MAIN(FollowHighlightTest)

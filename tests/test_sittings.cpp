@@ -19,6 +19,7 @@
 #include "app/Settings.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
+#include "transcript/TimingLayer.h"
 
 namespace {
 QByteArray contents(const QString &path)
@@ -52,6 +53,7 @@ private slots:
     void goToAndTheLastPlaceJumpAsTheSliderDoes();
     void resumingStepsBackWhenAsked();
     void aDraftIsCorrectedSegmentBySegment();
+    void aTurnShapedDraftIsFollowedAndExportedBySegment();
 
 private:
     QTemporaryDir m_dir;
@@ -309,6 +311,42 @@ void SittingsTest::aDraftIsCorrectedSegmentBySegment()
     QCOMPARE(h.transcript()->textCursor().position(), 0);
     h.action("followPlaybackAction")->setChecked(false);
     QVERIFY(!highlight->shown());
+    QVERIFY(h.messages.isEmpty());
+}
+
+void SittingsTest::aTurnShapedDraftIsFollowedAndExportedBySegment()
+{
+    // Imported as a transcript is written, the segments leave no marks of their own; the follow and the
+    // subtitles go by the times under the text.
+    const QString draft = m_dir.filePath(QStringLiteral("zeiten.srt"));
+    write(draft, "1\r\n00:00:01,000 --> 00:00:03,500\r\nGuten Tag.\r\n\r\n2\r\n00:00:04,000 --> 00:00:06,000\r\n"
+                 "Wie geht es Ihnen?\r\n\r\n3\r\n00:00:07,200 --> 00:00:09,000\r\nGut, danke.\r\n");
+    Harness h;
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
+    h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(timedSegments(*h.transcript()->document()).size(), 3, 30000);
+    QCOMPARE(h.transcript()->toPlainText(), QStringLiteral("Guten Tag. Wie geht es Ihnen? Gut, danke. #00:00:09-0#"));
+
+    h.action("followPlaybackAction")->setChecked(true);
+    h.engine->seek(4'500);
+    h.engine->play();
+    auto *highlight = h.transcript()->findChild<FollowHighlight *>();
+    QVERIFY(highlight && highlight->shown());
+    const QString text = h.transcript()->toPlainText();
+    QCOMPARE(text.mid(highlight->shown()->from, highlight->shown()->to - highlight->shown()->from),
+             QStringLiteral("Wie geht es Ihnen?"));
+
+    const QString subtitles = m_dir.filePath(QStringLiteral("zeiten-aus.srt"));
+    h.answer("subtitleChooser", subtitles);
+    h.action("exportSubtitlesAction")->trigger();
+    QFile file(subtitles);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("1\r\n00:00:01,000 --> 00:00:03,500\r\nGuten Tag.\r\n\r\n"
+                                        "2\r\n00:00:04,000 --> 00:00:06,000\r\nWie geht es Ihnen?\r\n\r\n"
+                                        "3\r\n00:00:07,200 --> 00:00:09,000\r\nGut, danke.\r\n"));
     QVERIFY(h.messages.isEmpty());
 }
 

@@ -1,8 +1,12 @@
-// Subtitles from a transcript with time marks: the cues, both writers, and a draft's way back out.
+// Subtitles from a transcript: the cues of time marks and of timings under the text, both writers, and a draft's way back out.
 #include <QtTest>
 
+#include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
 #include "transcript/SubtitleExport.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 // "1000-3500 B1: Ja. / I: Gut." for a cue with two speakers.
@@ -24,6 +28,12 @@ class SubtitleExportTest : public QObject {
 private slots:
     void cues_data();
     void cues();
+    void documentWithMarksOnly_data();
+    void documentWithMarksOnly();
+    void timedCues_data();
+    void timedCues();
+    void importedJsonDraft_data();
+    void importedJsonDraft();
     void writers_data();
     void writers();
     void formatByName_data();
@@ -67,6 +77,91 @@ void SubtitleExportTest::cues()
     QFETCH(int, recordingMs);
     QFETCH(QStringList, cues);
     QCOMPARE(describe(subtitleCues(transcript, recordingMs)), cues);
+}
+
+void SubtitleExportTest::documentWithMarksOnly_data()
+{
+    cues_data();
+}
+
+void SubtitleExportTest::documentWithMarksOnly()
+{
+    // Without timings under it, the text area's document gives what its text gives.
+    QFETCH(QString, transcript);
+    QFETCH(int, recordingMs);
+    QFETCH(QStringList, cues);
+    QTextDocument document;
+    document.setPlainText(transcript);
+    QCOMPARE(describe(subtitleCues(document, recordingMs)), cues);
+}
+
+void SubtitleExportTest::timedCues_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("recordingMs");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("subtitles");
+    QTest::addRow("a cue per segment of a turn, the closing mark no cue of its own")
+        << "I: [1000-2500|Guten Tag.] [2600-4000|Wie   war die Reise?] #00:00:04-0#\n"
+           "B1: [4300-5000|Lang.] #00:00:05-0#" << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:02,500\r\nI: Guten Tag.\r\n\r\n"
+           "2\r\n00:00:02,600 --> 00:00:04,000\r\nI: Wie war die Reise?\r\n\r\n"
+           "3\r\n00:00:04,300 --> 00:00:05,000\r\nB1: Lang.\r\n";
+    QTest::addRow("WebVTT, a mark typed into a segment is left out, text typed after it goes with it")
+        << "[0-1800|Ja, #00:00:01-0# gerne.] Nachgetragen. #00:00:02-0#\nFrau K.: [2000-3000|A < B.]" << 0 << "a.vtt"
+        << "WEBVTT\r\n\r\n00:00:00.000 --> 00:00:01.800\r\nJa, gerne. Nachgetragen.\r\n\r\n"
+           "00:00:02.000 --> 00:00:03.000\r\n<v Frau K.>A &lt; B.</v>\r\n";
+    QTest::addRow("untimed paragraphs before the first segment and after the last")
+        << "I: Vorweg. #00:00:01-0#\nB1: [1000-2000|Ja.] #00:00:02-0#\nI: Danach." << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:02,000\r\nI: Vorweg.\r\nB1: Ja.\r\nI: Danach.\r\n";
+    QTest::addRow("a segment broken into two turns without dividing it stays one cue")
+        << "I: [1000-6000|Und dann?]\nB1: [1000-6000|Dann nicht.]" << 0 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:06,000\r\nI: Und dann?\r\nB1: Dann nicht.\r\n";
+    QTest::addRow("the recording's end cuts the last cue, a later one is left out")
+        << "[1000-9000|Eins.] [9000-12000|Zwei.]\n[20000-21000|Nach dem Ende.]" << 10000 << "a.srt"
+        << "1\r\n00:00:01,000 --> 00:00:09,000\r\nEins.\r\n\r\n"
+           "2\r\n00:00:09,000 --> 00:00:10,000\r\nZwei.\r\n";
+    QTest::addRow("a segment without length lasts like the last cue, empty segments dropped")
+        << "[5000-5000|Kurz.] [6000-7000|  ]" << 0 << "a.srt"
+        << "1\r\n00:00:05,000 --> 00:00:12,000\r\nKurz.\r\n";
+}
+
+void SubtitleExportTest::timedCues()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, recordingMs);
+    QFETCH(QString, fileName);
+    QFETCH(QString, subtitles);
+    QTextDocument document;
+    appendTimed(document, fixture);
+    QCOMPARE(exportSubtitles(document, fileName, recordingMs), subtitles);
+}
+
+void SubtitleExportTest::importedJsonDraft_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addRow("a paragraph per turn, closing marks") << int(DraftShape::Turns);
+    QTest::addRow("a mark before every segment") << int(DraftShape::MarkEverySegment);
+}
+
+void SubtitleExportTest::importedJsonDraft()
+{
+    // A recogniser's draft with speakers and word times, imported as the text area takes it: its cues come
+    // back with the draft's own times, whichever shape it was imported in.
+    QFETCH(int, shape);
+    const QByteArray json(R"({"segments": [
+        {"start": 0.5, "end": 2.0, "text": "Guten Tag.", "speaker": "SPEAKER_00",
+         "words": [{"word": "Guten", "start": 0.5, "end": 1.0}, {"word": "Tag.", "start": 1.1, "end": 2.0}]},
+        {"start": 2.4, "end": 4.0, "text": "Wie war die Reise?", "speaker": "SPEAKER_00"},
+        {"start": 4.6, "end": 7.25, "text": "Lang, aber schön.", "speaker": "SPEAKER_01"}]})");
+    const DraftText draft = importDraftAs(json, QStringLiteral("a.json"), DraftShape(shape));
+    QTextDocument document;
+    QTextCursor(&document).insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    attachDraftTimings(document, draft.timings);
+    QCOMPARE(exportSubtitles(document, QStringLiteral("b.srt")),
+             QStringLiteral("1\r\n00:00:00,500 --> 00:00:02,000\r\nS1: Guten Tag.\r\n\r\n"
+                            "2\r\n00:00:02,400 --> 00:00:04,000\r\nS1: Wie war die Reise?\r\n\r\n"
+                            "3\r\n00:00:04,600 --> 00:00:07,250\r\nS2: Lang, aber schön.\r\n"));
 }
 
 void SubtitleExportTest::writers_data()

@@ -2,8 +2,12 @@
 
 #include "transcript/Speakers.h"
 #include "transcript/TimeMarks.h"
+#include "transcript/TimingLayer.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <utility>
 
 namespace {
 const QLatin1StringView lineBreak("\r\n");
@@ -107,6 +111,79 @@ void addParagraph(QStringView paragraph, CueBuilder &builder)
     addTextUpTo(paragraph.size());
 }
 
+// The words of a paragraph between two document positions as a subtitle shows them: no label, no marks.
+SubtitleLine lineOf(const QTextBlock &block, int fromPosition, int toPosition)
+{
+    const QString paragraph = block.text();
+    const std::optional<ParagraphLabel> label = leadingLabel(paragraph, timeMarksIn(paragraph));
+    qsizetype from = fromPosition - block.position();
+    const qsizetype to = toPosition - block.position();
+    if (label && from < label->end)
+        from = qMin(to, qsizetype(label->end));
+    QString text = paragraph.sliced(from, to - from);
+    const QList<TimeMark> marks = timeMarksIn(text);
+    for (auto mark = marks.crbegin(); mark != marks.crend(); ++mark)
+        text.replace(mark->start, mark->length, u' ');
+    return {label ? label->speaker : QString(), text.simplified()};
+}
+
+// Text typed outside every segment, paragraph by paragraph: it has no time of its own.
+QList<SubtitleLine> untimedLines(const QTextDocument &document, int from, int to)
+{
+    QList<SubtitleLine> lines;
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const int start = qMax(from, block.position()), end = qMin(to, block.position() + block.length() - 1);
+        if (start >= end)
+            continue;
+        if (const SubtitleLine line = lineOf(block, start, end); !line.text.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+void addLine(QList<SubtitleLine> &lines, const SubtitleLine &line)
+{
+    if (!lines.isEmpty() && lines.last().speaker == line.speaker)
+        lines.last().text += u' ' + line.text;
+    else
+        lines.append(line);
+}
+
+// A cue per segment; text outside the segments is shown with the segment before it (before the first:
+// with the first), so that nothing typed is lost and no time is made up.
+QList<SubtitleCue> segmentCues(const QTextDocument &document, const QList<TimedSpan> &segments, int recordingMs)
+{
+    QList<SubtitleCue> cues;
+    QList<SubtitleLine> pending; // before the first cue
+    int placed = 0;              // the document's text up to here is in a cue
+    const auto addUntimed = [&](int to) {
+        for (const SubtitleLine &line : untimedLines(document, placed, to))
+            addLine(cues.isEmpty() ? pending : cues.last().lines, line);
+    };
+    const TimedSpan *previous = nullptr;
+    for (const TimedSpan &segment : segments) {
+        addUntimed(segment.position);
+        placed = segment.position + segment.length;
+        const SubtitleLine line = lineOf(document.findBlock(segment.position), segment.position, placed);
+        const bool continues = previous && previous->startMs == segment.startMs && previous->endMs == segment.endMs;
+        previous = &segment;
+        if (line.text.isEmpty() || (recordingMs > 0 && segment.startMs >= recordingMs))
+            continue;
+        if (continues && !cues.isEmpty() && cues.last().startMs == segment.startMs) {
+            addLine(cues.last().lines, line); // a segment broken into paragraphs
+            continue;
+        }
+        // Times out of order end their cue like the last one of a text with marks.
+        int endMs = segment.endMs > segment.startMs ? segment.endMs : segment.startMs + lastCueMs;
+        if (recordingMs > 0)
+            endMs = qMin(endMs, recordingMs);
+        cues.append({segment.startMs, endMs, std::exchange(pending, {})});
+        addLine(cues.last().lines, line);
+    }
+    addUntimed(document.characterCount() - 1);
+    return cues;
+}
+
 QString subtitleTime(int ms, QChar decimal)
 {
     return QStringLiteral("%1:%2:%3%4%5")
@@ -150,6 +227,14 @@ QList<SubtitleCue> subtitleCues(QStringView transcript, int recordingMs)
     return builder.finish();
 }
 
+QList<SubtitleCue> subtitleCues(const QTextDocument &document, int recordingMs)
+{
+    const QList<TimedSpan> segments = timedSegments(document);
+    if (segments.isEmpty())
+        return subtitleCues(document.toRawText(), recordingMs);
+    return segmentCues(document, segments, recordingMs);
+}
+
 SubtitleFormat subtitleFormatFor(const QString &fileName)
 {
     return fileName.endsWith(QLatin1StringView(".vtt"), Qt::CaseInsensitive) ? SubtitleFormat::WebVtt
@@ -178,4 +263,9 @@ QString subtitleText(const QList<SubtitleCue> &cues, SubtitleFormat format)
 QString exportSubtitles(QStringView transcript, const QString &fileName, int recordingMs)
 {
     return subtitleText(subtitleCues(transcript, recordingMs), subtitleFormatFor(fileName));
+}
+
+QString exportSubtitles(const QTextDocument &document, const QString &fileName, int recordingMs)
+{
+    return subtitleText(subtitleCues(document, recordingMs), subtitleFormatFor(fileName));
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+class QTextDocument;
+
 // Subtitles from a transcript with time marks: the text between two marks is shown from the first
 // mark's time to the second's.
 
@@ -31,6 +33,13 @@ constexpr int lastCueMs = 7000;
 // by a space, becomes the speaker of its text.
 QList<SubtitleCue> subtitleCues(QStringView transcript, int recordingMs = 0);
 
+// The cues of a text with timings under it (see TimingLayer): one per timed segment, from its start to its
+// end, its text without the paragraph's label and without marks; neighbouring parts with the same times
+// (a segment broken into paragraphs) are one cue. Text outside every segment, typed later, is shown with
+// the segment before it (before the first: with the first), with no time of its own. A text without
+// timings gives its marks' cues, as above. The same limits by the recording's length apply.
+QList<SubtitleCue> subtitleCues(const QTextDocument &document, int recordingMs = 0);
+
 // WebVTT for a name ending in ".vtt" (in any case), SubRip otherwise.
 SubtitleFormat subtitleFormatFor(const QString &fileName);
 
@@ -40,3 +49,4 @@ QString subtitleText(const QList<SubtitleCue> &cues, SubtitleFormat format);
 
 // Both steps, for the file the user chose; saved with writeTranscript(path, text, TranscriptEncoding::Utf8).
 QString exportSubtitles(QStringView transcript, const QString &fileName, int recordingMs = 0);
+QString exportSubtitles(const QTextDocument &document, const QString &fileName, int recordingMs = 0);

@@ -114,6 +114,13 @@ QList<TimedSpan> timedSegments(const QTextDocument &document)
     return spans;
 }
 
+QList<TimedSpan> timedSegmentsOf(const QTextBlock &block)
+{
+    QList<TimedSpan> spans;
+    collectSpans(block, SegmentStart, SegmentEnd, 0, std::numeric_limits<int>::max(), spans);
+    return spans;
+}
+
 QList<TimedSpan> timedWords(const QTextDocument &document, int from, int to)
 {
     QList<TimedSpan> spans;

@@ -7,6 +7,7 @@
 
 #include "transcript/TimedSegments.h"
 
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 
@@ -31,6 +32,8 @@ void detachTimings(QTextCursor &range);
 
 // The segments in document order.
 QList<TimedSpan> timedSegments(const QTextDocument &document);
+// The segments of one paragraph, in order.
+QList<TimedSpan> timedSegmentsOf(const QTextBlock &block);
 // The timed words between two positions, in order.
 QList<TimedSpan> timedWords(const QTextDocument &document, int from, int to);
 // The segment that holds the position, the character after it.
