@@ -8,6 +8,7 @@
 #include "app/SettingsFile.h"
 #include "core/BaseFolder.h"
 #include "core/LocalPath.h"
+#include "playback/RepetitionLoop.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void Settings::sync()
 int Settings::tempoPercent() const
 {
     const int percent = m_settings->value(QStringLiteral("playback/tempoPercent"), 100).toInt();
-    return percent >= 50 && percent <= 200 ? percent : 100;
+    return percent >= RepetitionLoop::slowestTempo && percent <= RepetitionLoop::fastestTempo ? percent : 100;
 }
 
 void Settings::setTempoPercent(int percent)

@@ -36,6 +36,7 @@ public:
 
     QString path() const { return m_path; }
 
+    // 100 where the stored one lies outside the range RepetitionLoop takes.
     int tempoPercent() const;
     void setTempoPercent(int percent);
     bool isOn(Option option) const;
