@@ -14,6 +14,7 @@
 #include "app/RecognitionDialog.h"
 #include "app/Settings.h"
 #include "core/Failure.h"
+#include "core/TimeTexts.h"
 #include "recognition/RecognitionClient.h"
 #include "transcript/TimingLayer.h"
 
@@ -21,14 +22,6 @@ namespace {
 int toMs(double seconds)
 {
     return int(qRound64(seconds * 1000));
-}
-
-
-QString clockTime(double seconds)
-{
-    const int total = int(seconds);
-    return QStringLiteral("%1:%2:%3").arg(total / 3600).arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString timeLeft(double seconds)
@@ -174,7 +167,7 @@ void DraftRecognition::connectClient()
         m_notices->post(topic + QStringLiteral("Note"), message);
     }));
     connect(m_client, &RecognitionClient::finished, this, FailureDisplay::guarded([this](double duration) {
-        end(QStringLiteral("Entwurf erkannt: %1 Abschnitte, bis %2.").arg(m_client->segmentCount()).arg(clockTime(duration)));
+        end(QStringLiteral("Entwurf erkannt: %1 Abschnitte, bis %2.").arg(m_client->segmentCount()).arg(formatClockSeconds(duration)));
     }));
     connect(m_client, &RecognitionClient::failed, this,
             FailureDisplay::guarded([this](const QString &message) { end(message); }));
@@ -196,7 +189,7 @@ void DraftRecognition::showProgress(double done, double total)
     }
     const int percent = total > 0 ? int(100 * done / total) : 0;
     m_notices->post(topic, QStringLiteral("Entwurf wird erkannt: %1 von %2 (%3 %), %4.")
-                               .arg(clockTime(done), clockTime(total)).arg(percent).arg(left));
+                               .arg(formatClockSeconds(done), formatClockSeconds(total)).arg(percent).arg(left));
 }
 
 void DraftRecognition::showDownload(const QString &model, qint64 done, qint64 total)
@@ -211,7 +204,7 @@ void DraftRecognition::cancel()
     if (!isRunning())
         return;
     m_client->cancel();
-    end(QStringLiteral("Erkennung abgebrochen bei %1; das Erkannte bleibt im Text.").arg(clockTime(m_client->reached())));
+    end(QStringLiteral("Erkennung abgebrochen bei %1; das Erkannte bleibt im Text.").arg(formatClockSeconds(m_client->reached())));
 }
 
 // What arrived stays, its last turn closed with its mark.

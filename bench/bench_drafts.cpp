@@ -3,6 +3,7 @@
 // adds to a key press in the text area (QPlainTextEdit, offscreen platform). Then the timing layer: a
 // 3-hour draft with word times (about 37,000 words) in as turns, its times put under the text, a key press
 // at its end, and its timings kept and put back at the next open.
+#include "core/TimeTexts.h"
 #include "support/Measure.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
@@ -24,23 +25,13 @@ QString sentence(int i)
     return QStringLiteral("Das ist der Satz Nummer %1, so lang wie ein gesprochener Satz im Interview meistens ist.").arg(i);
 }
 
-QString clock(int ms, QChar decimal)
-{
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(decimal)
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
 QByteArray subRipDraft()
 {
     QString text;
     for (int i = 0; i < segmentCount; ++i)
         text += QStringLiteral("%1\n%2 --> %3\n[SPEAKER_0%4]: %5\n\n")
                     .arg(i + 1)
-                    .arg(clock(i * segmentMs, u','), clock((i + 1) * segmentMs, u','))
+                    .arg(formatSubtitleTime(i * segmentMs, u','), formatSubtitleTime((i + 1) * segmentMs, u','))
                     .arg(i / 3 % 2)
                     .arg(sentence(i));
     return text.toUtf8();
@@ -51,7 +42,7 @@ QByteArray webVttDraft()
     QString text = QStringLiteral("WEBVTT\n\n");
     for (int i = 0; i < segmentCount; ++i)
         text += QStringLiteral("%1 --> %2\n<v Speaker %3>%4\n\n")
-                    .arg(clock(i * segmentMs, u'.'), clock((i + 1) * segmentMs, u'.'))
+                    .arg(formatSubtitleTime(i * segmentMs, u'.'), formatSubtitleTime((i + 1) * segmentMs, u'.'))
                     .arg(i / 3 % 2)
                     .arg(sentence(i));
     return text.toUtf8();

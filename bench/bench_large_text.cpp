@@ -15,6 +15,7 @@
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "core/LargeBlocks.h"
+#include "core/TimeTexts.h"
 #include "playback/MpvEngine.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
@@ -157,10 +158,7 @@ void startupRows(const QString &dataHome)
 // A draft of speech recognition near the largest that is read: 450,000 cues, half a second apart.
 QByteArray largeDraft()
 {
-    const auto time = [](int ms) {
-        return QString::asprintf("%02d:%02d:%02d,%03d", ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000)
-            .toLatin1();
-    };
+    const auto time = [](int ms) { return formatSubtitleTime(ms, u',').toLatin1(); };
     QByteArray bytes;
     for (int i = 0; i < 450'000; ++i) {
         bytes += QByteArray::number(i + 1) + "\r\n" + time(i * 500) + " --> " + time(i * 500 + 400)
@@ -275,9 +273,7 @@ QString threeHourTranscript()
 {
     QString text;
     for (int turn = 0; turn < 2500; ++turn) {
-        text += QStringLiteral("#%1:%2:%3-0# %4: ").arg(turn * 4 / 3600, 2, 10, QLatin1Char('0'))
-                    .arg(turn * 4 / 60 % 60, 2, 10, QLatin1Char('0')).arg(turn * 4 % 60, 2, 10, QLatin1Char('0'))
-                    .arg(turn % 2 ? QLatin1Char('B') : QLatin1Char('I'));
+        text += formatTimeMark(turn * 4000) + QStringLiteral(" %1: ").arg(turn % 2 ? QLatin1Char('B') : QLatin1Char('I'));
         for (int word = 0; word < 11; ++word)
             text += QStringLiteral("Gesprächswort ");
         text += QStringLiteral("\r\n");

@@ -18,6 +18,7 @@
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
 #include "app/VideoWindow.h"
+#include "core/TimeTexts.h"
 #include "playback/LoudnessProfile.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
@@ -669,13 +670,7 @@ QByteArray subRipDraft(int cues, int seconds)
 {
     const QStringList words = {"Interview", "und", "dann", "haben", "wir", "über", "die", "Größe", "der",
                                "Stadt", "gesprochen", "also", "ich", "würde", "sagen", "dass", "es", "ruhig"};
-    const auto stamp = [](qint64 ms) {
-        return QStringLiteral("%1:%2:%3,%4")
-            .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-            .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-            .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-            .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-    };
+    const auto stamp = [](qint64 ms) { return formatSubtitleTime(int(ms), u','); };
     QString text;
     int word = 0;
     for (int cue = 0; cue < cues; ++cue) {

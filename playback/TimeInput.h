@@ -2,10 +2,7 @@
 
 #include <QString>
 
-// Times as the user reads and types them: "h:mm:ss", the hours counted from 0 ("0:01:05").
-
-// The time of a position, cut to whole seconds as a clock shows it; negative counts as 0.
-QString formatClockTime(qint64 ms);
+#include "core/TimeTexts.h" // formatClockTime(), the form parseTimeInput() reads back
 
 // The position that a typed time means: "h:mm:ss", "m:ss" or plain seconds, each with a fraction after a
 // decimal comma or point ("1:05,5", "65.5"), spaces around it allowed. Minutes and seconds after a colon

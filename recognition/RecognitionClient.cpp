@@ -6,6 +6,7 @@
 
 #include "core/Failure.h"
 #include "core/FailureReport.h"
+#include "core/TimeTexts.h"
 #include "recognition/WorkerLines.h"
 
 namespace {
@@ -13,13 +14,6 @@ namespace {
 // A line this long without its end is no line of the protocol.
 constexpr qsizetype lineLimit = qsizetype(16) * 1024 * 1024;
 constexpr qsizetype errorTailLimit = 4096;
-
-QString clockTime(double seconds)
-{
-    const int total = int(seconds);
-    return QStringLiteral("%1:%2:%3").arg(total / 3600).arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -176,5 +170,5 @@ QString RecognitionClient::whereItStopped() const
     if (m_segments == 0)
         return QStringLiteral("bis dahin war in „%1“ nichts erkannt.").arg(m_recordingName);
     return QStringLiteral("erkannt bis %1 von „%2“ (%3 Abschnitte), das bleibt im Text.")
-        .arg(clockTime(m_reached), m_recordingName).arg(m_segments);
+        .arg(formatClockSeconds(m_reached), m_recordingName).arg(m_segments);
 }

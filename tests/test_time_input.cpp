@@ -1,4 +1,4 @@
-// Times typed for "Gehe zu" and shown as h:mm:ss.
+// Times typed for "Gehe zu".
 
 #include "core/Failure.h"
 #include "playback/TimeInput.h"
@@ -13,24 +13,6 @@ constexpr qint64 twoHours = 2 * 3600 * 1000;
 class TimeInputTest : public QObject {
     Q_OBJECT
 private slots:
-    void formats_data()
-    {
-        QTest::addColumn<qint64>("ms");
-        QTest::addColumn<QString>("text");
-        QTest::addRow("start") << qint64(0) << "0:00:00";
-        QTest::addRow("cut to the second") << qint64(65999) << "0:01:05";
-        QTest::addRow("an hour") << qint64(3600000) << "1:00:00";
-        QTest::addRow("long") << qint64(((25 * 60 + 3) * 60 + 9) * 1000) << "25:03:09";
-        QTest::addRow("negative") << qint64(-500) << "0:00:00";
-    }
-
-    void formats()
-    {
-        QFETCH(qint64, ms);
-        QFETCH(QString, text);
-        QCOMPARE(formatClockTime(ms), text);
-    }
-
     void parses_data()
     {
         QTest::addColumn<QString>("text");

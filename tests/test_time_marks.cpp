@@ -1,4 +1,4 @@
-// Time marks: how a position is written into the transcript, and how marks are found in it again.
+// Time marks: how marks are found in a transcript again.
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
@@ -8,38 +8,11 @@
 class TimeMarksTest : public QObject {
     Q_OBJECT
 private slots:
-    void format_data();
-    void format();
     void markAt_data();
     void markAt();
     void markBeforeCursor_data();
     void markBeforeCursor();
 };
-
-void TimeMarksTest::format_data()
-{
-    QTest::addColumn<int>("ms");
-    QTest::addColumn<QString>("mark");
-    QTest::addRow("start") << 0 << "#00:00:00-0#";
-    QTest::addRow("rounds down below the twentieth") << 1249 << "#00:00:01-2#";
-    QTest::addRow("rounds half up") << 1250 << "#00:00:01-3#";
-    QTest::addRow("59.95 s carries into the minute") << 59950 << "#00:01:00-0#";
-    QTest::addRow("12 min 7.4 s") << 727400 << "#00:12:07-4#";
-    QTest::addRow("one hour") << 3600000 << "#01:00:00-0#";
-    QTest::addRow("ten hours") << 36000000 << "#10:00:00-0#";
-    QTest::addRow("negative counts as the start") << -900 << "#00:00:00-0#";
-}
-
-void TimeMarksTest::format()
-{
-    QFETCH(int, ms);
-    QFETCH(QString, mark);
-    QCOMPARE(formatTimeMark(ms), mark);
-    // What is written is read back as the rounded position.
-    const auto parsed = timeMarkAt(mark, 0);
-    QVERIFY(parsed.has_value());
-    QCOMPARE(parsed->ms, (qMax(ms, 0) + 50) / 100 * 100);
-}
 
 void TimeMarksTest::markAt_data()
 {

@@ -1,5 +1,6 @@
 #include "transcript/SubtitleExport.h"
 
+#include "core/TimeTexts.h"
 #include "transcript/Speakers.h"
 #include "transcript/TimeMarks.h"
 #include "transcript/TimingLayer.h"
@@ -184,16 +185,6 @@ QList<SubtitleCue> segmentCues(const QTextDocument &document, const QList<TimedS
     return cues;
 }
 
-QString subtitleTime(int ms, QChar decimal)
-{
-    return QStringLiteral("%1:%2:%3%4%5")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(decimal)
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
 // "-->" ends a cue's timing line, so no cue text may hold it.
 QString withoutArrows(QString text)
 {
@@ -252,7 +243,7 @@ QString subtitleText(const QList<SubtitleCue> &cues, SubtitleFormat format)
             text += lineBreak;
         if (subRip)
             text += QString::number(i + 1) + lineBreak;
-        text += subtitleTime(cue.startMs, decimal) + QLatin1StringView(" --> ") + subtitleTime(cue.endMs, decimal)
+        text += formatSubtitleTime(cue.startMs, decimal) + QLatin1StringView(" --> ") + formatSubtitleTime(cue.endMs, decimal)
                 + lineBreak;
         for (const SubtitleLine &line : cue.lines)
             text += cueLine(line, format) + lineBreak;

@@ -23,17 +23,6 @@ TimeMark markFrom(const QRegularExpressionMatch &match)
 }
 } // namespace
 
-QString formatTimeMark(int ms)
-{
-    const qint64 tenths = (qMax(ms, 0) + qint64(50)) / 100;
-    const qint64 seconds = tenths / 10;
-    return QStringLiteral("#%1:%2:%3-%4#")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-        .arg(tenths % 10);
-}
-
 std::optional<TimeMark> timeMarkAt(QStringView line, qsizetype at)
 {
     auto matches = markPattern().globalMatch(line);

@@ -11,8 +11,7 @@ class QTextCursor;
 // 7.4 seconds. German transcription and analysis tools read this form; it is plain ASCII, so a transcript
 // file holds it in any encoding.
 
-// The mark for a position in milliseconds, rounded to tenths of a second; negative positions count as 0.
-QString formatTimeMark(int ms);
+#include "core/TimeTexts.h" // formatTimeMark(), the mark for a position
 
 struct TimeMark {
     qsizetype start = 0;  // index of the opening "#"
