@@ -29,6 +29,14 @@ FileChooser *chooser(FileChooser::Kind kind, const QString &filter, const QStrin
     return result;
 }
 
+// "Entwürfe (*.srt, *.vtt, …)|*.srt;*.vtt;…|Alle Dateien (*.*)|*"
+QString draftFilter()
+{
+    const QStringList patterns = draftFilePatterns();
+    return QStringLiteral("Entwürfe (%1)|%2|Alle Dateien (*.*)|*")
+        .arg(patterns.join(QStringLiteral(", ")), patterns.join(u';'));
+}
+
 QString displayName(const QString &path)
 {
     return QStringLiteral("„%1“").arg(displayLocalPath(QFileInfo(path).fileName()));
@@ -43,10 +51,7 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
                             "transcriptOpenChooser", this)),
       m_saveChooser(chooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"), QStringLiteral("txt"),
                             "transcriptSaveChooser", this)),
-      m_draftChooser(chooser(FileChooser::Kind::Open,
-                             QStringLiteral("Entwürfe (*.srt, *.vtt, *.tsv, *.json, *.txt)|*.srt;*.vtt;*.tsv;*.json;*.txt|"
-                                            "Alle Dateien (*.*)|*"),
-                             QString(), "draftChooser", this)),
+      m_draftChooser(chooser(FileChooser::Kind::Open, draftFilter(), QString(), "draftChooser", this)),
       m_subtitleChooser(chooser(FileChooser::Kind::Save,
                                 QStringLiteral("SubRip-Untertitel (*.srt)|*.srt|WebVTT-Untertitel (*.vtt)|*.vtt"),
                                 QStringLiteral("srt"), "subtitleChooser", this)),

@@ -489,3 +489,42 @@ QList<DraftSegment> parseTimestampedText(const DraftSource &source)
     }
     return segments;
 }
+
+namespace {
+bool holdsAnything(const DraftSource &)
+{
+    return true;
+}
+
+bool namesStart(const DraftSource &head)
+{
+    return head.text().contains(QLatin1StringView("\"start\""));
+}
+
+bool hasBracketedTime(const DraftSource &head)
+{
+    return std::any_of(head.lines().begin(), head.lines().end(),
+                       [](QStringView line) { return startsWithBracketedTime(line.trimmed()); });
+}
+
+const DraftFormat formats[] = {
+    {QLatin1StringView("vtt"), true, 1, isWebVtt, nullptr,
+     [](const DraftSource &source) { return parseCues(source, true); }},
+    {QLatin1StringView("json"), true, 3, isJson, namesStart, parseJson},
+    {QLatin1StringView("tsv"), true, 2, isTabSeparated, nullptr, parseTabSeparated},
+    {QLatin1StringView("srt"), true, 0, isSubRip, nullptr,
+     [](const DraftSource &source) { return parseCues(source, false); }},
+    {QLatin1StringView("txt"), false, 4, holdsAnything, hasBracketedTime, parseTimestampedText},
+};
+} // namespace
+
+std::span<const DraftFormat> draftFormats()
+{
+    return formats;
+}
+
+const DraftFormat &draftFormatOf(const DraftSource &source)
+{
+    return *std::find_if(std::begin(formats), std::end(formats),
+                         [&](const DraftFormat &format) { return format.holds(source); });
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <span>
 
 #include "transcript/TimedSegments.h"
 
@@ -63,3 +64,20 @@ QList<DraftSegment> parseJson(const DraftSource &source);
 QList<DraftSegment> parseTimestampedText(const DraftSource &source);
 // Whether a line begins with a bracketed time, as timestamped text does.
 bool startsWithBracketedTime(QStringView line);
+
+// One draft format: the ending its files have, how its content is known and how it is read. Detection,
+// reading and the open dialog's filter all go by draftFormats().
+struct DraftFormat {
+    QLatin1StringView suffix; // without the dot
+    bool suffixMeansDraft;    // false for "txt", which transcripts end in too
+    int listedAt;             // its place in the open dialog's filter
+    bool (*holds)(const DraftSource &source);
+    // Whether a file's first bytes that this format holds are a draft; null where holding them is enough.
+    bool (*headIsDraft)(const DraftSource &head);
+    QList<DraftSegment> (*parse)(const DraftSource &source);
+};
+
+// In the order a content is tried: a SubRip timing line also stands in the others; the last, timestamped
+// text, holds whatever no other does.
+std::span<const DraftFormat> draftFormats();
+const DraftFormat &draftFormatOf(const DraftSource &source);

@@ -86,17 +86,7 @@ DraftSource decodeDraft(QByteArrayView bytes, const QString &fileName)
 
 QList<DraftSegment> parseDraft(const DraftSource &source)
 {
-    QList<DraftSegment> segments;
-    if (isWebVtt(source))
-        segments = parseCues(source, true);
-    else if (isJson(source))
-        segments = parseJson(source);
-    else if (isTabSeparated(source))
-        segments = parseTabSeparated(source);
-    else if (isSubRip(source))
-        segments = parseCues(source, false);
-    else
-        segments = parseTimestampedText(source);
+    QList<DraftSegment> segments = draftFormatOf(source).parse(source);
     for (DraftSegment &segment : segments) {
         segment.text = segment.text.simplified();
         segment.speaker = segment.speaker.simplified(); // JSON may put a line break into a name
@@ -306,20 +296,28 @@ bool looksLikeDraft(QByteArrayView head, const QString &fileName)
     const std::optional<TranscriptEncoding> utf16 = utf16Encoding(head, &withMark);
     if (!utf16 && head.contains('\0'))
         return false; // a recording
-    static const QStringList draftSuffixes = {QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("tsv"),
-                                              QStringLiteral("json")};
-    if (draftSuffixes.contains(QFileInfo(fileName).suffix().toLower()))
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const std::span<const DraftFormat> formats = draftFormats();
+    if (std::any_of(formats.begin(), formats.end(),
+                    [&](const DraftFormat &format) { return format.suffixMeansDraft && format.suffix == suffix; }))
         return true;
     // The head may end inside a character; the decoder just replaces it.
     const DraftSource source(utf16 ? decodeUtf16Transcript(head.sliced(withMark ? 2 : 0), *utf16)
                                    : withoutByteOrderMark(QString::fromUtf8(head)),
                              fileName);
-    if (isWebVtt(source) || isTabSeparated(source) || isSubRip(source))
-        return true;
-    if (isJson(source))
-        return source.text().contains(QLatin1StringView("\"start\""));
-    return std::any_of(source.lines().begin(), source.lines().end(),
-                       [](QStringView line) { return startsWithBracketedTime(line.trimmed()); });
+    const DraftFormat &format = draftFormatOf(source);
+    return !format.headIsDraft || format.headIsDraft(source);
+}
+
+QStringList draftFilePatterns()
+{
+    QList<DraftFormat> listed(draftFormats().begin(), draftFormats().end());
+    std::sort(listed.begin(), listed.end(),
+              [](const DraftFormat &a, const DraftFormat &b) { return a.listedAt < b.listedAt; });
+    QStringList patterns;
+    for (const DraftFormat &format : listed)
+        patterns += QStringLiteral("*.") + format.suffix;
+    return patterns;
 }
 
 bool isDraftFile(const QString &path)

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTextDocument;
 
@@ -60,4 +61,7 @@ bool looksLikeDraft(QByteArrayView head, const QString &fileName);
 // looksLikeDraft() for a file given without a dialog (command line, drop): reads its first bytes; never
 // a pipe or a device, whose reading could wait forever. False for a file that cannot be read.
 bool isDraftFile(const QString &path);
+
+// The names a draft's file has, "*.srt" and so on, for the open dialog's filter.
+QStringList draftFilePatterns();
 
