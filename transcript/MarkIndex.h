@@ -2,10 +2,9 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <optional>
 
-class QTextBlock;
+#include "transcript/ParagraphItems.h"
 
 class QTextDocument;
 
@@ -20,9 +19,7 @@ struct TextRange {
 // A mark is where text and time meet, whether it opens a paragraph (as drafts have it) or closes one
 // (as transcribers type "I: Text. #00:01:02-3#"): the text heard at a time lies between the last mark at
 // or before that time and the next mark in the document.
-//
-// An edit rescans only the paragraphs it touched and shifts the marks after them; the order by time
-// is sorted again only when next asked. A key press costs microseconds however long the text.
+// Kept through edits as ParagraphItems.
 class MarkIndex : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +33,7 @@ public:
     explicit MarkIndex(QTextDocument *document, QObject *parent = nullptr);
 
     // The marks in document order.
-    const QList<Mark> &marks();
+    const QList<Mark> &marks() { return m_index.items(); }
     // The text heard at ms, without the marks around it and the white space at its ends: from the mark
     // with the latest time at or before ms (before every mark: the document's start) up to the next mark
     // in the document (after the last: its end). Nothing in a document without marks, or when the
@@ -46,20 +43,9 @@ public:
     std::optional<int> nextMarkAfter(int ms);
     std::optional<int> previousMarkBefore(int ms);
 
-    // Whether the next question rescans the whole document (at first, and for a document without a
-    // layout, which reports no changed range).
-    bool isStale() const { return m_stale; }
+    // Whether the next question rescans the whole document.
+    bool isStale() const { return m_index.isStale(); }
 
 private:
-    void rebuild();
-    void update(int position, int removed, int added);
-    void appendMarksOf(const QTextBlock &block, QList<Mark> &marks) const;
-    void sortByTime();
-
-    QPointer<QTextDocument> m_document;
-    QList<Mark> m_marks;
-    QList<int> m_byTime; // indices into m_marks, ordered by time, document order within one time
-    bool m_stale = true;
-    bool m_byTimeStale = true;
-    bool m_changeReported = false; // contentsChange came before contentsChanged
+    ParagraphItems<Mark> m_index;
 };
