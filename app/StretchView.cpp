@@ -1,7 +1,7 @@
 #include "app/StretchView.h"
 
+#include "core/TimeTexts.h"
 #include "playback/LoudnessProfile.h"
-#include "playback/TimeInput.h"
 
 #include <QMouseEvent>
 #include <QPainter>
