@@ -153,8 +153,9 @@ void Settings::sync()
 
 int Settings::tempoPercent() const
 {
-    const int percent = m_settings->value(QStringLiteral("playback/tempoPercent"), 100).toInt();
-    return percent >= RepetitionLoop::slowestTempo && percent <= RepetitionLoop::fastestTempo ? percent : 100;
+    const int percent = m_settings->value(QStringLiteral("playback/tempoPercent"), RepetitionLoop::normalTempo).toInt();
+    return percent >= RepetitionLoop::slowestTempo && percent <= RepetitionLoop::fastestTempo ? percent
+                                                                                               : RepetitionLoop::normalTempo;
 }
 
 void Settings::setTempoPercent(int percent)

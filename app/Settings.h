@@ -36,7 +36,7 @@ public:
 
     QString path() const { return m_path; }
 
-    // 100 where the stored one lies outside the range RepetitionLoop takes.
+    // RepetitionLoop::normalTempo where the stored one lies outside the range the loop takes.
     int tempoPercent() const;
     void setTempoPercent(int percent);
     bool isOn(Option option) const;

@@ -38,6 +38,7 @@ public:
     // Read only when stepping.
     void setOverlapSeconds(int seconds);
 
+    static constexpr int normalTempo = 100; // at first start
     static constexpr int slowestTempo = 50;
     static constexpr int fastestTempo = 200;
     static constexpr int tempoStep = 10;
@@ -103,7 +104,7 @@ private:
     int m_segmentStretchMs = 0; // 0: the duration
     int m_overlapSeconds = 2;
     bool m_repeating = true;
-    int m_tempoPercent = 100;
+    int m_tempoPercent = normalTempo;
     int m_resumeBackMs = 0;
     StartAligner m_aligner;
 };
