@@ -1,6 +1,7 @@
 // Machine drafts and the marks of a long transcript: importing a 3-hour draft (2,500 segments) in each
 // format, exporting it as subtitles, finding the segment heard after an edit, and what the mark index
 // adds to a key press in the text area (QPlainTextEdit, offscreen platform).
+#include "support/Unattended.h"
 #include "support/Measure.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
@@ -102,6 +103,8 @@ void append(std::vector<double> &to, const std::vector<double> &more)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    endPastLimit("bench_drafts", 20);
+    const QuestionAnswerer answerer;
     printHeader({"Step (3-hour draft, 2,500 segments)", "ms median / p95 / max"});
     QString transcript;
     for (const auto &[name, bytes, fileName] :

@@ -22,6 +22,7 @@
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
 #include "playback/RepetitionLoop.h"
+#include "support/Unattended.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
 #include "transcript/SpellHighlighter.h"
@@ -408,7 +409,10 @@ QString openGlRenderer()
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface))
         return QStringLiteral("no OpenGL");
-    return QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    const QString renderer =
+        QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    return renderer + (QOpenGLContext::supportsThreadedOpenGL() ? QStringLiteral(" (usable from other threads)")
+                                                                : QStringLiteral(" (GUI thread only)"));
 }
 
 template <typename Row>
@@ -917,7 +921,8 @@ int runAll(const QString &folderPath)
             transcript(*form).viewport()->repaint();
             load.push_back(msSince(start));
 
-            const QString target = scratch.filePath(QStringLiteral("kopie.txt"));
+            // A new file each round: saving onto the last round's copy would ask whether to replace it.
+            const QString target = scratch.filePath(QStringLiteral("kopie-%1.txt").arg(i));
             answer(*form, "transcriptSaveChooser", target);
             start = nowNs();
             form->saveTranscript();
@@ -952,6 +957,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
+    endPastLimit("bench_window", 40);
+    const QuestionAnswerer answerer;
     std::setlocale(LC_NUMERIC, "C");
     if (qstrcmp(argv[1], "typing") == 0)
         return runTyping(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
