@@ -2,6 +2,7 @@
 #include "playback/WaveHeaderFix.h"
 
 #include <QDeadlineTimer>
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -226,9 +227,11 @@ public:
     {
         return m_engine.createVideoRenderer(getProcAddress, context);
     }
+    void declineRenderer() override { m_engine.declineVideoRenderer(); }
     bool isAttached() const override { return m_engine.m_videoRenderer != nullptr; }
     void render(int framebuffer, QSize pixels, bool draw) override { m_engine.renderVideo(framebuffer, pixels, draw); }
     void detach() override { m_engine.freeVideoRenderer(); }
+    bool hasAnswerer() const { return isSignalConnected(QMetaMethod::fromSignal(&VideoFrameSource::rendererNeeded)); }
 
 private:
     MpvEngine &m_engine;
@@ -348,6 +351,7 @@ void MpvEngine::drainEvents()
         if (event->event_id == MPV_EVENT_SHUTDOWN)
             break;
     }
+    releaseHeldHook();
     emitIfChanged();
 }
 
@@ -357,6 +361,8 @@ bool MpvEngine::waitForEvents(const std::function<bool()> &done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
+        // The rendering thread wakes this wait when it has answered a held medium.
+        releaseHeldHook();
         const qint64 remainingMs = deadline.remainingTime();
         if (remainingMs <= 0)
             return false;
@@ -448,16 +454,25 @@ void MpvEngine::emitIfChanged()
 
 void MpvEngine::handleHook(quint64 id)
 {
-    // The only hook is on_preloaded; mpv waits until it is continued, whatever happens.
-    if (m_rendersVideo && !m_videoRenderer) {
-        if (tracks().video)
-            emit m_frames->rendererNeeded();
-        // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
-        // all, since it sets up the picture before the sound. Without a picture the sound plays on.
-        if (!m_videoRenderer)
-            mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
-    }
-    mpv_hook_continue(m_mpv.get(), id);
+    // The only hook is on_preloaded; mpv waits until it is continued, whatever happens. A renderer made on
+    // the rendering thread takes a moment: meanwhile the GUI thread goes on, and mpv waits.
+    m_heldHook = id;
+    const bool asks = m_rendersVideo && !m_videoRenderer && m_frames->hasAnswerer() && tracks().video;
+    m_rendererDeclined = !asks;
+    if (asks)
+        emit m_frames->rendererNeeded();
+    releaseHeldHook();
+}
+
+void MpvEngine::releaseHeldHook()
+{
+    if (!m_heldHook || (!m_videoRenderer && !m_rendererDeclined))
+        return;
+    // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
+    // all, since it sets up the picture before the sound. Without a picture the sound plays on.
+    if (m_rendersVideo && !m_videoRenderer)
+        mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
+    mpv_hook_continue(m_mpv.get(), *std::exchange(m_heldHook, std::nullopt));
 }
 
 PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
@@ -733,20 +748,13 @@ QString MpvEngine::videoOutput() const
     return result;
 }
 
-// Runs in one of mpv's threads: no mpv call here, only one queued notice at a time.
+// Runs in one of mpv's threads: no mpv call here, only one notice until the frame is drawn. It goes to the
+// rendering thread directly, so that a busy GUI thread never holds a frame up.
 void MpvEngine::videoUpdate(void *engine)
 {
     auto *self = static_cast<MpvEngine *>(engine);
-    if (!self->m_frameQueued.exchange(true)) {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                self->m_frameQueued = false;
-                if (self->m_videoRenderer)
-                    emit self->m_frames->frameReady();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!self->m_frameQueued.exchange(true))
+        emit self->m_frames->frameReady();
 }
 
 bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context)
@@ -759,18 +767,32 @@ bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddr
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_videoRenderer, m_mpv.get(), params) < 0) {
-        m_videoRenderer = nullptr;
+    mpv_render_context *renderer = nullptr;
+    if (mpv_render_context_create(&renderer, m_mpv.get(), params) < 0) {
+        declineVideoRenderer();
         return false;
     }
-    mpv_render_context_set_update_callback(m_videoRenderer, &MpvEngine::videoUpdate, this);
+    m_frameQueued = false;
+    mpv_render_context_set_update_callback(renderer, &MpvEngine::videoUpdate, this);
+    m_videoRenderer = renderer;
+    // Wakes the GUI thread, which lets the held medium go on. mpv_wakeup takes no lock of mpv's core.
+    mpv_wakeup(m_mpv.get());
     return true;
+}
+
+void MpvEngine::declineVideoRenderer()
+{
+    m_rendererDeclined = true;
+    mpv_wakeup(m_mpv.get());
 }
 
 void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
 {
-    if (!m_videoRenderer)
+    mpv_render_context *renderer = m_videoRenderer;
+    if (!renderer)
         return;
+    // Cleared first: a frame that comes while this one is drawn is announced again.
+    m_frameQueued = false;
     mpv_opengl_fbo target{framebuffer, pixels.width(), pixels.height(), 0};
     int flipY = 1;
     int skip = draw ? 0 : 1;
@@ -783,14 +805,12 @@ void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_videoRenderer, params);
+    mpv_render_context_render(renderer, params);
 }
 
 void MpvEngine::freeVideoRenderer()
 {
-    if (!m_videoRenderer)
-        return;
     // mpv stops the video output first, so that no frame uses the context afterwards.
-    mpv_render_context_free(m_videoRenderer);
-    m_videoRenderer = nullptr;
+    if (mpv_render_context *renderer = m_videoRenderer.exchange(nullptr))
+        mpv_render_context_free(renderer);
 }

@@ -20,8 +20,9 @@ struct mpv_event_log_message;
 struct mpv_node;
 struct mpv_render_context;
 
-// The media engine on libmpv. Everything runs on the GUI thread: mpv's wakeup callback only queues a call
-// that drains mpv's events, and open and seek wait on mpv's event queue directly, never in a nested loop.
+// The media engine on libmpv. Everything but the drawing of the pictures runs on the GUI thread: mpv's wakeup
+// callback only queues a call that drains mpv's events, and open and seek wait on mpv's event queue directly,
+// never in a nested loop. The pictures are drawn on the video window's rendering thread (VideoFrameSource).
 // Needs std::setlocale(LC_NUMERIC, "C") after the QApplication is constructed, or libmpv refuses to start.
 class MpvEngine : public MediaEngine {
     Q_OBJECT
@@ -94,6 +95,7 @@ private:
     };
     Tracks tracks() const;
     void handleHook(quint64 id);
+    void releaseHeldHook();
     void stopLoading();
     bool unload();
 
@@ -102,6 +104,7 @@ private:
     bool createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context);
     void renderVideo(int framebuffer, QSize pixels, bool draw);
     void freeVideoRenderer();
+    void declineVideoRenderer();
 
     // The sound output, kept or brought back (MpvEngineSoundOutput.cpp).
     void watchSoundOutput();
@@ -117,7 +120,11 @@ private:
     std::atomic_bool m_frameQueued{false};
     bool m_stateChanged = false;
     bool m_videoSizeChanged = false;
-    mpv_render_context *m_videoRenderer = nullptr;
+    // Made, used and freed on the rendering thread; read on the GUI thread.
+    std::atomic<mpv_render_context *> m_videoRenderer{nullptr};
+    std::atomic_bool m_rendererDeclined{false};
+    // The on_preloaded hook of a medium with pictures, held until a renderer is attached or declined.
+    std::optional<quint64> m_heldHook;
     bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours
 
     bool m_open = false;

@@ -1,0 +1,85 @@
+#include "app/VideoPainter.h"
+
+#include "playback/VideoFrameSource.h"
+
+#include <QMetaObject>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QWindow>
+
+namespace {
+
+void *procAddress(void *context, const char *name)
+{
+    return reinterpret_cast<void *>(static_cast<QOpenGLContext *>(context)->getProcAddress(name));
+}
+
+} // namespace
+
+VideoPainter::VideoPainter(VideoFrameSource *frames, QWindow *window, QOffscreenSurface *offscreen)
+    : m_frames(frames), m_window(window), m_offscreen(offscreen)
+{
+}
+
+VideoPainter::~VideoPainter() = default;
+
+void VideoPainter::setShown(bool shown, QSize pixels)
+{
+    m_width = pixels.width();
+    m_height = pixels.height();
+    m_shown = shown && !pixels.isEmpty();
+    QMetaObject::invokeMethod(this, &VideoPainter::drawFrame, Qt::QueuedConnection);
+}
+
+void VideoPainter::attach()
+{
+    m_context = std::make_unique<QOpenGLContext>();
+    m_context->setFormat(m_window->requestedFormat());
+    const bool attached = m_frames && m_context->create() && makeCurrent(false)
+                          && m_frames->attach(&procAddress, m_context.get());
+    if (!attached) {
+        if (m_frames)
+            m_frames->declineRenderer();
+        m_context.reset();
+        emit failed();
+        return;
+    }
+    m_context->doneCurrent();
+    // Frames are announced on the engine's threads; the queued call brings them to this one.
+    connect(m_frames, &VideoFrameSource::frameReady, this, &VideoPainter::drawFrame, Qt::QueuedConnection);
+}
+
+bool VideoPainter::makeCurrent(bool onWindow)
+{
+    return onWindow ? m_context->makeCurrent(m_window) : m_context->makeCurrent(m_offscreen);
+}
+
+void VideoPainter::drawFrame()
+{
+    if (!m_context || !m_frames || !m_frames->isAttached())
+        return;
+    const bool shown = m_shown;
+    if (!makeCurrent(shown))
+        return;
+    const QSize pixels(m_width, m_height);
+    m_frames->render(shown ? int(m_context->defaultFramebufferObject()) : 0, pixels, shown);
+    if (shown) {
+        m_context->swapBuffers(m_window);
+        ++m_framesDrawn;
+    }
+    m_context->doneCurrent();
+}
+
+void VideoPainter::finish()
+{
+    if (!m_context)
+        return;
+    if (m_frames) {
+        disconnect(m_frames, nullptr, this, nullptr);
+        if (makeCurrent(false)) {
+            m_frames->detach();
+            m_context->doneCurrent();
+        }
+    }
+    m_context.reset();
+}
