@@ -275,6 +275,8 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
     mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
     watchSoundOutput();
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
+    m_loadCheck.setInterval(100);
+    connect(&m_loadCheck, &QTimer::timeout, this, &MpvEngine::checkLoading);
 }
 
 MpvEngine::~MpvEngine()
@@ -353,6 +355,7 @@ void MpvEngine::drainEvents()
     }
     releaseHeldHook();
     emitIfChanged();
+    checkLoading();
 }
 
 // Waits on mpv's queue itself, so that open and seek see every event in order and nothing else runs
@@ -515,7 +518,9 @@ void MpvEngine::stopLoading()
     emit m_frames->mediumChanged();
 }
 
-void MpvEngine::open(const QString &path)
+// Checks the file, unloads the old medium and asks mpv to load this one; the events tell the rest.
+// Throws PlaybackError for a file refused before mpv sees it.
+void MpvEngine::startLoading(const QString &path)
 {
     // The path's own bytes, not Qt's decoding of them: a name that is not UTF-8 must still be found.
     const LocalFileInfo info(path);
@@ -541,48 +546,106 @@ void MpvEngine::open(const QString &path)
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();
     m_load->entryId = nodeInt(result, "playlist_entry_id");
+    m_load->fileName = fileName;
+    m_load->deadline = QDeadlineTimer(openTimeoutMs);
     mpv_free_node_contents(&result);
+}
 
-    const auto refuse = [&](const PlaybackError &error) {
-        stopLoading();
-        throw error;
+// What the events so far tell of the file being loaded: nothing yet, or whether it stands ready at 0.
+std::optional<MpvEngine::LoadVerdict> MpvEngine::loadVerdict()
+{
+    LoadProgress &load = *m_load;
+    const auto refused = [&](const PlaybackError &error) { return LoadVerdict{error}; };
+    const auto waitOrGiveUp = [&]() -> std::optional<LoadVerdict> {
+        if (!load.deadline.hasExpired())
+            return std::nullopt;
+        return refused(PlaybackError(cannotOpen(
+            load.fileName, QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden")
+                               .arg(openTimeoutMs / 1000))));
     };
-    const QDeadlineTimer deadline(openTimeoutMs);
-    const auto remainingMs = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    const QString tooSlow =
-        QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000);
-
-    if (!waitForEvents([this] { return m_load->fileLoaded || m_load->endError; }, remainingMs()))
-        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
-    if (m_load->endError)
-        refuse(refusal(fileName, *m_load->endError));
-    const Tracks found = tracks();
-    if (!found.audioOrVideo)
-        refuse(PlaybackError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
-    if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
-        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
-    if (m_load->endError)
-        refuse(refusal(fileName, *m_load->endError));
+    if (load.endError && !load.endReasonDeadline)
+        return refused(refusal(load.fileName, *load.endError));
+    if (!load.fileLoaded)
+        return waitOrGiveUp();
+    if (!load.tracks) {
+        load.tracks = tracks();
+        if (!load.tracks->audioOrVideo)
+            return refused(PlaybackError(cannotOpen(load.fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
+    }
+    if (!load.restarted)
+        return waitOrGiveUp();
     // Right after loading mpv may still end the file: at once when the sound output cannot be started for
     // it, or on Play when it holds no sound at all. Either way it stands at its end already or is being
     // unloaded (its end state unavailable). A very short file stands at its end too, but has a length.
-    if (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")) {
-        waitForEvents([this] { return m_load->endError.has_value(); }, endOfFileReasonTimeoutMs);
-        if (m_load->endError || number("duration") <= 0)
-            refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
+    if (!load.endReasonDeadline && (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")))
+        load.endReasonDeadline = QDeadlineTimer(endOfFileReasonTimeoutMs);
+    if (load.endReasonDeadline) {
+        if (!load.endError && !load.endReasonDeadline->hasExpired())
+            return std::nullopt;
+        if (load.endError || number("duration") <= 0)
+            return refused(refusal(load.fileName, load.endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
+    return LoadVerdict{};
+}
 
+// The medium stands ready at 0, or is unloaded again with the reason.
+void MpvEngine::finishLoading(const LoadVerdict &verdict)
+{
+    m_loadCheck.stop();
+    if (verdict.refusal) {
+        stopLoading();
+        return;
+    }
     reconnectLostSound(Retry::Now);
     m_entryId = m_load->entryId;
-    m_load.reset();
     m_open = true;
     m_pausedByUser = false;
     m_heldPosition = 0;
-    m_fileName = fileName;
-    m_hasVideo = found.video;
+    m_fileName = m_load->fileName;
+    m_hasVideo = m_load->tracks->video;
+    m_load.reset();
     m_stateChanged = true;
     emitIfChanged();
     emit m_frames->mediumChanged();
+}
+
+void MpvEngine::open(const QString &path)
+{
+    startLoading(path);
+    std::optional<LoadVerdict> verdict;
+    const auto decided = [&] { return (verdict = loadVerdict()).has_value(); };
+    // The end reason's own second may reach past the load's deadline.
+    if (!waitForEvents(decided, openTimeoutMs + endOfFileReasonTimeoutMs) && !verdict)
+        verdict = LoadVerdict{PlaybackError(cannotOpen(m_load->fileName, QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000)))};
+    finishLoading(*verdict);
+    if (verdict->refusal)
+        throw *verdict->refusal;
+}
+
+void MpvEngine::startOpening(const QString &path)
+{
+    startLoading(path);
+    m_load->reported = true;
+    // The events drive the load; this timer only notices the deadlines when mpv falls silent.
+    m_loadCheck.start();
+    checkLoading();
+}
+
+bool MpvEngine::isOpening() const
+{
+    return m_load && m_load->reported;
+}
+
+// After every drain of events, and now and then, while a load runs in the background.
+void MpvEngine::checkLoading()
+{
+    if (!m_load || !m_load->reported)
+        return;
+    const std::optional<LoadVerdict> verdict = loadVerdict();
+    if (!verdict)
+        return;
+    finishLoading(*verdict);
+    emit openFinished(verdict->refusal ? verdict->refusal->message() : QString());
 }
 
 void MpvEngine::close()
@@ -593,8 +656,11 @@ void MpvEngine::close()
 
 bool MpvEngine::unload()
 {
-    // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open.
+    // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open; a load in the
+    // background ends unreported.
     command({"stop"});
+    m_load.reset();
+    m_loadCheck.stop();
     const bool wasOpen = m_open;
     if (m_open)
         m_stateChanged = true;

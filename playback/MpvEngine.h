@@ -4,10 +4,12 @@
 #include "playback/PlaybackError.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QSize>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -35,6 +37,8 @@ public:
     ~MpvEngine() override;
 
     void open(const QString &path) override;
+    void startOpening(const QString &path) override;
+    bool isOpening() const override;
     void close() override;
     bool isOpen() const override;
 
@@ -60,15 +64,29 @@ public:
 
 private:
     class Frames;
+    struct Tracks {
+        bool audioOrVideo = false;
+        bool video = false;
+        QSize videoSize;
+    };
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
     };
-    // What the events have shown so far of the loadfile that open() waits for.
+    // What the events have shown so far of the loadfile that open() waits for, or startOpening() follows.
     struct LoadProgress {
         qint64 entryId = 0;
+        QString fileName;
+        QDeadlineTimer deadline;
+        bool reported = false; // in the background: openFinished() tells the end
         bool fileLoaded = false;
+        std::optional<Tracks> tracks;
         bool restarted = false;
         std::optional<int> endError;
+        // Set when the file stands at its end right after loading: how long to wait for mpv's reason.
+        std::optional<QDeadlineTimer> endReasonDeadline;
+    };
+    struct LoadVerdict {
+        std::optional<PlaybackError> refusal; // none: the medium stands ready at 0
     };
     // What the events have shown so far of the seek that seek() waits for.
     struct SeekProgress {
@@ -88,15 +106,14 @@ private:
     void setPause(bool paused);
     bool flag(const char *property) const;
     double number(const char *property) const;
-    struct Tracks {
-        bool audioOrVideo = false;
-        bool video = false;
-        QSize videoSize;
-    };
     Tracks tracks() const;
     void handleHook(quint64 id);
     void releaseHeldHook();
     void stopLoading();
+    void startLoading(const QString &path);
+    std::optional<LoadVerdict> loadVerdict();
+    void finishLoading(const LoadVerdict &verdict);
+    void checkLoading();
     bool unload();
 
     bool hasVideo() const;
@@ -145,5 +162,6 @@ private:
     QElapsedTimer m_sinceSoundRetry;
 
     std::optional<LoadProgress> m_load;
+    QTimer m_loadCheck;
     std::optional<SeekProgress> m_seek;
 };

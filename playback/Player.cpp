@@ -6,6 +6,7 @@ Player::Player(std::unique_ptr<MediaEngine> engine, QObject *parent) : QObject(p
 {
     m_engine->setParent(nullptr); // owned here, destroyed with the player
     connect(m_engine.get(), &MediaEngine::stateChanged, this, &Player::stateChanged);
+    connect(m_engine.get(), &MediaEngine::openFinished, this, &Player::openFinished);
 }
 
 Player::~Player()
@@ -22,6 +23,16 @@ void Player::requireOpen() const
 void Player::open(const QString &path)
 {
     m_engine->open(path);
+}
+
+void Player::startOpening(const QString &path)
+{
+    m_engine->startOpening(path);
+}
+
+bool Player::isOpening() const
+{
+    return m_engine->isOpening();
 }
 
 void Player::close()

@@ -1,8 +1,12 @@
 #include "playback/Recording.h"
 
+#include "core/FailureReport.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
 #include "playback/PauseFinder.h"
+#include "playback/PlaybackError.h"
+
+#include <utility>
 
 Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     : QObject(parent), m_player(std::move(engine), this), m_follower(m_player, this), m_loop(m_player, m_follower, this),
@@ -13,6 +17,7 @@ Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     m_loop.setObjectName(QStringLiteral("repetitionLoop"));
     m_profile.setObjectName(QStringLiteral("loudnessProfile"));
     connect(&m_player, &Player::stateChanged, this, &Recording::noticeLoss);
+    connect(&m_player, &Player::openFinished, this, &Recording::engineOpenFinished);
 }
 
 Recording::~Recording()
@@ -29,11 +34,45 @@ VideoFrameSource *Recording::videoFrameSource() const
 void Recording::open(const QString &path)
 {
     m_expectOpen = false;
+    m_opening = false;
     m_player.close();
     m_profile.clear();
     m_loop.resetLoopStart();
     m_path = LocalFileInfo(path).absoluteFilePath();
-    m_player.open(m_path);
+    m_opening = true;
+    m_insideOpen = true;
+    try {
+        m_player.startOpening(m_path);
+    } catch (...) {
+        m_insideOpen = false;
+        m_opening = false;
+        throw;
+    }
+    m_insideOpen = false;
+    // An engine that opens while it is asked has finished already: its refusal is thrown from here.
+    if (const std::optional<QString> refusal = std::exchange(m_finishedAtOnce, std::nullopt)) {
+        m_opening = false;
+        standReady(*refusal);
+    }
+}
+
+void Recording::engineOpenFinished(const QString &refusal)
+{
+    if (!m_opening)
+        return;
+    if (m_insideOpen) {
+        m_finishedAtOnce = refusal;
+        return;
+    }
+    m_opening = false;
+    // Reported as a refusal thrown by open() would be: in the message box.
+    FailureReport::guard([&] { standReady(refusal); });
+}
+
+void Recording::standReady(const QString &refusal)
+{
+    if (!refusal.isEmpty())
+        throw PlaybackError(refusal);
     m_profile.analyse(m_path); // on a worker; a view fills in as it goes
     emit lengthKnown(m_player.length());
     m_follower.start();
