@@ -2,6 +2,7 @@
 
 #include "playback/VideoFrameSource.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -35,18 +36,27 @@ void VideoPainter::attach()
 {
     m_context = std::make_unique<QOpenGLContext>();
     m_context->setFormat(m_window->requestedFormat());
-    const bool attached = m_frames && m_context->create() && makeCurrent(false)
-                          && m_frames->attach(&procAddress, m_context.get());
-    if (!attached) {
-        if (m_frames)
-            m_frames->declineRenderer();
+    const bool created = m_context->create();
+    // Asked here, where it costs no GUI time: the first context loads the OpenGL driver. A driver that
+    // cannot draw from another thread gets the GUI thread, where the painter goes on once that is free.
+    if (created && thread() != qApp->thread() && !QOpenGLContext::supportsThreadedOpenGL()) {
+        m_context.reset();
+        moveToThread(qApp->thread());
+        QMetaObject::invokeMethod(this, &VideoPainter::attach, Qt::QueuedConnection);
+        return;
+    }
+    // Frames are announced on the engine's threads; the queued call brings them to this one. Connected
+    // first: the engine announces the next frame only once this one is drawn.
+    connect(m_frames, &VideoFrameSource::frameReady, this, &VideoPainter::drawFrame, Qt::QueuedConnection);
+    if (!created || !makeCurrent(false) || !m_frames->attach(&procAddress, m_context.get())) {
+        disconnect(m_frames, nullptr, this, nullptr);
+        m_frames->declineRenderer();
         m_context.reset();
         emit failed();
         return;
     }
     m_context->doneCurrent();
-    // Frames are announced on the engine's threads; the queued call brings them to this one.
-    connect(m_frames, &VideoFrameSource::frameReady, this, &VideoPainter::drawFrame, Qt::QueuedConnection);
+    emit attached();
 }
 
 bool VideoPainter::makeCurrent(bool onWindow)

@@ -12,7 +12,8 @@ class QWindow;
 class VideoFrameSource;
 
 // Draws the frames into a window on the rendering thread, with an OpenGL context of its own made there.
-// The GUI thread only tells it what the window looks like (setShown) and never waits for it, except when
+// Where OpenGL cannot be used from another thread, it moves to the GUI thread and draws there. The GUI
+// thread only tells it what the window looks like (setShown) and never waits for it, except when
 // it ends (finish). While the window is hidden it takes the frames off the engine's hands without drawing,
 // on an offscreen surface.
 class VideoPainter : public QObject {
@@ -33,6 +34,7 @@ public:
     void finish();
 
 signals:
+    void attached();
     void failed();
 
 private:

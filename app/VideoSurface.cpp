@@ -3,7 +3,6 @@
 #include "app/VideoPainter.h"
 
 #include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 VideoSurface::VideoSurface(VideoFrameSource *frames) : m_frames(frames)
 {
@@ -32,10 +31,9 @@ void VideoSurface::startRendering()
     m_offscreen->create();
     m_painter = std::make_unique<VideoPainter>(m_frames, this, m_offscreen.get());
     connect(m_painter.get(), &VideoPainter::failed, this, &VideoSurface::failed, Qt::QueuedConnection);
-    if (QOpenGLContext::supportsThreadedOpenGL()) {
-        m_painter->moveToThread(&m_thread);
-        m_thread.start();
-    }
+    connect(m_painter.get(), &VideoPainter::attached, this, &VideoSurface::attached, Qt::QueuedConnection);
+    m_painter->moveToThread(&m_thread);
+    m_thread.start();
     QMetaObject::invokeMethod(m_painter.get(), &VideoPainter::attach, Qt::QueuedConnection);
     tellPainter();
 }
@@ -44,13 +42,13 @@ void VideoSurface::stopRendering()
 {
     if (!m_painter)
         return;
-    if (m_thread.isRunning()) {
+    if (m_painter->thread() == &m_thread) {
         QMetaObject::invokeMethod(m_painter.get(), &VideoPainter::finish, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
     } else {
         m_painter->finish();
     }
+    m_thread.quit();
+    m_thread.wait();
     m_painter.reset();
     m_offscreen.reset();
 }

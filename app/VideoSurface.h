@@ -26,6 +26,7 @@ public:
     int framesDrawn() const;
 
 signals:
+    void attached();
     void failed();
 
 protected:

@@ -5,7 +5,6 @@
 #include "playback/VideoFrameSource.h"
 
 #include <QLabel>
-#include <QOpenGLContext>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStackedLayout>
@@ -54,6 +53,8 @@ VideoWindow::~VideoWindow()
 {
     if (m_surface)
         m_surface->stopRendering();
+    if (!m_picture)
+        delete m_surface;
 }
 
 QString VideoWindow::noOpenGlNote()
@@ -89,19 +90,24 @@ bool VideoWindow::makeSurface()
 {
     if (m_surface)
         return true;
-    // A context that cannot be made here cannot be made on the rendering thread either.
-    QOpenGLContext probe;
-    if (!probe.create())
-        return false;
+    // Whether OpenGL works is found on the rendering thread (loading the driver takes a tenth of a second):
+    // the picture's page comes when the renderer is there, the note when it cannot be made.
     m_surface = new VideoSurface(m_frames);
     connect(m_surface, &VideoSurface::failed, this, &VideoWindow::showNote);
+    connect(m_surface, &VideoSurface::attached, this, &VideoWindow::showPicturePage);
     // The engine goes first: the renderer goes with it, detached on its own thread.
     connect(m_frames, &VideoFrameSource::ending, m_surface, &VideoSurface::stopRendering, Qt::DirectConnection);
+    return true;
+}
+
+void VideoWindow::showPicturePage()
+{
+    if (m_picture || m_openGlFailed)
+        return;
     m_picture = QWidget::createWindowContainer(m_surface, this);
     m_picture->setFocusPolicy(Qt::NoFocus);
     m_pages->addWidget(m_picture);
     m_pages->setCurrentWidget(m_picture);
-    return true;
 }
 
 void VideoWindow::showNote()

@@ -33,6 +33,7 @@ protected:
 private:
     void prepareRenderer();
     bool makeSurface();
+    void showPicturePage();
     void followMedium();
     void fitVideoAspect();
     void showBesideMainWindow();
@@ -43,7 +44,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_note = nullptr;
-    VideoSurface *m_surface = nullptr; // owned by m_picture, its container
+    VideoSurface *m_surface = nullptr; // owned by this window, then by m_picture, its container
     QWidget *m_picture = nullptr;
     bool m_placed = false;
     QSize m_pictureBox; // the box the picture fits into: where it was placed, or as the user resized it
