@@ -17,10 +17,7 @@ void *procAddress(void *context, const char *name)
 
 } // namespace
 
-VideoPainter::VideoPainter(VideoFrameSource *frames, QWindow *window, QOffscreenSurface *offscreen)
-    : m_frames(frames), m_window(window), m_offscreen(offscreen)
-{
-}
+VideoPainter::VideoPainter(VideoFrameSource *frames, QWindow *window) : m_frames(frames), m_window(window) {}
 
 VideoPainter::~VideoPainter() = default;
 
@@ -41,6 +38,7 @@ void VideoPainter::attach()
     // cannot draw from another thread gets the GUI thread, where the painter goes on once that is free.
     if (created && thread() != qApp->thread() && !QOpenGLContext::supportsThreadedOpenGL()) {
         m_context.reset();
+        m_offscreen.reset();
         moveToThread(qApp->thread());
         QMetaObject::invokeMethod(this, &VideoPainter::attach, Qt::QueuedConnection);
         return;
@@ -48,10 +46,17 @@ void VideoPainter::attach()
     // Frames are announced on the engine's threads; the queued call brings them to this one. Connected
     // first: the engine announces the next frame only once this one is drawn.
     connect(m_frames, &VideoFrameSource::frameReady, this, &VideoPainter::drawFrame, Qt::QueuedConnection);
+    if (created) {
+        // A pbuffer with GLX, which may be made on this thread.
+        m_offscreen = std::make_unique<QOffscreenSurface>(m_window->screen());
+        m_offscreen->setFormat(m_context->format());
+        m_offscreen->create();
+    }
     if (!created || !makeCurrent(false) || !m_frames->attach(&procAddress, m_context.get())) {
         disconnect(m_frames, nullptr, this, nullptr);
         m_frames->declineRenderer();
         m_context.reset();
+        m_offscreen.reset();
         emit failed();
         return;
     }
@@ -61,7 +66,7 @@ void VideoPainter::attach()
 
 bool VideoPainter::makeCurrent(bool onWindow)
 {
-    return onWindow ? m_context->makeCurrent(m_window) : m_context->makeCurrent(m_offscreen);
+    return onWindow ? m_context->makeCurrent(m_window) : m_context->makeCurrent(m_offscreen.get());
 }
 
 void VideoPainter::drawFrame()
@@ -92,4 +97,5 @@ void VideoPainter::finish()
         }
     }
     m_context.reset();
+    m_offscreen.reset();
 }

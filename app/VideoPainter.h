@@ -11,7 +11,8 @@ class QOpenGLContext;
 class QWindow;
 class VideoFrameSource;
 
-// Draws the frames into a window on the rendering thread, with an OpenGL context of its own made there.
+// Draws the frames into a window on the rendering thread, with an OpenGL context of its own made there: the
+// first context loads the OpenGL driver, which takes a tenth of a second that the GUI thread then never waits.
 // Where OpenGL cannot be used from another thread, it moves to the GUI thread and draws there. The GUI
 // thread only tells it what the window looks like (setShown) and never waits for it, except when
 // it ends (finish). While the window is hidden it takes the frames off the engine's hands without drawing,
@@ -19,8 +20,8 @@ class VideoFrameSource;
 class VideoPainter : public QObject {
     Q_OBJECT
 public:
-    // The window and the offscreen surface are made on the GUI thread and outlive the painter.
-    VideoPainter(VideoFrameSource *frames, QWindow *window, QOffscreenSurface *offscreen);
+    // The window outlives the painter.
+    VideoPainter(VideoFrameSource *frames, QWindow *window);
     ~VideoPainter() override;
 
     // From the GUI thread: whether the window shows, and its size in pixels; draws the frame again.
@@ -42,8 +43,8 @@ private:
 
     VideoFrameSource *m_frames; // outlives the painter: it goes only after finish()
     QWindow *m_window;
-    QOffscreenSurface *m_offscreen;
     std::unique_ptr<QOpenGLContext> m_context;
+    std::unique_ptr<QOffscreenSurface> m_offscreen;
     std::atomic_bool m_shown{false};
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};

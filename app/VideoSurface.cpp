@@ -2,7 +2,6 @@
 
 #include "app/VideoPainter.h"
 
-#include <QOffscreenSurface>
 
 VideoSurface::VideoSurface(VideoFrameSource *frames) : m_frames(frames)
 {
@@ -25,11 +24,7 @@ void VideoSurface::startRendering()
 {
     if (m_painter)
         return;
-    // Made here: an offscreen surface belongs to the GUI thread, though the painter may use it elsewhere.
-    m_offscreen = std::make_unique<QOffscreenSurface>(screen());
-    m_offscreen->setFormat(format());
-    m_offscreen->create();
-    m_painter = std::make_unique<VideoPainter>(m_frames, this, m_offscreen.get());
+    m_painter = std::make_unique<VideoPainter>(m_frames, this);
     connect(m_painter.get(), &VideoPainter::failed, this, &VideoSurface::failed, Qt::QueuedConnection);
     connect(m_painter.get(), &VideoPainter::attached, this, &VideoSurface::attached, Qt::QueuedConnection);
     m_painter->moveToThread(&m_thread);
@@ -50,7 +45,6 @@ void VideoSurface::stopRendering()
     m_thread.quit();
     m_thread.wait();
     m_painter.reset();
-    m_offscreen.reset();
 }
 
 int VideoSurface::framesDrawn() const

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QOffscreenSurface;
 class VideoFrameSource;
 class VideoPainter;
 
@@ -38,6 +37,5 @@ private:
 
     VideoFrameSource *m_frames;
     QThread m_thread;
-    std::unique_ptr<QOffscreenSurface> m_offscreen;
     std::unique_ptr<VideoPainter> m_painter;
 };

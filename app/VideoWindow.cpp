@@ -42,7 +42,7 @@ VideoWindow::VideoWindow(VideoFrameSource *frames, QWidget *mainWindow)
 
     if (!frames)
         return;
-    // Direct: the engine waits until the renderer exists.
+    // Direct: the engine holds the medium until it is answered.
     connect(frames, &VideoFrameSource::rendererNeeded, this, &VideoWindow::prepareRenderer, Qt::DirectConnection);
     connect(frames, &VideoFrameSource::mediumChanged, this, &VideoWindow::followMedium);
     connect(frames, &VideoFrameSource::videoSizeChanged, this, &VideoWindow::fitVideoAspect);
@@ -77,19 +77,21 @@ void VideoWindow::prepareRenderer()
 {
     if (!m_frames)
         return;
-    if (m_openGlFailed || !makeSurface()) {
+    if (m_openGlFailed) {
         showNote();
         m_frames->declineRenderer();
         return;
     }
-    m_surface->startRendering();
+    if (!m_surface) {
+        makeSurface();
+        m_surface->startRendering();
+    }
+    // The engine goes on once the renderer is there.
     showBesideMainWindow();
 }
 
-bool VideoWindow::makeSurface()
+void VideoWindow::makeSurface()
 {
-    if (m_surface)
-        return true;
     // Whether OpenGL works is found on the rendering thread (loading the driver takes a tenth of a second):
     // the picture's page comes when the renderer is there, the note when it cannot be made.
     m_surface = new VideoSurface(m_frames);
@@ -97,7 +99,6 @@ bool VideoWindow::makeSurface()
     connect(m_surface, &VideoSurface::attached, this, &VideoWindow::showPicturePage);
     // The engine goes first: the renderer goes with it, detached on its own thread.
     connect(m_frames, &VideoFrameSource::ending, m_surface, &VideoSurface::stopRendering, Qt::DirectConnection);
-    return true;
 }
 
 void VideoWindow::showPicturePage()
@@ -112,6 +113,8 @@ void VideoWindow::showPicturePage()
 
 void VideoWindow::showNote()
 {
+    if (m_frames)
+        m_frames->declineRenderer();
     m_openGlFailed = true;
     m_pages->setCurrentWidget(m_note);
 }

@@ -32,7 +32,7 @@ protected:
 
 private:
     void prepareRenderer();
-    bool makeSurface();
+    void makeSurface();
     void showPicturePage();
     void followMedium();
     void fitVideoAspect();

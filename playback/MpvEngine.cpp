@@ -460,22 +460,30 @@ void MpvEngine::handleHook(quint64 id)
     // The only hook is on_preloaded; mpv waits until it is continued, whatever happens. A renderer made on
     // the rendering thread takes a moment: meanwhile the GUI thread goes on, and mpv waits.
     m_heldHook = id;
-    const bool asks = m_rendersVideo && !m_videoRenderer && m_frames->hasAnswerer() && tracks().video;
-    m_rendererDeclined = !asks;
-    if (asks)
-        emit m_frames->rendererNeeded();
+    const bool asks = m_rendersVideo && !m_videoRenderer && !m_rendererDeclined && m_frames->hasAnswerer()
+                      && tracks().video;
+    if (!asks) {
+        m_heldHook.reset();
+        continueHook(id);
+        return;
+    }
+    emit m_frames->rendererNeeded();
     releaseHeldHook();
 }
 
 void MpvEngine::releaseHeldHook()
 {
-    if (!m_heldHook || (!m_videoRenderer && !m_rendererDeclined))
-        return;
+    if (m_heldHook && (m_videoRenderer || m_rendererDeclined))
+        continueHook(*std::exchange(m_heldHook, std::nullopt));
+}
+
+void MpvEngine::continueHook(quint64 id)
+{
     // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
     // all, since it sets up the picture before the sound. Without a picture the sound plays on.
     if (m_rendersVideo && !m_videoRenderer)
         mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
-    mpv_hook_continue(m_mpv.get(), *std::exchange(m_heldHook, std::nullopt));
+    mpv_hook_continue(m_mpv.get(), id);
 }
 
 PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
@@ -839,6 +847,7 @@ bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddr
         return false;
     }
     m_frameQueued = false;
+    m_rendererDeclined = false;
     mpv_render_context_set_update_callback(renderer, &MpvEngine::videoUpdate, this);
     m_videoRenderer = renderer;
     // Wakes the GUI thread, which lets the held medium go on. mpv_wakeup takes no lock of mpv's core.

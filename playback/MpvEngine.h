@@ -109,6 +109,7 @@ private:
     Tracks tracks() const;
     void handleHook(quint64 id);
     void releaseHeldHook();
+    void continueHook(quint64 id);
     void stopLoading();
     void startLoading(const QString &path);
     std::optional<LoadVerdict> loadVerdict();
@@ -139,7 +140,8 @@ private:
     bool m_videoSizeChanged = false;
     // Made, used and freed on the rendering thread; read on the GUI thread.
     std::atomic<mpv_render_context *> m_videoRenderer{nullptr};
-    std::atomic_bool m_rendererDeclined{false};
+    std::atomic_bool m_rendererDeclined{false}; // until a renderer is attached
+
     // The on_preloaded hook of a medium with pictures, held until a renderer is attached or declined.
     std::optional<quint64> m_heldHook;
     bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours

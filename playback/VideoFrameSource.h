@@ -26,7 +26,7 @@ public:
     // On the rendering thread. Returns false when the frames cannot be drawn with this context (such as an
     // OpenGL version too old); the medium then plays without its picture.
     virtual bool attach(GetProcAddress getProcAddress, void *context) = 0;
-    // From any thread: no renderer will come for the medium that asked for one; it plays without picture.
+    // From any thread: no renderer will come; media with pictures play without them until one is attached.
     virtual void declineRenderer() = 0;
     virtual bool isAttached() const = 0;
     // On the rendering thread. Draws the current frame into framebuffer, letterboxed; with draw false only
