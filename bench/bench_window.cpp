@@ -512,6 +512,24 @@ QString madeVideo(const QDir &folder, const QString &name, const QString &size, 
     return path;
 }
 
+// A 48-hour MP3 (a tone, 8 kHz mono, 8 kbit/s, 170 MB), made once in the recordings folder: a few minutes.
+QString twoDayMp3(const QDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("two-days.mp3"));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = folder.filePath(QStringLiteral("two-days.partial.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(BENCH_FFMPEG), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                "sine=frequency=440:sample_rate=8000", "-t", "172800", "-ac", "1",
+                                                "-c:a", "libmp3lame", "-b:a", "8k", partial});
+    if (!ffmpeg.waitForFinished(1200000) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
+        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
 // How long the event loop stands still when a recording opens ("Öffnen" until the window shows it, and
 // the 2 s after) and when it first plays (the 2 s after Play), with the video window beside the window.
 template <typename Row>
@@ -524,8 +542,7 @@ void openRows(const QDir &folder, const Row &row)
         {QStringLiteral("1 h WAV"), folder.filePath(QStringLiteral("hour.wav"))},
         {QStringLiteral("1 h VBR MP3"), folder.filePath(QStringLiteral("hour-vbr.mp3"))},
     };
-    // Made apart, as it takes minutes: ffmpeg's sine at 8 kHz, 8 kbit/s, 172800 s, named two-days.mp3.
-    if (const QString twoDays = folder.filePath(QStringLiteral("two-days.mp3")); QFile::exists(twoDays))
+    if (const QString twoDays = twoDayMp3(folder); !twoDays.isEmpty())
         files.append({QStringLiteral("48 h MP3"), twoDays});
     MpvEngine *engine = nullptr;
     auto form = makeWindow(&engine);
