@@ -14,9 +14,11 @@ Player::~Player()
     m_engine->close();
 }
 
+// While a file loads in the background there is no medium yet, but one is coming: a command meanwhile does
+// nothing, as the engine does without a medium, and tells the user nothing.
 void Player::requireOpen() const
 {
-    if (!m_engine->isOpen())
+    if (!m_engine->isOpen() && !m_engine->isOpening())
         throw PlaybackError::noDeviceOpen();
 }
 

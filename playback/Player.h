@@ -8,7 +8,7 @@
 
 // The transport state over one media engine: what the window, the repetition loop and the position
 // follower use to open, jump and play. Positions are milliseconds. The operations that need a medium
-// (length, seek, play) throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open.
+// (length, seek, play) throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open (nor loading).
 class Player : public QObject {
     Q_OBJECT
 public:
