@@ -77,6 +77,13 @@ QString cannotOpen(const QString &fileName, const QString &reason)
     return QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(fileName, reason);
 }
 
+PlaybackError tooSlowToLoad(const QString &fileName)
+{
+    return PlaybackError(cannotOpen(
+        fileName,
+        QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000)));
+}
+
 // The reasons for mpv's error codes that can end a loadfile; the other codes carry no useful text.
 QString loadErrorReason(int mpvError)
 {
@@ -459,14 +466,13 @@ void MpvEngine::handleHook(quint64 id)
 {
     // The only hook is on_preloaded; mpv waits until it is continued, whatever happens. A renderer made on
     // the rendering thread takes a moment: meanwhile the GUI thread goes on, and mpv waits.
-    m_heldHook = id;
     const bool asks = m_rendersVideo && !m_videoRenderer && !m_rendererDeclined && m_frames->hasAnswerer()
                       && tracks().video;
     if (!asks) {
-        m_heldHook.reset();
         continueHook(id);
         return;
     }
+    m_heldHook = id;
     emit m_frames->rendererNeeded();
     releaseHeldHook();
 }
@@ -567,9 +573,7 @@ std::optional<MpvEngine::LoadVerdict> MpvEngine::loadVerdict()
     const auto waitOrGiveUp = [&]() -> std::optional<LoadVerdict> {
         if (!load.deadline.hasExpired())
             return std::nullopt;
-        return refused(PlaybackError(cannotOpen(
-            load.fileName, QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden")
-                               .arg(openTimeoutMs / 1000))));
+        return refused(tooSlowToLoad(load.fileName));
     };
     if (load.endError && !load.endReasonDeadline)
         return refused(refusal(load.fileName, *load.endError));
@@ -624,7 +628,7 @@ void MpvEngine::open(const QString &path)
     const auto decided = [&] { return (verdict = loadVerdict()).has_value(); };
     // The end reason's own second may reach past the load's deadline.
     if (!waitForEvents(decided, openTimeoutMs + endOfFileReasonTimeoutMs) && !verdict)
-        verdict = LoadVerdict{PlaybackError(cannotOpen(m_load->fileName, QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000)))};
+        verdict = LoadVerdict{tooSlowToLoad(m_load->fileName)};
     finishLoading(*verdict);
     if (verdict->refusal)
         throw *verdict->refusal;
