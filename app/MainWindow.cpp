@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -22,40 +21,29 @@
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/FollowHighlight.h"
-#include "app/GoToDialog.h"
 #include "app/InputCommands.h"
-#include "app/LeftoverList.h"
 #include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecentFiles.h"
-#include "app/RecoveryPrompt.h"
 #include "app/ReportingSlider.h"
+#include "app/SittingGuard.h"
 #include "app/Settings.h"
 #include "app/TimingKeeper.h"
-#include "app/SpeakerDialog.h"
 #include "app/StretchView.h"
+#include "app/TextCommands.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/UnsavedTextQuestion.h"
-#include "app/UnsureMarks.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
 #include "playback/MediaEngine.h"
-#include "playback/PauseFinder.h"
 #include "playback/Recording.h"
 #include "playback/TimeInput.h"
 #include "transcript/DraftImport.h"
-#include "transcript/MarkIndex.h"
-#include "transcript/RecoveryStore.h"
-#include "transcript/SpeakerTurns.h"
-#include "transcript/TimedTurns.h"
-#include "transcript/TimingLayer.h"
-#include "transcript/TimeMarks.h"
 #include "transcript/TranscriptFile.h"
-#include "transcript/UnfinishedSave.h"
 
 using FailureDisplay::guarded;
 
@@ -151,9 +139,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
                                                               "Alle Dateien (*.*)|*"),
                                                QString(), this),
                                QStringLiteral("recordingChooser"))),
-      m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion"))),
-      m_recoveryPrompt(named(new RecoveryPrompt(this), QStringLiteral("recoveryPrompt"))),
-      m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
+      m_guard(new SittingGuard(*this))
 {
     setAcceptDrops(true); // a recording or a transcript dropped anywhere on the window opens
     setWindowTitle(QStringLiteral("Hearback - Ver " HEARBACK_VERSION));
@@ -167,14 +153,14 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_session = named(new TranscriptSession(*m_transcript->document(), *m_recording, *m_settings, this),
                       QStringLiteral("transcriptSession"));
     m_recentFiles = named(new RecentFiles(*m_settings, this), QStringLiteral("recentFiles"));
-    m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
-    m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
-    m_followHighlight = new FollowHighlight(m_transcript, m_marks);
-    m_unsureMarks = named(new UnsureMarks(m_transcript), QStringLiteral("unsureMarks"));
+    m_textCommands = new TextCommands(*this, m_transcript, *m_recording, *m_settings);
+    m_textCommands->finishLoading = [this] { finishLoading(); };
+    m_textCommands->jumpToSecond = [this](int second) { jumpToSecond(second); };
+    m_followHighlight = new FollowHighlight(m_transcript, m_textCommands->marks());
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };
-    m_recognition->speakers = [this] { return m_speakers; };
+    m_recognition->speakers = [this] { return m_textCommands->speakers(); };
     m_recognition->finishLoading = [this] { finishLoading(); };
     new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
     createMenu();
@@ -405,22 +391,7 @@ void MainWindow::connectTranscript()
     connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
-    // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
-    // saved, cleared, or changed back) needs none.
-    m_recovery->watch(m_transcript->document());
-    // Typing on in the belief that the text is kept would lose it at the next crash: say so until a copy
-    // is written again (a text that needs none, loaded or saved, says nothing about the disk).
-    const QString recoveryTopic = QStringLiteral("recovery");
-    // The store writes a last copy as the window's children go: the notice line is reached directly.
-    NoticeLine *notices = m_notices;
-    connect(m_recovery, &RecoveryStore::failed, notices, [notices, recoveryTopic](const QString &message) {
-        notices->post(recoveryTopic, message);
-    });
-    connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
-    connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
-        if (!modified)
-            m_recovery->markClean();
-    });
+    m_guard->watch(m_transcript, m_session, m_notices, m_recognition);
     // A large transcript is read and goes in between events. What is typed meanwhile follows once it is in.
     const QString loadingTopic = QStringLiteral("loading");
     connect(m_session, &TranscriptSession::loadingProgressed, this, [this, loadingTopic](const QString &what) {
@@ -430,7 +401,7 @@ void MainWindow::connectTranscript()
     connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
         m_notices->clear(loadingTopic);
         m_transcript->holdInput(false);
-        m_recovery->holdCopy(false);
+        m_guard->recovery().holdCopy(false);
     });
     // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
     const QString changedTopic = QStringLiteral("changedOnDisk");
@@ -451,19 +422,6 @@ void MainWindow::connectTranscript()
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
             [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
-    // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!holdsUnsavedText())
-            return;
-        if (!manager.allowsInteraction()) {
-            keepUnsavedText();
-            return;
-        }
-        const bool mayEnd = mayDiscardTranscript();
-        manager.release();
-        if (!mayEnd)
-            manager.cancel();
-    });
 }
 
 void MainWindow::openRecording()
@@ -542,7 +500,7 @@ void MainWindow::openFiles(const std::optional<QString> &recording, const std::o
     if (!text && !draft)
         return;
     // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
-    if (!mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
+    if (!m_guard->mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
         return;
     if (text)
         FailureDisplay::run([&] { loadTranscriptFile(*text); });
@@ -592,193 +550,13 @@ void MainWindow::finishLoading()
     FailureDisplay::run([this] { m_session->finishLoading(); });
 }
 
-void MainWindow::insertTimeMark()
-{
-    if (!m_recording->player().isOpen())
-        return;
-    finishLoading();
-    m_transcript->textCursor().insertText(formatTimeMark(m_recording->player().position()) + QLatin1Char(' '));
-}
-
-void MainWindow::jumpToTimeMarkBeforeCursor()
-{
-    if (const std::optional<TimeMark> mark = timeMarkBefore(m_transcript->textCursor()))
-        m_recording->loop().jumpTo(mark->ms);
-}
-
-void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
-{
-    if (speakerIndex && *speakerIndex >= m_speakers.count())
-        return;
-    finishLoading();
-    QTextCursor caret = m_transcript->textCursor();
-    // A draft's segment without word times is split in the pause near the caret's share of it that best
-    // separates two voices, not in a comma's.
-    const LoudnessProfile &profile = m_recording->profile();
-    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark(), [&profile](int ms) {
-        constexpr int reachMs = 2000; // the caret's share of a cue is a rough guess of the time
-        return PauseFinder::voiceChangeWithin(profile, ms - reachMs, ms + reachMs);
-    });
-    m_transcript->setTextCursor(caret);
-    m_transcript->ensureCursorVisible();
-}
-
-void MainWindow::editSpeakers()
-{
-    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers)) {
-        setSpeakers(*edited);
-        m_settings->setSpeakers(edited->toStored());
-    }
-}
-
-void MainWindow::setSpeakers(const SpeakerList &speakers)
-{
-    m_speakers = speakers;
-    for (int i = 0; i < m_speakerActions.size(); ++i) {
-        m_speakerActions[i]->setVisible(i < speakers.count());
-        if (i < speakers.count())
-            m_speakerActions[i]->setText(QStringLiteral("Sprecher %1: %2").arg(i + 1).arg(speakers.label(i)));
-    }
-}
-
-void MainWindow::setMarkingEveryParagraph(bool marking)
-{
-    m_markEveryParagraphAction->setChecked(marking);
-    if (!marking) {
-        m_transcript->setParagraphMark({});
-        return;
-    }
-    // Where the paragraph's words end, as F2 finds it: by a draft's word times, else by the pauses.
-    m_transcript->setParagraphMark([this]() -> std::optional<int> {
-        if (const std::optional<int> end = timedEndBefore(*m_transcript->document(), m_transcript->textCursor().position()))
-            return end;
-        return m_recording->turnEndMark();
-    });
-}
-
-bool MainWindow::holdsUnsavedText()
-{
-    // What was typed meanwhile is the user's text; so is a draft or a rescued text going in.
-    if (m_transcript->hasHeldInput() || m_session->isLoadingUnsavedText())
-        finishLoading();
-    return m_transcript->document()->isModified();
-}
-
-bool MainWindow::mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion)
-{
-    if (!holdsUnsavedText())
-        return true;
-    switch (m_unsavedTextQuestion->ask(this, occasion)) {
-    case UnsavedTextQuestion::Answer::Save: {
-        // A cancelled or failed save keeps the window open with the text.
-        bool saved = false;
-        FailureDisplay::run([&] { saved = saveTranscript(); });
-        return saved;
-    }
-    case UnsavedTextQuestion::Answer::Discard:
-        return true;
-    case UnsavedTextQuestion::Answer::Cancel:
-        break;
-    }
-    return false;
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_recognition->mayClose() || !mayDiscardTranscript()) {
+    if (!m_guard->mayClose()) {
         event->ignore();
         return;
     }
-    m_recovery->markClean(); // saved, discarded, or nothing to keep
     QMainWindow::closeEvent(event);
-}
-
-void MainWindow::keepUnsavedText()
-{
-    if (m_transcript->hasHeldInput())
-        finishLoading();
-    m_recovery->writeNow();
-}
-
-void MainWindow::endWithoutAsking()
-{
-    m_ending = true;
-    keepUnsavedText();
-    QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks; ends open questions too
-}
-
-void MainWindow::offerRecoveredText()
-{
-    offerUnfinishedSaves();
-    if (!m_ending)
-        offerLeftovers();
-}
-
-void MainWindow::offerUnfinishedSaves()
-{
-    for (const UnfinishedSave &save : unfinishedSaves()) {
-        // Nothing in it that is not in the file too.
-        if (save.useless || (save.whole && save.file == UnfinishedSave::File::Unchanged)) {
-            discardUnfinishedSave(save);
-            continue;
-        }
-        if (!save.whole) {
-            m_recoveryPrompt->note(this, RecoveryPrompt::incompleteCopyText(save, setAsideUnfinishedSave(save)));
-            continue;
-        }
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::unfinishedSaveQuestion(save),
-                                                   RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
-        if (m_ending)
-            return;
-        if (restore)
-            FailureDisplay::run([&] { restoreOldVersion(save); });
-        else
-            m_recoveryPrompt->note(this, RecoveryPrompt::unfinishedSaveKeptText(save));
-    }
-}
-
-void MainWindow::offerLeftovers()
-{
-    QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(m_recovery->folder());
-    if (leftovers.size() > 1) {
-        // Many at once (several crashes): one list rather than questions for each.
-        LeftoverList list(leftovers, this);
-        if (list.exec() == QDialog::Accepted && list.chosen())
-            restoreRescuedText(*list.chosen());
-        return;
-    }
-    for (const RecoveryStore::Leftover &leftover : leftovers) {
-        if (leftover.tooLarge) {
-            m_recoveryPrompt->note(this, RecoveryPrompt::tooLargeText(leftover));
-            continue;
-        }
-        // A signal that ended the question is no answer.
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::offerText(leftover));
-        if (m_ending)
-            return;
-        if (restore) {
-            restoreRescuedText(leftover);
-            return;
-        }
-        const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
-        if (m_ending)
-            return;
-        if (discard)
-            RecoveryStore::discard(leftover);
-        else
-            m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
-    }
-}
-
-// The text comes back as unsaved text, with this program's copy of all of it, which stays as it is while
-// the text goes in. Signs for bytes that were not UTF-8 are said until the text is saved or replaced.
-void MainWindow::restoreRescuedText(const RecoveryStore::Leftover &leftover)
-{
-    QString text = m_recovery->takeOver(leftover);
-    if (!leftover.exactUtf8)
-        m_notices->post(QStringLiteral("rescued"), RecoveryPrompt::inexactText(leftover));
-    m_recovery->holdCopy(true);
-    m_session->restoreRescuedText(std::move(text));
 }
 
 void MainWindow::jumpToSecond(int second)
@@ -786,42 +564,6 @@ void MainWindow::jumpToSecond(int second)
     m_recording->loop().jumpToSecond(second);
     m_positionSlider->setValue(second); // free: a display, not a jump
     showPositionSeconds(second);
-}
-
-void MainWindow::goTo()
-{
-    const Player &player = m_recording->player();
-    if (const std::optional<qint64> ms = m_goToDialog->ask(this, player.position(), player.length()))
-        jumpToSecond(int(*ms / 1000));
-}
-
-void MainWindow::goToLastPlace()
-{
-    if (!m_recording->player().isOpen())
-        return;
-    if (const std::optional<int> ms = m_settings->loopStart(m_recording->path()))
-        jumpToSecond(*ms / 1000);
-}
-
-void MainWindow::stepToMark(bool forward)
-{
-    RepetitionLoop &loop = m_recording->loop();
-    // By the segments of a draft's timings where the text has them, else by its marks.
-    const QTextDocument &text = *m_transcript->document();
-    if (m_settings->isOn(Settings::Option::FitLoopToSegment)) {
-        const int fromMs = loop.loopStart() == m_fittedStretch.first ? m_fittedStretch.second : loop.loopStart();
-        if (const std::optional<SegmentStretch> stretch = segmentStretch(text, fromMs, forward, loop.overlapSeconds() * 1000)) {
-            loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
-            m_fittedStretch = {stretch->startMs, stretch->segmentStartMs};
-            return;
-        }
-    }
-    std::optional<int> mark =
-        forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
-    if (!mark && timedSegments(text).isEmpty())
-        mark = forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
-    if (mark)
-        loop.jumpTo(*mark);
 }
 
 void MainWindow::followPlayback(bool following)

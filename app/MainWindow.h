@@ -3,20 +3,16 @@
 #include <QMainWindow>
 #include <QUrl>
 
-#include "app/UnsavedTextQuestion.h"
+#include "app/SittingGuard.h"
+#include "app/TextCommands.h"
 #include "app/WindowGrowth.h"
-#include "transcript/RecoveryStore.h"
-#include "transcript/Speakers.h"
 #include <memory>
 #include <optional>
 
 class DraftRecognition;
 class FileChooser;
 class FollowHighlight;
-class GoToDialog;
-class MarkIndex;
 class InfoWindow;
-class UnsureMarks;
 class InputCommands;
 class MediaEngine;
 class NoticeLine;
@@ -27,7 +23,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class Recording;
-class RecoveryPrompt;
 class RecentFiles;
 class ReportingSlider;
 class Settings;
@@ -64,32 +59,14 @@ public:
     bool saveTranscript();
     void clearTranscript();
     void showInfo();
-    // Inserts the play position as a time mark at the cursor, followed by a space.
-    void insertTimeMark();
-    // Makes the nearest time mark before the cursor the loop start and plays from there.
-    void jumpToTimeMarkBeforeCursor();
-    // Closes the paragraph at the cursor with the mark of the turn's end and starts the next speaker's
-    // turn, or that of the speaker with the given index (from 0).
-    void changeSpeaker(std::optional<int> speakerIndex = std::nullopt);
-    void editSpeakers();
-    const SpeakerList &speakers() const { return m_speakers; }
-    void setSpeakers(const SpeakerList &speakers);
-    // Enter at the end of a paragraph closes it with a time mark first (off at first start).
-    void setMarkingEveryParagraph(bool marking);
-    // "Gehe zu…" and "Zur letzten Stelle": the loop start moves there as with the slider.
-    void goTo();
-    void goToLastPlace();
-    // The loop start moves to the next or previous time mark of the text, segment by segment.
-    void stepToMark(bool forward);
-    // Offers the text that a program ended without saving left behind, and the old content of a file
-    // whose save a program did not finish, once the window is shown.
-    void offerRecoveredText();
-    // Writes the recovery copy of unsaved text now, for an end that cannot ask.
-    void keepUnsavedText();
-    // Ended from outside (a signal): keeps unsaved text and ends the program without asking, also while a
-    // question is open. Whether it has happened.
-    void endWithoutAsking();
-    bool isEnding() const { return m_ending; }
+    // The speakers of F2 and Strg+1 … 9: see TextCommands.
+    const SpeakerList &speakers() const { return m_textCommands->speakers(); }
+    void setSpeakers(const SpeakerList &speakers) { m_textCommands->setSpeakers(speakers); }
+    // The sitting's ends: see SittingGuard.
+    void offerRecoveredText() { m_guard->offerRecoveredText(); }
+    void keepUnsavedText() { m_guard->keepUnsavedText(); }
+    void endWithoutAsking() { m_guard->endWithoutAsking(); }
+    bool isEnding() const { return m_guard->isEnding(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,8 +85,6 @@ private:
     void setTabOrder();
     void createMenu();
     void createTextMenu();
-    void createCorrectionCommands(QMenu *menu);
-    void createSpeakerCommands(QMenu *menu);
     void createPlaybackMenu();
     void createPlaybackOptions(QMenu *menu);
     // The options and values the user set in an earlier run; what the window fixes at start stays.
@@ -118,9 +93,6 @@ private:
     // A slider-like jump to a second: loop start, status panel, seek, play, and the slider and label.
     void jumpToSecond(int second);
     void followPlayback(bool following);
-    void offerUnfinishedSaves();
-    void offerLeftovers();
-    void restoreRescuedText(const RecoveryStore::Leftover &leftover);
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
     QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
@@ -144,13 +116,11 @@ private:
     void onPositionSliderChanged();
     // Tells the stretch view where playback stands.
     void showPlayPosition();
-    // Whether the text area holds unsaved text; what is still going in of such text is put in first.
-    bool holdsUnsavedText();
-    // Whether the transcript may go: nothing unsaved, or the user saved or discarded it.
-    bool mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion = UnsavedTextQuestion::Occasion::Quitting);
 
     Settings *m_settings;
     Recording *m_recording;
+    FileChooser *m_recordingChooser;
+    SittingGuard *m_guard;
 
     QWidget *m_client;
     TranscriptEdit *m_transcript;
@@ -174,17 +144,11 @@ private:
     PanelStatusBar *m_statusPanels;
     NoticeLine *m_notices;
 
-    FileChooser *m_recordingChooser;
     TranscriptSession *m_session;
     RecentFiles *m_recentFiles;
-    GoToDialog *m_goToDialog;
-    MarkIndex *m_marks;
+    TextCommands *m_textCommands;
     FollowHighlight *m_followHighlight;
-    UnsureMarks *m_unsureMarks;
     bool m_following = false;
-    UnsavedTextQuestion *m_unsavedTextQuestion;
-    RecoveryPrompt *m_recoveryPrompt;
-    RecoveryStore *m_recovery;
     DraftRecognition *m_recognition;
 
     QAction *m_openRecordingAction;
@@ -202,10 +166,4 @@ private:
     InfoWindow *m_infoWindow;
     WindowGrowth m_growth;
     bool m_growingWithWindow = false;
-    bool m_ending = false;
-    SpeakerList m_speakers;
-    QList<QAction *> m_speakerActions;
-    QAction *m_markEveryParagraphAction = nullptr;
-    // The loop start of a stretch fitted to a segment, and that segment's start, which the next step goes on from.
-    std::pair<int, int> m_fittedStretch{-1, -1};
 };

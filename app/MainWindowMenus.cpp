@@ -8,18 +8,17 @@
 
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
-#include "app/FindBar.h"
 #include "app/InputCommands.h"
+#include "app/MenuCommand.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
 #include "app/NoticeLine.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
+#include "app/TextCommands.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
-#include "app/UnsureMarks.h"
 #include "playback/Recording.h"
-#include "transcript/SpeakerTurns.h"
 
 namespace {
 
@@ -46,10 +45,7 @@ template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
                                 Handler handler)
 {
-    QAction *action = named(menu->addAction(text), name);
-    action->setShortcut(key);
-    connect(action, &QAction::triggered, this, FailureDisplay::guarded(handler));
-    return action;
+    return addMenuCommand(menu, text, name, key, this, handler);
 }
 
 void MainWindow::createMenu()
@@ -68,7 +64,7 @@ void MainWindow::createMenu()
     connect(m_recentFiles, &RecentFiles::chosenTogether, this,
             FailureDisplay::guarded([this](const QString &recording, const QString &transcript) {
                 openFiles(recording, transcript);
-                goToLastPlace();
+                m_textCommands->goToLastPlace();
             }));
     createTextMenu();
     createPlaybackMenu();
@@ -87,7 +83,7 @@ void MainWindow::createTextMenu()
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
                                          QKeySequence(), [this] { clearTranscript(); });
     menu->addSeparator();
-    createCorrectionCommands(menu);
+    m_textCommands->addCorrectionCommands(menu);
     menu->addSeparator();
     // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
     addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
@@ -114,47 +110,7 @@ void MainWindow::createTextMenu()
     m_growAction->setCheckable(true);
     connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
     menu->addSeparator();
-    createSpeakerCommands(menu);
-}
-
-void MainWindow::createCorrectionCommands(QMenu *menu)
-{
-    auto *findBar = new FindBar(m_transcript);
-    findBar->beforeEditing = [this] { finishLoading(); };
-    addCommand(menu, QStringLiteral("Suchen…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
-               [findBar] { findBar->open(FindBar::Mode::Find); });
-    addCommand(menu, QStringLiteral("Ersetzen…"), "replaceAction", QKeySequence(Qt::CTRL | Qt::Key_H),
-               [findBar] { findBar->open(FindBar::Mode::Replace); });
-    // Two turns that are one, or a draft's cues that split a sentence.
-    addCommand(menu, QStringLiteral("Absatz mit dem nächsten verbinden"), "joinParagraphAction",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] {
-                   finishLoading();
-                   QTextCursor caret = m_transcript->textCursor();
-                   if (joinWithNextParagraph(caret))
-                       m_transcript->setTextCursor(caret);
-               });
-}
-
-void MainWindow::createSpeakerCommands(QMenu *menu)
-{
-    // F2 and Strg+1 … Strg+9 type nothing in the text area.
-    addCommand(menu, QStringLiteral("Sprecher…"), "editSpeakersAction", QKeySequence(), [this] { editSpeakers(); });
-    addCommand(menu, QStringLiteral("Sprecherwechsel"), "changeSpeakerAction", QKeySequence(Qt::Key_F2),
-               [this] { changeSpeaker(); });
-    QMenu *turns = named(menu->addMenu(QStringLiteral("Sprecher wählen")), "speakerTurnMenu");
-    for (int i = 0; i < SpeakerList::maxCount; ++i) {
-        const QByteArray name = "speakerAction" + QByteArray::number(i + 1);
-        m_speakerActions.append(addCommand(turns, QString(), name.constData(),
-                                           QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { changeSpeaker(i); }));
-    }
-    // Shortcuts of a closed submenu still work while typing.
-    for (QAction *action : m_speakerActions)
-        addAction(action);
-    setSpeakers(m_speakers);
-    m_markEveryParagraphAction =
-        named(menu->addAction(QStringLiteral("Zeitmarke bei jedem Absatz")), "markEveryParagraphAction");
-    m_markEveryParagraphAction->setCheckable(true);
-    connect(m_markEveryParagraphAction, &QAction::toggled, this, &MainWindow::setMarkingEveryParagraph);
+    m_textCommands->addSpeakerCommands(menu);
 }
 
 void MainWindow::createPlaybackMenu()
@@ -170,25 +126,7 @@ void MainWindow::createPlaybackMenu()
     addCommand(menu, QStringLiteral("Normales Tempo"), "normalTempoAction", QKeySequence(),
                [loop] { loop->setTempoPercent(100); });
     menu->addSeparator();
-    addCommand(menu, QStringLiteral("Zeitmarke einfügen"), "insertTimeMarkAction", QKeySequence(Qt::CTRL | Qt::Key_J),
-               [this] { insertTimeMark(); });
-    addCommand(menu, QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), [this] { jumpToTimeMarkBeforeCursor(); });
-    // Segment by segment through a text with marks, such as an imported draft.
-    addCommand(menu, QStringLiteral("Nächste Zeitmarke als Loop-Anfang"), "nextMarkAction",
-               QKeySequence(Qt::ALT | Qt::Key_Down), [this] { stepToMark(true); });
-    addCommand(menu, QStringLiteral("Vorige Zeitmarke als Loop-Anfang"), "previousMarkAction",
-               QKeySequence(Qt::ALT | Qt::Key_Up), [this] { stepToMark(false); });
-    // Past what was recognised well: the caret and the loop to the next word the recogniser was unsure of.
-    addCommand(menu, QStringLiteral("Nächste unsichere Stelle"), "nextUnsureAction",
-               QKeySequence(Qt::ALT | Qt::Key_U), [this] {
-                   if (const std::optional<int> ms = m_unsureMarks->moveCaretToNext())
-                       m_recording->loop().jumpTo(*ms);
-               });
-    menu->addSeparator();
-    addCommand(menu, QStringLiteral("Gehe zu…"), "goToAction", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goTo(); });
-    addCommand(menu, QStringLiteral("Zur letzten Stelle"), "goToLastPlaceAction", QKeySequence(),
-               [this] { goToLastPlace(); });
+    m_textCommands->addMarkCommands(menu);
     menu->addSeparator();
     createPlaybackOptions(menu);
     menu->addSeparator();
@@ -235,11 +173,10 @@ void MainWindow::applySettings()
     m_recording->loop().setTempoPercent(m_settings->tempoPercent());
     m_alignAction->setChecked(m_settings->isOn(Settings::Option::AlignToPauses));
     m_followAction->setChecked(m_settings->isOn(Settings::Option::FollowPlayback));
-    m_markEveryParagraphAction->setChecked(m_settings->isOn(Settings::Option::MarkEveryParagraph));
     if (m_spellCheckAction->isEnabled())
         m_spellCheckAction->setChecked(m_settings->isOn(Settings::Option::SpellChecking));
     m_resumeBackActions.value(m_settings->resumeBackSeconds(), m_resumeBackActions.first())->setChecked(true);
-    setSpeakers(SpeakerList::fromStored(m_settings->speakers()));
+    m_textCommands->applySettings();
     if (m_settings->isOn(Settings::Option::GrowWithWindow)) {
         m_growAction->setChecked(true);
         if (const QSize size = m_settings->grownWindowSize(); size.isValid())
@@ -255,9 +192,9 @@ void MainWindow::rememberSettings()
     };
     remember(m_alignAction, Settings::Option::AlignToPauses);
     remember(m_followAction, Settings::Option::FollowPlayback);
-    remember(m_markEveryParagraphAction, Settings::Option::MarkEveryParagraph);
     remember(m_spellCheckAction, Settings::Option::SpellChecking);
     remember(m_growAction, Settings::Option::GrowWithWindow);
+    m_textCommands->rememberSettings();
     for (int seconds = 0; seconds < m_resumeBackActions.size(); ++seconds) {
         connect(m_resumeBackActions[seconds], &QAction::toggled, settings, [settings, seconds](bool on) {
             if (on)
