@@ -20,12 +20,12 @@
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
-#include "app/FollowHighlight.h"
 #include "app/InputCommands.h"
 #include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
 #include "app/RecentFiles.h"
+#include "app/RecordingDisplays.h"
 #include "app/ReportingSlider.h"
 #include "app/SittingGuard.h"
 #include "app/Settings.h"
@@ -39,9 +39,7 @@
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
-#include "playback/MediaEngine.h"
 #include "playback/Recording.h"
-#include "playback/TimeInput.h"
 #include "transcript/DraftImport.h"
 #include "transcript/TranscriptFile.h"
 
@@ -113,21 +111,6 @@ QPushButton *stepButton(QWidget *parent, const QString &caption, const QString &
     return result;
 }
 
-QString loopCaption(int ms)
-{
-    return QString::number(ms / 1000) + QStringLiteral(" Loop");
-}
-
-QString tempoCaption(int percent)
-{
-    return QStringLiteral("Tempo %1 %").arg(percent);
-}
-
-void setCaption(QLabel *caption, const QString &text)
-{
-    caption->setText(text);
-    caption->adjustSize();
-}
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
@@ -156,7 +139,11 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_textCommands = new TextCommands(*this, m_transcript, *m_recording, *m_settings);
     m_textCommands->finishLoading = [this] { finishLoading(); };
     m_textCommands->jumpToSecond = [this](int second) { jumpToSecond(second); };
-    m_followHighlight = new FollowHighlight(m_transcript, m_textCommands->marks());
+    m_displays = new RecordingDisplays(*m_recording,
+                                       {m_positionSlider, m_stretchView, m_statusPanels, m_durationCaption,
+                                        m_overlapCaption, m_tempoCaption, m_notices, m_transcript},
+                                       m_textCommands->marks(), this);
+    m_displays->showPositionSeconds = [this](int seconds) { showPositionSeconds(seconds); };
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };
@@ -224,7 +211,7 @@ void MainWindow::createControls()
     createIntervalControls();
     createDecoration();
     m_statusPanels = named(new PanelStatusBar({{250, Qt::AlignLeft, QStringLiteral("keine Datei geladen!")},
-                                               {100, Qt::AlignRight, loopCaption(0)},
+                                               {100, Qt::AlignRight, RecordingDisplays::loopCaption(0)},
                                                {50, Qt::AlignRight, QStringLiteral("© HB")}},
                                               c),
                            QStringLiteral("statusPanels"));
@@ -253,14 +240,12 @@ void MainWindow::createIntervalControls()
     m_overlapCaption =
         named(label(c, QStringLiteral("Überlappung (2):"), Place::overlapCaption), QStringLiteral("overlapCaption"));
     m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), Place::overlapSlider, 0, 10, loop.overlapSeconds(), true);
-    m_tempoCaption = named(label(c, tempoCaption(loop.tempoPercent()), Place::tempoCaption), QStringLiteral("tempoCaption"));
+    m_tempoCaption = named(label(c, RecordingDisplays::tempoCaption(loop.tempoPercent()), Place::tempoCaption), QStringLiteral("tempoCaption"));
 
     m_stretchView = named(new StretchView(c), QStringLiteral("stretchView"));
     m_stretchView->setGeometry(Place::stretchView);
     m_stretchView->setProfile(&m_recording->profile());
     m_stretchView->setDuration(loop.durationSeconds() * 1000);
-    m_viewPositionTimer = named(new QTimer(this), QStringLiteral("viewPositionTimer"));
-    m_viewPositionTimer->setInterval(250);
 }
 
 void MainWindow::createDecoration()
@@ -316,74 +301,18 @@ void MainWindow::connectControls()
     connect(m_overlapSlider, &ReportingSlider::changed, this,
             guarded([this, loop] { loop->setOverlapSeconds(m_overlapSlider->value()); }));
 
-    PositionFollower *follower = &m_recording->follower();
-    connect(m_positionSlider, &ReportingSlider::changed, this, guarded([this] { onPositionSliderChanged(); }));
-    connect(m_positionSlider, &ReportingSlider::entered, follower, &PositionFollower::sliderTaken);
-    connect(m_positionSlider, &ReportingSlider::exited, follower, &PositionFollower::sliderReleased);
-    // A click in the stretch view sets the loop start there, as a jump with the slider does.
-    connect(m_stretchView, &StretchView::loopStartClicked, this, guarded([this, loop](int ms) {
-                loop->jumpTo(ms);
-                showPlayPosition();
-            }));
-    connect(m_viewPositionTimer, &QTimer::timeout, this, &MainWindow::showPlayPosition);
+    m_displays->connectControls();
 }
 
 void MainWindow::connectRecording()
 {
-    const RepetitionLoop *loop = &m_recording->loop();
-    connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
-    connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
-    connect(m_recording, &Recording::mediumLost, m_notices, [notices = m_notices](const QString &path) {
-        notices->post(QStringLiteral("medium"),
-                        QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
-                                       "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
-                            .arg(displayLocalPath(LocalFileInfo(path).fileName())));
-    });
-    connect(m_recording, &Recording::mediumChanged, this, [this](const QString &path, int lengthMs) {
-        m_stretchView->setLength(lengthMs);
-        m_notices->post(QStringLiteral("medium"),
-                        QStringLiteral("„%1“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die Datei hat sich "
-                                       "während der Wiedergabe geändert (verkürzt, ersetzt oder gelöscht?). Sie ist "
-                                       "neu gelesen und jetzt %2 lang.")
-                            .arg(displayLocalPath(LocalFileInfo(path).fileName()), formatClockTime(lengthMs)));
-    });
-    connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
-    // Without a sound device the recording plays on silently: said, not asked, until sound is back.
-    const MediaEngine *engine = &m_recording->player().engine();
-    connect(engine, &MediaEngine::soundOutputChanged, m_notices, [notices = m_notices, engine] {
-        const QString soundTopic = QStringLiteral("sound");
-        if (engine->hasSoundOutput())
-            notices->clear(soundTopic);
-        else
-            notices->post(soundTopic,
-                          QStringLiteral("Keine Tonausgabe: Es wurde kein Audiogerät gefunden, die Aufnahme läuft stumm."));
-    });
+    m_displays->connectRecording();
     connect(m_recording, &Recording::opened, m_recentFiles,
             [this] {
                 m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording);
                 if (!m_session->path().isEmpty())
                     m_recentFiles->pair(m_recording->path(), m_session->path());
             });
-    connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
-    connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
-    connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
-        m_stretchView->setDuration(seconds * 1000);
-        setCaption(m_durationCaption, QStringLiteral("Dauer (%1):").arg(seconds));
-    });
-    connect(loop, &RepetitionLoop::overlapChanged, this,
-            [this](int seconds) { setCaption(m_overlapCaption, QStringLiteral("Überlappung (%1):").arg(seconds)); });
-    connect(loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
-        m_stretchView->setSpeed(percent / 100.0);
-        setCaption(m_tempoCaption, tempoCaption(percent));
-    });
-    // The view's head moves smoothly by itself; these reports keep it true to playback.
-    connect(&m_recording->player(), &Player::stateChanged, this, &MainWindow::showPlayPosition);
-    connect(&m_recording->follower(), &PositionFollower::positionFollowed, this, [this](int second) {
-        // The slider's change report is ignored while it is free: following playback is not a jump.
-        m_positionSlider->setValue(second);
-        m_positionSlider->setSelectionEnd(second);
-        showPositionSeconds(second);
-    });
 }
 
 void MainWindow::connectTranscript()
@@ -443,22 +372,6 @@ void MainWindow::openRecordingFile(const QString &chosenPath)
                              static_cast<QWidget *>(m_positionSlider)})
         control->setEnabled(true);
     m_recording->open(chosenPath);
-}
-
-void MainWindow::showLength(int ms)
-{
-    // A slider that holds the focus turns this range change into a jump; the recording then sets
-    // itself back to 0.
-    m_positionSlider->setMaximum(ms / 1000);
-}
-
-void MainWindow::showOpenedRecording()
-{
-    m_stretchView->setLength(m_recording->player().length());
-    m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
-    m_positionSlider->setValue(0);
-    m_positionSlider->setSelectionEnd(0);
-    showPositionSeconds(0);
 }
 
 void MainWindow::loadTranscript()
@@ -564,42 +477,6 @@ void MainWindow::jumpToSecond(int second)
     m_recording->loop().jumpToSecond(second);
     m_positionSlider->setValue(second); // free: a display, not a jump
     showPositionSeconds(second);
-}
-
-void MainWindow::followPlayback(bool following)
-{
-    m_following = following;
-    if (!following)
-        m_followHighlight->clear();
-    else
-        showPlayPosition();
-}
-
-void MainWindow::onPositionSliderChanged()
-{
-    if (!m_recording->follower().isSliderHeld())
-        return;
-    const int second = m_positionSlider->value();
-    m_recording->loop().jumpToSecond(second);
-    showPositionSeconds(second);
-}
-
-void MainWindow::showPlayPosition()
-{
-    const Player &player = m_recording->player();
-    const bool playing = player.isPlaying();
-    m_stretchView->setPosition(player.position(), playing);
-    if (m_following && playing)
-        m_followHighlight->follow(player.position());
-    if (playing && !m_viewPositionTimer->isActive())
-        m_viewPositionTimer->start();
-    else if (!playing)
-        m_viewPositionTimer->stop();
-}
-
-void MainWindow::showLoopStart(int ms)
-{
-    m_statusPanels->setPanelText(LoopPanel, loopCaption(ms));
 }
 
 void MainWindow::showPositionSeconds(int seconds)

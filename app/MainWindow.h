@@ -11,7 +11,6 @@
 
 class DraftRecognition;
 class FileChooser;
-class FollowHighlight;
 class InfoWindow;
 class InputCommands;
 class MediaEngine;
@@ -24,6 +23,7 @@ class QMenu;
 class QPushButton;
 class Recording;
 class RecentFiles;
+class RecordingDisplays;
 class ReportingSlider;
 class Settings;
 class StretchView;
@@ -92,7 +92,6 @@ private:
     void rememberSettings();
     // A slider-like jump to a second: loop start, status panel, seek, play, and the slider and label.
     void jumpToSecond(int second);
-    void followPlayback(bool following);
     // Adds a command to a menu; it runs through the failure display.
     template <typename Handler>
     QAction *addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key, Handler handler);
@@ -107,15 +106,8 @@ private:
     void applyGrowth();
     // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
     void previewStepKeys(int key, Qt::KeyboardModifiers modifiers);
-    // The displays of a medium that has just been opened: the slider's range, then everything at 0.
-    void showLength(int ms);
-    void showOpenedRecording();
-    void showLoopStart(int ms);
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
-    void onPositionSliderChanged();
-    // Tells the stretch view where playback stands.
-    void showPlayPosition();
 
     Settings *m_settings;
     Recording *m_recording;
@@ -138,7 +130,6 @@ private:
     ReportingSlider *m_overlapSlider;
     QLabel *m_tempoCaption;
     StretchView *m_stretchView;
-    QTimer *m_viewPositionTimer;
     QWidget *m_logo;
     QLabel *m_credit;
     PanelStatusBar *m_statusPanels;
@@ -147,8 +138,7 @@ private:
     TranscriptSession *m_session;
     RecentFiles *m_recentFiles;
     TextCommands *m_textCommands;
-    FollowHighlight *m_followHighlight;
-    bool m_following = false;
+    RecordingDisplays *m_displays;
     DraftRecognition *m_recognition;
 
     QAction *m_openRecordingAction;

@@ -12,6 +12,7 @@
 #include "app/MenuCommand.h"
 #include "app/Named.h"
 #include "app/RecentFiles.h"
+#include "app/RecordingDisplays.h"
 #include "app/NoticeLine.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
@@ -142,7 +143,7 @@ void MainWindow::createPlaybackOptions(QMenu *menu)
     connect(m_alignAction, &QAction::toggled, m_recording, &Recording::setAligningToPauses);
     m_followAction = named(menu->addAction(QStringLiteral("Text folgt der Wiedergabe")), "followPlaybackAction");
     m_followAction->setCheckable(true);
-    connect(m_followAction, &QAction::toggled, this, &MainWindow::followPlayback);
+    connect(m_followAction, &QAction::toggled, m_displays, &RecordingDisplays::followPlayback);
 
     // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
     QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
