@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -14,34 +12,30 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
-#include <utility>
 
 #include "app/AppIcon.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
-#include "app/FileChooser.h"
+#include "app/FileOpening.h"
 #include "app/InputCommands.h"
 #include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
-#include "app/RecentFiles.h"
 #include "app/RecordingDisplays.h"
 #include "app/ReportingSlider.h"
 #include "app/SittingGuard.h"
 #include "app/Settings.h"
 #include "app/TimingKeeper.h"
+#include "app/StepKeyPreview.h"
 #include "app/StretchView.h"
 #include "app/TextCommands.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
-#include "app/UnsavedTextQuestion.h"
 #include "app/WindowFont.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
 #include "playback/Recording.h"
-#include "transcript/DraftImport.h"
-#include "transcript/TranscriptFile.h"
 
 using FailureDisplay::guarded;
 
@@ -116,13 +110,7 @@ QPushButton *stepButton(QWidget *parent, const QString &caption, const QString &
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     : QMainWindow(parent), m_settings(named(new Settings(Settings::defaultPath(), this), QStringLiteral("settings"))),
       m_recording(named(new Recording(std::move(engine), this), QStringLiteral("recording"))),
-      m_recordingChooser(named(new FileChooser(FileChooser::Kind::Open,
-                                               QStringLiteral("Audiodateien (*.wav, *.mp3, *.wma)|*.wav;*.mp3;*.wma|"
-                                                              "Videodateien (*.avi, *.mpg, *.wmv)|*.avi;*.wmv;*.mpg|"
-                                                              "Alle Dateien (*.*)|*"),
-                                               QString(), this),
-                               QStringLiteral("recordingChooser"))),
-      m_guard(new SittingGuard(*this))
+      m_guard(new SittingGuard(*this)), m_files(new FileOpening(*this, *m_recording, *m_settings, *m_guard))
 {
     setAcceptDrops(true); // a recording or a transcript dropped anywhere on the window opens
     setWindowTitle(QStringLiteral("Hearback - Ver " HEARBACK_VERSION));
@@ -135,10 +123,12 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     createControls();
     m_session = named(new TranscriptSession(*m_transcript->document(), *m_recording, *m_settings, this),
                       QStringLiteral("transcriptSession"));
-    m_recentFiles = named(new RecentFiles(*m_settings, this), QStringLiteral("recentFiles"));
+    m_files->watch(m_session);
+    m_files->showChosenRecording = [this](const QString &path) { showChosenRecording(path); };
     m_textCommands = new TextCommands(*this, m_transcript, *m_recording, *m_settings);
     m_textCommands->finishLoading = [this] { finishLoading(); };
     m_textCommands->jumpToSecond = [this](int second) { jumpToSecond(second); };
+    m_files->goToLastPlace = [this] { m_textCommands->goToLastPlace(); };
     m_displays = new RecordingDisplays(*m_recording,
                                        {m_positionSlider, m_stretchView, m_statusPanels, m_durationCaption,
                                         m_overlapCaption, m_tempoCaption, m_notices, m_transcript},
@@ -160,9 +150,8 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // Key preview: every key-down of this window reaches previewStepKeys before the focused control.
-    qApp->installEventFilter(this);
-    m_client->installEventFilter(this);
+    new StepKeyPreview(*this, m_recording->loop(), *m_inputCommands);
+    m_client->installEventFilter(this); // the status bar and the growing controls follow its size
 
     // The information window stays hidden until asked for; it lives as long as this window.
     m_infoWindow = named(new InfoWindow(this), QStringLiteral("infoWindow"));
@@ -177,7 +166,6 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    qApp->removeEventFilter(this);
     // The recording goes first, while the widgets that show what it reports still exist: closing the
     // medium reports a last change of state.
     delete m_recording;
@@ -307,17 +295,11 @@ void MainWindow::connectControls()
 void MainWindow::connectRecording()
 {
     m_displays->connectRecording();
-    connect(m_recording, &Recording::opened, m_recentFiles,
-            [this] {
-                m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording);
-                if (!m_session->path().isEmpty())
-                    m_recentFiles->pair(m_recording->path(), m_session->path());
-            });
 }
 
 void MainWindow::connectTranscript()
 {
-    connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
+    connect(m_transcript, &TranscriptEdit::filesDropped, m_files, &FileOpening::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
     m_guard->watch(m_transcript, m_session, m_notices, m_recognition);
@@ -342,83 +324,20 @@ void MainWindow::connectTranscript()
                 m_notices->post(changedTopic, *note);
         });
     });
-    connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
+    connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic] {
         m_notices->clear(changedTopic);
         m_notices->clear(QStringLiteral("rescued"));
-        m_recentFiles->add(path, RecentFile::Kind::Transcript);
-        if (m_recording->player().isOpen())
-            m_recentFiles->pair(m_recording->path(), path);
     });
     connect(m_session, &TranscriptSession::pathChanged, m_notices,
             [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
 }
 
-void MainWindow::openRecording()
+void MainWindow::showChosenRecording(const QString &path)
 {
-    const QString dialog = m_recordingChooser->objectName();
-    m_recordingChooser->propose(m_settings->lastFolder(dialog));
-    if (const std::optional<QString> path = m_recordingChooser->choose(this)) {
-        m_settings->setLastFolder(dialog, QFileInfo(*path).absolutePath());
-        openRecordingFile(*path);
-    }
-}
-
-void MainWindow::openRecordingFile(const QString &chosenPath)
-{
-    // Shown before the open, so that a refused file is named where the user looks.
-    m_statusPanels->setPanelText(FilePanel,
-                                 QStringLiteral("Datei: ") + displayLocalPath(LocalFileInfo(chosenPath).fileName()));
+    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + displayLocalPath(LocalFileInfo(path).fileName()));
     for (QWidget *control : {static_cast<QWidget *>(m_stepForwardButton), static_cast<QWidget *>(m_stepBackButton),
                              static_cast<QWidget *>(m_positionSlider)})
         control->setEnabled(true);
-    m_recording->open(chosenPath);
-}
-
-void MainWindow::loadTranscript()
-{
-    m_session->load();
-}
-
-void MainWindow::loadTranscriptFile(const QString &path)
-{
-    m_session->loadFile(path);
-}
-
-void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
-{
-    // Several files: the first recording and the first transcript or draft among them.
-    std::optional<QString> recording, transcript;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        // From the URL's own bytes: QUrl would turn a name that is not UTF-8 into U+FFFD.
-        const QString path = localPathOfFileUrl(QString::fromLatin1(url.toEncoded())).value_or(url.toLocalFile());
-        std::optional<QString> &slot = isTranscriptFileName(path) || isDraftFile(path) ? transcript : recording;
-        if (!slot)
-            slot = path;
-    }
-    openFiles(recording, transcript);
-}
-
-void MainWindow::openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
-{
-    // A draft may come in either place: its content tells it from a recording or a transcript.
-    std::optional<QString> media = recording, text = transcript, draft;
-    for (std::optional<QString> *given : {&media, &text}) {
-        if (*given && isDraftFile(**given) && !draft)
-            draft = std::exchange(*given, std::nullopt);
-    }
-    if (media)
-        FailureDisplay::run([&] { openRecordingFile(*media); });
-    if (!text && !draft)
-        return;
-    // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
-    if (!m_guard->mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
-        return;
-    if (text)
-        FailureDisplay::run([&] { loadTranscriptFile(*text); });
-    else
-        FailureDisplay::run([&] { m_session->importDraftFile(*draft); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -429,17 +348,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     if (TranscriptEdit::acceptFileDrop(event))
-        openDroppedFiles(event->mimeData()->urls());
-}
-
-bool MainWindow::saveTranscript()
-{
-    return m_session->save();
-}
-
-void MainWindow::clearTranscript()
-{
-    m_session->clear();
+        m_files->openDroppedFiles(event->mimeData()->urls());
 }
 
 void MainWindow::showInfo()
@@ -519,15 +428,6 @@ void MainWindow::placeStatusBar()
     m_statusPanels->setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(), kStatusBarHeight);
 }
 
-void MainWindow::previewStepKeys(int key, Qt::KeyboardModifiers modifiers)
-{
-    // Other modifiers are not looked at: Shift+Ctrl+Space steps back, then forward.
-    if (modifiers.testFlag(Qt::ShiftModifier) && key == Qt::Key_Space)
-        m_recording->loop().stepBack();
-    if (modifiers.testFlag(Qt::ControlModifier) && key == Qt::Key_Space)
-        m_recording->loop().stepForward();
-}
-
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize) {
@@ -535,25 +435,17 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         applyGrowth();    // the other controls keep their places unless the window may grow
         if (m_growingWithWindow)
             m_settings->setGrownWindowSize(size());
-    } else if (watched == this && event->type() == QEvent::Show) {
-        // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
-        // moved, so that the user sees where the keys go before any click.
-        QTimer::singleShot(0, this, [this] {
-            if (focusWidget() == m_loopCheck)
-                setAttribute(Qt::WA_KeyboardFocusChange);
-        });
-    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // A key event travels from the focus widget up through its parents; preview it once, where it
-        // starts: at the focus widget, or at the window when nothing in it has the focus.
-        auto *target = static_cast<QWidget *>(watched);
-        const QWidget *focus = QApplication::focusWidget();
-        if (target->window() == this && (target == focus || (!focus && target == this))) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            FailureDisplay::run([this, key] { previewStepKeys(key->key(), key->modifiers()); });
-            // A second key of the user's runs its command and goes no further: it types nothing.
-            if (m_inputCommands->takeSecondKey(key->keyCombination()))
-                return true;
-        }
     }
-    return QMainWindow::eventFilter(watched, event); // the key goes on to the focused control
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
+    // moved, so that the user sees where the keys go before any click.
+    QTimer::singleShot(0, this, [this] {
+        if (focusWidget() == m_loopCheck)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+    });
 }

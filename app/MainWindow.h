@@ -3,14 +3,15 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include "app/FileOpening.h"
 #include "app/SittingGuard.h"
+#include "app/TranscriptSession.h"
 #include "app/TextCommands.h"
 #include "app/WindowGrowth.h"
 #include <memory>
 #include <optional>
 
 class DraftRecognition;
-class FileChooser;
 class InfoWindow;
 class InputCommands;
 class MediaEngine;
@@ -22,13 +23,11 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class Recording;
-class RecentFiles;
 class RecordingDisplays;
 class ReportingSlider;
 class Settings;
 class StretchView;
 class TranscriptEdit;
-class TranscriptSession;
 class TransportBar;
 
 // The one working window: the transcript area, the position slider, the step buttons, the transport, the
@@ -44,20 +43,20 @@ public:
     Settings &settings() const { return *m_settings; }
     DraftRecognition &draftRecognition() const { return *m_recognition; }
 
-    // The commands of the menu; each throws Failure with the message for the user.
-    void openRecording();
-    // The steps of the menu commands for a file chosen elsewhere: the command line, a drop.
-    void openRecordingFile(const QString &path);
-    void loadTranscriptFile(const QString &path);
-    // Opens the first recording and loads the first transcript (*.txt) among the dropped files.
-    void openDroppedFiles(const QList<QUrl> &urls);
-    // Opens the recording, then loads the transcript, each where given; a failure of either shows its
-    // message and the other goes on.
-    void openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript);
-    void loadTranscript();
+    // The commands of the menu; each throws Failure with the message for the user. Which file goes where:
+    // see FileOpening; the transcript's file: see TranscriptSession.
+    void openRecording() { m_files->openRecording(); }
+    void openRecordingFile(const QString &path) { m_files->openRecordingFile(path); }
+    void loadTranscriptFile(const QString &path) { m_session->loadFile(path); }
+    void openDroppedFiles(const QList<QUrl> &urls) { m_files->openDroppedFiles(urls); }
+    void openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
+    {
+        m_files->openFiles(recording, transcript);
+    }
+    void loadTranscript() { m_session->load(); }
     // Whether the text was written; false when the user cancelled.
-    bool saveTranscript();
-    void clearTranscript();
+    bool saveTranscript() { return m_session->save(); }
+    void clearTranscript() { m_session->clear(); }
     void showInfo();
     // The speakers of F2 and Strg+1 … 9: see TextCommands.
     const SpeakerList &speakers() const { return m_textCommands->speakers(); }
@@ -71,6 +70,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -99,20 +99,20 @@ private:
     void connectRecording();
     void connectTranscript();
     void placeStatusBar();
+    // The chosen recording's name in the status bar, and the controls that need a recording.
+    void showChosenRecording(const QString &path);
     void placePositionCaption();
     // Lets the text area and the position slider grow with the window (off at start).
     void setGrowingWithWindow(bool growing);
     QSize currentGrowth() const;
     void applyGrowth();
-    // Shift+Space steps back, Ctrl+Space forward, before the focused control gets the key.
-    void previewStepKeys(int key, Qt::KeyboardModifiers modifiers);
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
 
     Settings *m_settings;
     Recording *m_recording;
-    FileChooser *m_recordingChooser;
     SittingGuard *m_guard;
+    FileOpening *m_files;
 
     QWidget *m_client;
     TranscriptEdit *m_transcript;
@@ -136,7 +136,6 @@ private:
     NoticeLine *m_notices;
 
     TranscriptSession *m_session;
-    RecentFiles *m_recentFiles;
     TextCommands *m_textCommands;
     RecordingDisplays *m_displays;
     DraftRecognition *m_recognition;

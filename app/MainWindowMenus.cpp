@@ -11,7 +11,7 @@
 #include "app/InputCommands.h"
 #include "app/MenuCommand.h"
 #include "app/Named.h"
-#include "app/RecentFiles.h"
+#include "app/FileOpening.h"
 #include "app/RecordingDisplays.h"
 #include "app/NoticeLine.h"
 #include "app/Settings.h"
@@ -53,20 +53,8 @@ void MainWindow::createMenu()
 {
     QMenu *fileMenu = named(menuBar()->addMenu(QStringLiteral("&Datei")), "fileMenu");
     m_openRecordingAction = addCommand(fileMenu, QStringLiteral("&Öffnen"), "openRecordingAction",
-                                       QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openRecording(); });
-    m_recentFiles->attach(named(fileMenu->addMenu(QStringLiteral("Zuletzt geöffnet")), "recentFilesMenu"));
-    connect(m_recentFiles, &RecentFiles::chosen, this,
-            FailureDisplay::guarded([this](const QString &path, RecentFile::Kind kind) {
-                if (kind == RecentFile::Kind::Recording)
-                    openFiles(path, std::nullopt);
-                else
-                    openFiles(std::nullopt, path);
-            }));
-    connect(m_recentFiles, &RecentFiles::chosenTogether, this,
-            FailureDisplay::guarded([this](const QString &recording, const QString &transcript) {
-                openFiles(recording, transcript);
-                m_textCommands->goToLastPlace();
-            }));
+                                       QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_files->openRecording(); });
+    m_files->attachRecentFiles(named(fileMenu->addMenu(QStringLiteral("Zuletzt geöffnet")), "recentFilesMenu"));
     createTextMenu();
     createPlaybackMenu();
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), "infoAction");
@@ -78,11 +66,11 @@ void MainWindow::createTextMenu()
 {
     QMenu *menu = named(menuBar()->addMenu(QStringLiteral("&Text")), "textMenu");
     m_loadTranscriptAction =
-        addCommand(menu, QStringLiteral("Laden"), "loadTranscriptAction", QKeySequence(), [this] { loadTranscript(); });
+        addCommand(menu, QStringLiteral("Laden"), "loadTranscriptAction", QKeySequence(), [this] { m_session->load(); });
     m_saveTranscriptAction = addCommand(menu, QStringLiteral("Speichern"), "saveTranscriptAction",
-                                        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveTranscript(); });
+                                        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_session->save(); });
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
-                                         QKeySequence(), [this] { clearTranscript(); });
+                                         QKeySequence(), [this] { m_session->clear(); });
     menu->addSeparator();
     m_textCommands->addCorrectionCommands(menu);
     menu->addSeparator();
