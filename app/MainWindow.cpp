@@ -21,6 +21,7 @@
 #include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
+#include "app/PlaybackOptions.h"
 #include "app/RecordingDisplays.h"
 #include "app/ReportingSlider.h"
 #include "app/SittingGuard.h"
@@ -30,6 +31,7 @@
 #include "app/StretchView.h"
 #include "app/TextCommands.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptNotices.h"
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/WindowFont.h"
@@ -134,6 +136,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
                                         m_overlapCaption, m_tempoCaption, m_notices, m_transcript},
                                        m_textCommands->marks(), this);
     m_displays->showPositionSeconds = [this](int seconds) { showPositionSeconds(seconds); };
+    m_playbackOptions = new PlaybackOptions(*m_recording, *m_settings, *m_displays, this);
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };
@@ -303,33 +306,7 @@ void MainWindow::connectTranscript()
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
     m_guard->watch(m_transcript, m_session, m_notices, m_recognition);
-    // A large transcript is read and goes in between events. What is typed meanwhile follows once it is in.
-    const QString loadingTopic = QStringLiteral("loading");
-    connect(m_session, &TranscriptSession::loadingProgressed, this, [this, loadingTopic](const QString &what) {
-        m_transcript->holdInput(true);
-        m_notices->post(loadingTopic, what + QStringLiteral(" Was Sie währenddessen tippen, folgt danach."));
-    });
-    connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
-        m_notices->clear(loadingTopic);
-        m_transcript->holdInput(false);
-        m_guard->recovery().holdCopy(false);
-    });
-    // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
-    const QString changedTopic = QStringLiteral("changedOnDisk");
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, changedTopic](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            return;
-        FailureDisplay::run([&] {
-            if (const std::optional<QString> note = m_session->changeOnDiskToReport())
-                m_notices->post(changedTopic, *note);
-        });
-    });
-    connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic] {
-        m_notices->clear(changedTopic);
-        m_notices->clear(QStringLiteral("rescued"));
-    });
-    connect(m_session, &TranscriptSession::pathChanged, m_notices,
-            [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
+    new TranscriptNotices(*m_session, *m_transcript, m_guard->recovery(), *m_notices, this);
 }
 
 void MainWindow::showChosenRecording(const QString &path)
@@ -353,17 +330,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::showInfo()
 {
-    if (m_infoWindow->isVisible())
-        return; // a window already shown stays as the user left it
-    if (!m_infoWindow->testAttribute(Qt::WA_Moved)) {
-        // The first time, centre it over this window. Its frame is unknown until it has been shown,
-        // so it is taken to be as wide as this window's.
-        const QSize frame = frameGeometry().size() - size();
-        QRect outer(QPoint(), m_infoWindow->size() + frame);
-        outer.moveCenter(frameGeometry().center());
-        m_infoWindow->move(outer.topLeft());
-    }
-    m_infoWindow->show();
+    m_infoWindow->showOver(*this);
 }
 
 void MainWindow::finishLoading()

@@ -17,6 +17,7 @@ class InputCommands;
 class MediaEngine;
 class NoticeLine;
 class PanelStatusBar;
+class PlaybackOptions;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -86,7 +87,6 @@ private:
     void createMenu();
     void createTextMenu();
     void createPlaybackMenu();
-    void createPlaybackOptions(QMenu *menu);
     // The options and values the user set in an earlier run; what the window fixes at start stays.
     void applySettings();
     void rememberSettings();
@@ -138,6 +138,7 @@ private:
     TranscriptSession *m_session;
     TextCommands *m_textCommands;
     RecordingDisplays *m_displays;
+    PlaybackOptions *m_playbackOptions;
     DraftRecognition *m_recognition;
 
     QAction *m_openRecordingAction;
@@ -147,9 +148,6 @@ private:
     QAction *m_infoAction;
     QAction *m_spellCheckAction = nullptr;
     QAction *m_growAction = nullptr;
-    QAction *m_alignAction = nullptr;
-    QAction *m_followAction = nullptr;
-    QList<QAction *> m_resumeBackActions;
     InputCommands *m_inputCommands;
 
     InfoWindow *m_infoWindow;

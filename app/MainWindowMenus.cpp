@@ -1,7 +1,6 @@
 // The main window's menu bar: Datei, Text, Wiedergabe and Info.
 #include "app/MainWindow.h"
 
-#include <QActionGroup>
 #include <QMenuBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -12,7 +11,7 @@
 #include "app/MenuCommand.h"
 #include "app/Named.h"
 #include "app/FileOpening.h"
-#include "app/RecordingDisplays.h"
+#include "app/PlaybackOptions.h"
 #include "app/NoticeLine.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
@@ -117,54 +116,16 @@ void MainWindow::createPlaybackMenu()
     menu->addSeparator();
     m_textCommands->addMarkCommands(menu);
     menu->addSeparator();
-    createPlaybackOptions(menu);
+    m_playbackOptions->addTo(menu);
     menu->addSeparator();
     m_inputCommands->addMenuCommands(menu);
 }
 
-void MainWindow::createPlaybackOptions(QMenu *menu)
-{
-    // All off at first start, so that a step moves by exactly duration − overlap and nothing else changes
-    // unless asked.
-    m_alignAction = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")), "alignToPausesAction");
-    m_alignAction->setCheckable(true);
-    connect(m_alignAction, &QAction::toggled, m_recording, &Recording::setAligningToPauses);
-    m_followAction = named(menu->addAction(QStringLiteral("Text folgt der Wiedergabe")), "followPlaybackAction");
-    m_followAction->setCheckable(true);
-    connect(m_followAction, &QAction::toggled, m_displays, &RecordingDisplays::followPlayback);
-
-    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
-    QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
-    fitLoop->setCheckable(true);
-    fitLoop->setChecked(m_settings->isOn(Settings::Option::FitLoopToSegment));
-    connect(fitLoop, &QAction::toggled, m_settings,
-            [settings = m_settings](bool on) { settings->setOn(Settings::Option::FitLoopToSegment, on); });
-
-    QMenu *resume = named(menu->addMenu(QStringLiteral("Beim Fortsetzen zurückspringen")), "resumeBackMenu");
-    auto *choices = new QActionGroup(resume);
-    for (int seconds = 0; seconds <= 3; ++seconds) {
-        QAction *choice = resume->addAction(seconds == 0 ? QStringLiteral("Nicht zurückspringen")
-                                                         : QStringLiteral("%1 s zurück").arg(seconds));
-        choice->setObjectName(QStringLiteral("resumeBack%1Action").arg(seconds));
-        choice->setCheckable(true);
-        choice->setActionGroup(choices);
-        connect(choice, &QAction::toggled, this, [this, seconds](bool on) {
-            if (on)
-                m_recording->loop().setResumeBackMs(seconds * 1000);
-        });
-        m_resumeBackActions.append(choice);
-    }
-    m_resumeBackActions.first()->setChecked(true);
-}
-
 void MainWindow::applySettings()
 {
-    m_recording->loop().setTempoPercent(m_settings->tempoPercent());
-    m_alignAction->setChecked(m_settings->isOn(Settings::Option::AlignToPauses));
-    m_followAction->setChecked(m_settings->isOn(Settings::Option::FollowPlayback));
+    m_playbackOptions->applySettings();
     if (m_spellCheckAction->isEnabled())
         m_spellCheckAction->setChecked(m_settings->isOn(Settings::Option::SpellChecking));
-    m_resumeBackActions.value(m_settings->resumeBackSeconds(), m_resumeBackActions.first())->setChecked(true);
     m_textCommands->applySettings();
     if (m_settings->isOn(Settings::Option::GrowWithWindow)) {
         m_growAction->setChecked(true);
@@ -179,22 +140,10 @@ void MainWindow::rememberSettings()
     const auto remember = [this, settings](QAction *action, Settings::Option option) {
         connect(action, &QAction::toggled, settings, [settings, option](bool on) { settings->setOn(option, on); });
     };
-    remember(m_alignAction, Settings::Option::AlignToPauses);
-    remember(m_followAction, Settings::Option::FollowPlayback);
     remember(m_spellCheckAction, Settings::Option::SpellChecking);
     remember(m_growAction, Settings::Option::GrowWithWindow);
     m_textCommands->rememberSettings();
-    for (int seconds = 0; seconds < m_resumeBackActions.size(); ++seconds) {
-        connect(m_resumeBackActions[seconds], &QAction::toggled, settings, [settings, seconds](bool on) {
-            if (on)
-                settings->setResumeBackSeconds(seconds);
-        });
-    }
-    connect(&m_recording->loop(), &RepetitionLoop::tempoChanged, settings, &Settings::setTempoPercent);
-    connect(&m_recording->loop(), &RepetitionLoop::loopStartChanged, settings, [this, settings](int ms) {
-        if (m_recording->player().isOpen())
-            settings->setLoopStart(m_recording->path(), ms);
-    });
+    m_playbackOptions->rememberSettings();
     // Settings that are not kept are said, not asked, until a write works again.
     const QString settingsTopic = QStringLiteral("settings");
     m_notices->set(settingsTopic, settings->problem());
