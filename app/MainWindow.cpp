@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -35,78 +34,18 @@
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
 #include "app/WindowFont.h"
+#include "app/WindowLayout.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
 #include "playback/Recording.h"
 
 using FailureDisplay::guarded;
 
+using namespace WindowLayout;
+
 namespace {
-constexpr QSize kClientSize(801, 566);
 constexpr int kStatusBarHeight = 19;
-
-// Where each control stands, in the client area as designed (801 × 566 pixels at 96 dpi). Labels size
-// themselves to their text from the given top-left corner.
-namespace Place {
-constexpr QRect transcript(16, 16, 761, 329);
-constexpr QRect positionSlider(8, 352, 577, 25);
-constexpr QRect stepBackButton(615, 354, 75, 25);
-constexpr QRect stepForwardButton(702, 354, 75, 25);
-// The seconds label is right-aligned: its right edge stays where the position slider ends.
-constexpr int positionCaptionRight = 577;
-constexpr int positionCaptionTop = 376;
-constexpr QPoint stepBackKeyHint(624, 384);
-constexpr QPoint stepBackAltKeyHint(632, 400);
-constexpr QPoint stepForwardKeyHint(708, 386);
-constexpr QPoint stepForwardAltKeyHint(720, 402);
-constexpr QRect transport(16, 384, 85, 30);
-constexpr QPoint intervalHeading(24, 440);
-constexpr QRect loopCheck(96, 440, 49, 17);
-constexpr QPoint durationCaption(24, 464);
-constexpr QRect durationSlider(16, 480, 153, 45);
-constexpr QPoint overlapCaption(192, 464);
-constexpr QRect overlapSlider(184, 480, 150, 45);
-constexpr QRect logo(712, 456, 57, 40);
-constexpr QRect credit(701, 496, 83, 16);
-// In the free room of the window: the tempo beside the overlap, the stretch's sound right of the interval.
-constexpr QPoint tempoCaption(283, 464);
-constexpr QRect stretchView(356, 440, 334, 80);
-// Notices that need no answer, in the free line above the status bar.
-constexpr QRect noticeLine(16, 528, 761, 17);
-} // namespace Place
-
-enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
-
-QLabel *label(QWidget *parent, const QString &caption, QPoint place)
-{
-    auto *result = new QLabel(caption, parent);
-    result->move(place);
-    result->adjustSize();
-    return result;
-}
-
-ReportingSlider *slider(QWidget *parent, const QString &name, QRect place, int minimum, int maximum, int position,
-                        bool ticks)
-{
-    auto *result = named(new ReportingSlider(parent), name);
-    result->setGeometry(place);
-    result->setRange(minimum, maximum);
-    result->setValue(position);
-    if (ticks) {
-        result->setTickPosition(QSlider::TicksBelow);
-        result->setTickInterval(1);
-    }
-    return result;
-}
-
-QPushButton *stepButton(QWidget *parent, const QString &caption, const QString &name, QRect place)
-{
-    auto *result = named(new QPushButton(caption, parent), name);
-    result->setGeometry(place);
-    result->setEnabled(false);
-    return result;
-}
-
+constexpr int FilePanel = 0; // the status bar's panel that names the recording
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
