@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/AppIcon.h"
+#include "app/ClientGrowth.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/FileOpening.h"
@@ -44,7 +45,6 @@ using FailureDisplay::guarded;
 using namespace WindowLayout;
 
 namespace {
-constexpr int kStatusBarHeight = 19;
 constexpr int FilePanel = 0; // the status bar's panel that names the recording
 } // namespace
 
@@ -88,12 +88,11 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     connectTranscript();
 
     resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
-    placeStatusBar();
+    m_growth->placeStatusBar();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
     new StepKeyPreview(*this, m_recording->loop(), *m_inputCommands);
-    m_client->installEventFilter(this); // the status bar and the growing controls follow its size
 
     // The information window stays hidden until asked for; it lives as long as this window.
     m_infoWindow = named(new InfoWindow(this), QStringLiteral("infoWindow"));
@@ -127,7 +126,6 @@ void MainWindow::createControls()
         stepButton(c, QStringLiteral("&Loop -->"), QStringLiteral("stepForwardButton"), Place::stepForwardButton);
     m_positionCaption = named(new QLabel(c), QStringLiteral("positionCaption"));
     m_positionCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    showPositionSeconds(0);
 
     // The keys that step, under the buttons they press.
     m_keyHints = {label(c, QStringLiteral("Groß + Leer"), Place::stepBackKeyHint),
@@ -147,6 +145,8 @@ void MainWindow::createControls()
                            QStringLiteral("statusPanels"));
     m_notices = named(new NoticeLine(c), QStringLiteral("noticeLine"));
     m_notices->setGeometry(Place::noticeLine);
+    m_growth = new ClientGrowth(*this, m_client, m_statusPanels, m_positionCaption, *m_settings);
+    showPositionSeconds(0);
     anchorControls();
     setTabOrder();
 }
@@ -196,15 +196,16 @@ void MainWindow::anchorControls()
     // When the window may grow, the text area and the position slider take the room; the controls below
     // keep their distance to the bottom edge, those on the right to the right edge.
     using Anchor = WindowGrowth::Anchor;
-    m_growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
-    m_growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
+    WindowGrowth &growth = m_growth->anchors();
+    growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
+    growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, m_logo, m_credit} + m_keyHints)
-        m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
-    m_growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
-    m_growth.add(m_notices, Anchor::FollowBottom | Anchor::GrowWidth);
+        growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
+    growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
+    growth.add(m_notices, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *below : QList<QWidget *>{m_transport, m_intervalHeading, m_loopCheck, m_durationCaption,
                                            m_durationSlider, m_overlapCaption, m_overlapSlider, m_tempoCaption})
-        m_growth.add(below, Anchor::FollowBottom);
+        growth.add(below, Anchor::FollowBottom);
 }
 
 void MainWindow::setTabOrder()
@@ -297,52 +298,7 @@ void MainWindow::jumpToSecond(int second)
 void MainWindow::showPositionSeconds(int seconds)
 {
     m_positionCaption->setText(QString::number(seconds) + QStringLiteral(" Sekunden"));
-    placePositionCaption();
-}
-
-void MainWindow::placePositionCaption()
-{
-    m_positionCaption->adjustSize();
-    const QSize growth = currentGrowth();
-    m_positionCaption->move(Place::positionCaptionRight + growth.width() - m_positionCaption->width(),
-                            Place::positionCaptionTop + growth.height());
-}
-
-QSize MainWindow::currentGrowth() const
-{
-    if (!m_growingWithWindow)
-        return QSize(0, 0);
-    return (m_client->size() - kClientSize).expandedTo(QSize(0, 0));
-}
-
-void MainWindow::setGrowingWithWindow(bool growing)
-{
-    m_growingWithWindow = growing;
-    // Never smaller than designed while the controls follow the edges.
-    setMinimumSize(growing ? QSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height()) : QSize());
-    applyGrowth();
-}
-
-void MainWindow::applyGrowth()
-{
-    m_growth.apply(currentGrowth());
-    placePositionCaption();
-}
-
-void MainWindow::placeStatusBar()
-{
-    m_statusPanels->setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(), kStatusBarHeight);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_client && event->type() == QEvent::Resize) {
-        placeStatusBar(); // the status bar follows the bottom edge
-        applyGrowth();    // the other controls keep their places unless the window may grow
-        if (m_growingWithWindow)
-            m_settings->setGrownWindowSize(size());
-    }
-    return QMainWindow::eventFilter(watched, event);
+    m_growth->placePositionCaption();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

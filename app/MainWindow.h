@@ -7,10 +7,10 @@
 #include "app/SittingGuard.h"
 #include "app/TranscriptSession.h"
 #include "app/TextCommands.h"
-#include "app/WindowGrowth.h"
 #include <memory>
 #include <optional>
 
+class ClientGrowth;
 class DraftRecognition;
 class InfoWindow;
 class InputCommands;
@@ -69,7 +69,6 @@ public:
     bool isEnding() const { return m_guard->isEnding(); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -98,14 +97,8 @@ private:
     void connectControls();
     void connectRecording();
     void connectTranscript();
-    void placeStatusBar();
     // The chosen recording's name in the status bar, and the controls that need a recording.
     void showChosenRecording(const QString &path);
-    void placePositionCaption();
-    // Lets the text area and the position slider grow with the window (off at start).
-    void setGrowingWithWindow(bool growing);
-    QSize currentGrowth() const;
-    void applyGrowth();
     // The seconds label keeps its right edge where the slider ends.
     void showPositionSeconds(int seconds);
 
@@ -151,6 +144,5 @@ private:
     InputCommands *m_inputCommands;
 
     InfoWindow *m_infoWindow;
-    WindowGrowth m_growth;
-    bool m_growingWithWindow = false;
+    ClientGrowth *m_growth;
 };

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "app/ClientGrowth.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/InputCommands.h"
@@ -96,7 +97,7 @@ void MainWindow::createTextMenu()
     // Off at first start, so that the window behaves as designed unless asked.
     m_growAction = named(menu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), "growWithWindowAction");
     m_growAction->setCheckable(true);
-    connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
+    connect(m_growAction, &QAction::toggled, m_growth, &ClientGrowth::setGrowing);
     menu->addSeparator();
     m_textCommands->addSpeakerCommands(menu);
 }
