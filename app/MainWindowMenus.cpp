@@ -3,13 +3,13 @@
 
 #include <QMenuBar>
 #include <QTextCursor>
-#include <QTimer>
 
 #include "app/ClientGrowth.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/InputCommands.h"
 #include "app/MenuCommand.h"
+#include "app/MenuKeyboard.h"
 #include "app/Named.h"
 #include "app/FileOpening.h"
 #include "app/PlaybackOptions.h"
@@ -20,27 +20,6 @@
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
 #include "playback/Recording.h"
-
-namespace {
-
-// Esc in a menu leaves the menu bar holding the keyboard, where typed keys are lost and the next Esc opens
-// the menu again; the keys go back to the text instead.
-void giveKeyboardBackAfterMenus(QMenuBar *bar, QWidget *text)
-{
-    for (QAction *entry : bar->actions()) {
-        QMenu *menu = entry->menu();
-        if (!menu)
-            continue;
-        QObject::connect(menu, &QMenu::aboutToHide, text, [bar, text] {
-            QTimer::singleShot(0, text, [bar, text] {
-                if (bar->window()->focusWidget() == bar)
-                    text->setFocus(Qt::OtherFocusReason);
-            });
-        });
-    }
-}
-
-} // namespace
 
 template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
