@@ -5,8 +5,8 @@
 
 #include "app/FileOpening.h"
 #include "app/SittingGuard.h"
-#include "app/TranscriptSession.h"
 #include "app/TextCommands.h"
+#include "app/TranscriptSession.h"
 #include <memory>
 #include <optional>
 
