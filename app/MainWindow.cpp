@@ -30,6 +30,7 @@
 #include "app/StepKeyPreview.h"
 #include "app/StretchView.h"
 #include "app/TextCommands.h"
+#include "app/TextIntake.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptNotices.h"
 #include "app/TranscriptSession.h"
@@ -245,8 +246,9 @@ void MainWindow::connectTranscript()
     connect(m_transcript, &TranscriptEdit::filesDropped, m_files, &FileOpening::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
-    m_guard->watch(m_transcript, m_session, m_notices, m_recognition);
-    new TranscriptNotices(*m_session, *m_transcript, m_guard->recovery(), *m_notices, this);
+    m_intake = new TextIntake(*m_session, *m_transcript, m_guard->recovery(), *m_notices, this);
+    m_guard->watch(m_transcript, m_session, m_intake, m_notices, m_recognition);
+    new TranscriptNotices(*m_session, *m_notices, this);
 }
 
 void MainWindow::showChosenRecording(const QString &path)
@@ -275,8 +277,7 @@ void MainWindow::showInfo()
 
 void MainWindow::finishLoading()
 {
-    // A file that fails to load says so; the command goes on with the text as it was.
-    FailureDisplay::run([this] { m_session->finishLoading(); });
+    m_intake->finish();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

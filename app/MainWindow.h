@@ -28,6 +28,7 @@ class RecordingDisplays;
 class ReportingSlider;
 class Settings;
 class StretchView;
+class TextIntake;
 class TranscriptEdit;
 class TransportBar;
 
@@ -129,6 +130,7 @@ private:
     NoticeLine *m_notices;
 
     TranscriptSession *m_session;
+    TextIntake *m_intake;
     TextCommands *m_textCommands;
     RecordingDisplays *m_displays;
     PlaybackOptions *m_playbackOptions;

@@ -14,6 +14,7 @@
 #include "app/NoticeLine.h"
 #include "app/RecoveryPrompt.h"
 #include "app/TranscriptEdit.h"
+#include "app/TextIntake.h"
 #include "app/TranscriptSession.h"
 #include "transcript/UnfinishedSave.h"
 
@@ -25,11 +26,12 @@ SittingGuard::SittingGuard(QWidget &window)
 {
 }
 
-void SittingGuard::watch(TranscriptEdit *text, TranscriptSession *session, NoticeLine *notices,
+void SittingGuard::watch(TranscriptEdit *text, TranscriptSession *session, TextIntake *intake, NoticeLine *notices,
                          DraftRecognition *recognition)
 {
     m_transcript = text;
     m_session = session;
+    m_intake = intake;
     m_notices = notices;
     m_recognition = recognition;
     connectRecoveryNotices();
@@ -73,17 +75,10 @@ void SittingGuard::askBeforeLogout()
     });
 }
 
-void SittingGuard::finishLoading()
-{
-    // A file that fails to load says so; the command goes on with the text as it was.
-    FailureDisplay::run([this] { m_session->finishLoading(); });
-}
-
 bool SittingGuard::holdsUnsavedText()
 {
-    // What was typed meanwhile is the user's text; so is a draft or a rescued text going in.
-    if (m_transcript->hasHeldInput() || m_session->isLoadingUnsavedText())
-        finishLoading();
+    if (m_intake->holdsUnsavedInput())
+        m_intake->finish();
     return m_transcript->document()->isModified();
 }
 
@@ -117,7 +112,7 @@ bool SittingGuard::mayClose()
 void SittingGuard::keepUnsavedText()
 {
     if (m_transcript->hasHeldInput())
-        finishLoading();
+        m_intake->finish();
     m_recovery->writeNow();
 }
 

@@ -8,6 +8,7 @@
 class DraftRecognition;
 class NoticeLine;
 class RecoveryPrompt;
+class TextIntake;
 class TranscriptEdit;
 class TranscriptSession;
 class QWidget;
@@ -22,7 +23,8 @@ public:
     explicit SittingGuard(QWidget &window);
 
     // The text, its file and where notices go, once they exist.
-    void watch(TranscriptEdit *text, TranscriptSession *session, NoticeLine *notices, DraftRecognition *recognition);
+    void watch(TranscriptEdit *text, TranscriptSession *session, TextIntake *intake, NoticeLine *notices,
+               DraftRecognition *recognition);
 
     RecoveryStore &recovery() const { return *m_recovery; }
     // Whether the text area holds unsaved text; what is still going in of such text is put in first.
@@ -42,7 +44,6 @@ public:
     void offerRecoveredText();
 
 private:
-    void finishLoading();
     void connectRecoveryNotices();
     void askBeforeLogout();
     void offerUnfinishedSaves();
@@ -55,6 +56,7 @@ private:
     RecoveryStore *m_recovery;
     TranscriptEdit *m_transcript = nullptr;
     TranscriptSession *m_session = nullptr;
+    TextIntake *m_intake = nullptr;
     NoticeLine *m_notices = nullptr;
     DraftRecognition *m_recognition = nullptr;
     bool m_ending = false;
