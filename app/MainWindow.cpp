@@ -1,159 +1,58 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
-#include <utility>
 
 #include "app/AppIcon.h"
+#include "app/ClientGrowth.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
-#include "app/FileChooser.h"
-#include "app/FollowHighlight.h"
-#include "app/GoToDialog.h"
+#include "app/FileOpening.h"
 #include "app/InputCommands.h"
-#include "app/LeftoverList.h"
 #include "app/Named.h"
 #include "app/NoticeLine.h"
 #include "app/PanelStatusBar.h"
-#include "app/RecentFiles.h"
-#include "app/RecoveryPrompt.h"
+#include "app/PlaybackOptions.h"
+#include "app/RecordingDisplays.h"
 #include "app/ReportingSlider.h"
+#include "app/SittingGuard.h"
 #include "app/Settings.h"
 #include "app/TimingKeeper.h"
-#include "app/SpeakerDialog.h"
+#include "app/StepKeyPreview.h"
 #include "app/StretchView.h"
+#include "app/TextCommands.h"
+#include "app/TextIntake.h"
 #include "app/TranscriptEdit.h"
+#include "app/TranscriptNotices.h"
 #include "app/TranscriptSession.h"
 #include "app/TransportBar.h"
-#include "app/UnsavedTextQuestion.h"
-#include "app/UnsureMarks.h"
 #include "app/WindowFont.h"
+#include "app/WindowLayout.h"
 #include "app/info/InfoWindow.h"
 #include "core/LocalPath.h"
-#include "playback/MediaEngine.h"
-#include "playback/PauseFinder.h"
 #include "playback/Recording.h"
-#include "playback/TimeInput.h"
-#include "transcript/DraftImport.h"
-#include "transcript/MarkIndex.h"
-#include "transcript/RecoveryStore.h"
-#include "transcript/SpeakerTurns.h"
-#include "transcript/TimedTurns.h"
-#include "transcript/TimingLayer.h"
-#include "transcript/TimeMarks.h"
-#include "transcript/TranscriptFile.h"
-#include "transcript/UnfinishedSave.h"
 
 using FailureDisplay::guarded;
 
+using namespace WindowLayout;
+
 namespace {
-constexpr QSize kClientSize(801, 566);
-constexpr int kStatusBarHeight = 19;
-
-// Where each control stands, in the client area as designed (801 × 566 pixels at 96 dpi). Labels size
-// themselves to their text from the given top-left corner.
-namespace Place {
-constexpr QRect transcript(16, 16, 761, 329);
-constexpr QRect positionSlider(8, 352, 577, 25);
-constexpr QRect stepBackButton(615, 354, 75, 25);
-constexpr QRect stepForwardButton(702, 354, 75, 25);
-// The seconds label is right-aligned: its right edge stays where the position slider ends.
-constexpr int positionCaptionRight = 577;
-constexpr int positionCaptionTop = 376;
-constexpr QPoint stepBackKeyHint(624, 384);
-constexpr QPoint stepBackAltKeyHint(632, 400);
-constexpr QPoint stepForwardKeyHint(708, 386);
-constexpr QPoint stepForwardAltKeyHint(720, 402);
-constexpr QRect transport(16, 384, 85, 30);
-constexpr QPoint intervalHeading(24, 440);
-constexpr QRect loopCheck(96, 440, 49, 17);
-constexpr QPoint durationCaption(24, 464);
-constexpr QRect durationSlider(16, 480, 153, 45);
-constexpr QPoint overlapCaption(192, 464);
-constexpr QRect overlapSlider(184, 480, 150, 45);
-constexpr QRect logo(712, 456, 57, 40);
-constexpr QRect credit(701, 496, 83, 16);
-// In the free room of the window: the tempo beside the overlap, the stretch's sound right of the interval.
-constexpr QPoint tempoCaption(283, 464);
-constexpr QRect stretchView(356, 440, 334, 80);
-// Notices that need no answer, in the free line above the status bar.
-constexpr QRect noticeLine(16, 528, 761, 17);
-} // namespace Place
-
-enum StatusPanel { FilePanel = 0, LoopPanel = 1 };
-
-QLabel *label(QWidget *parent, const QString &caption, QPoint place)
-{
-    auto *result = new QLabel(caption, parent);
-    result->move(place);
-    result->adjustSize();
-    return result;
-}
-
-ReportingSlider *slider(QWidget *parent, const QString &name, QRect place, int minimum, int maximum, int position,
-                        bool ticks)
-{
-    auto *result = named(new ReportingSlider(parent), name);
-    result->setGeometry(place);
-    result->setRange(minimum, maximum);
-    result->setValue(position);
-    if (ticks) {
-        result->setTickPosition(QSlider::TicksBelow);
-        result->setTickInterval(1);
-    }
-    return result;
-}
-
-QPushButton *stepButton(QWidget *parent, const QString &caption, const QString &name, QRect place)
-{
-    auto *result = named(new QPushButton(caption, parent), name);
-    result->setGeometry(place);
-    result->setEnabled(false);
-    return result;
-}
-
-QString loopCaption(int ms)
-{
-    return QString::number(ms / 1000) + QStringLiteral(" Loop");
-}
-
-QString tempoCaption(int percent)
-{
-    return QStringLiteral("Tempo %1 %").arg(percent);
-}
-
-void setCaption(QLabel *caption, const QString &text)
-{
-    caption->setText(text);
-    caption->adjustSize();
-}
+constexpr int FilePanel = 0; // the status bar's panel that names the recording
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     : QMainWindow(parent), m_settings(named(new Settings(Settings::defaultPath(), this), QStringLiteral("settings"))),
       m_recording(named(new Recording(std::move(engine), this), QStringLiteral("recording"))),
-      m_recordingChooser(named(new FileChooser(FileChooser::Kind::Open,
-                                               QStringLiteral("Audiodateien (*.wav, *.mp3, *.wma)|*.wav;*.mp3;*.wma|"
-                                                              "Videodateien (*.avi, *.mpg, *.wmv)|*.avi;*.wmv;*.mpg|"
-                                                              "Alle Dateien (*.*)|*"),
-                                               QString(), this),
-                               QStringLiteral("recordingChooser"))),
-      m_unsavedTextQuestion(named(new UnsavedTextQuestion(this), QStringLiteral("unsavedTextQuestion"))),
-      m_recoveryPrompt(named(new RecoveryPrompt(this), QStringLiteral("recoveryPrompt"))),
-      m_recovery(named(new RecoveryStore(RecoveryStore::defaultFolder(), this), QStringLiteral("recoveryStore")))
+      m_guard(new SittingGuard(*this)), m_files(new FileOpening(*this, *m_recording, *m_settings, *m_guard))
 {
     setAcceptDrops(true); // a recording or a transcript dropped anywhere on the window opens
     setWindowTitle(QStringLiteral("Hearback - Ver " HEARBACK_VERSION));
@@ -166,15 +65,22 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     createControls();
     m_session = named(new TranscriptSession(*m_transcript->document(), *m_recording, *m_settings, this),
                       QStringLiteral("transcriptSession"));
-    m_recentFiles = named(new RecentFiles(*m_settings, this), QStringLiteral("recentFiles"));
-    m_goToDialog = named(new GoToDialog(this), QStringLiteral("goToDialog"));
-    m_marks = named(new MarkIndex(m_transcript->document(), this), QStringLiteral("markIndex"));
-    m_followHighlight = new FollowHighlight(m_transcript, m_marks);
-    m_unsureMarks = named(new UnsureMarks(m_transcript), QStringLiteral("unsureMarks"));
+    m_files->watch(m_session);
+    m_files->showChosenRecording = [this](const QString &path) { showChosenRecording(path); };
+    m_textCommands = new TextCommands(*this, m_transcript, *m_recording, *m_settings);
+    m_textCommands->finishLoading = [this] { finishLoading(); };
+    m_textCommands->jumpToSecond = [this](int second) { jumpToSecond(second); };
+    m_files->goToLastPlace = [this] { m_textCommands->goToLastPlace(); };
+    m_displays = new RecordingDisplays(*m_recording,
+                                       {m_positionSlider, m_stretchView, m_statusPanels, m_durationCaption,
+                                        m_overlapCaption, m_tempoCaption, m_notices, m_transcript},
+                                       m_textCommands->marks(), this);
+    m_displays->showPositionSeconds = [this](int seconds) { showPositionSeconds(seconds); };
+    m_playbackOptions = new PlaybackOptions(*m_recording, *m_settings, *m_displays, this);
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };
-    m_recognition->speakers = [this] { return m_speakers; };
+    m_recognition->speakers = [this] { return m_textCommands->speakers(); };
     m_recognition->finishLoading = [this] { finishLoading(); };
     new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
     createMenu();
@@ -183,13 +89,11 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     connectTranscript();
 
     resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
-    placeStatusBar();
+    m_growth->placeStatusBar();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // Key preview: every key-down of this window reaches previewStepKeys before the focused control.
-    qApp->installEventFilter(this);
-    m_client->installEventFilter(this);
+    new StepKeyPreview(*this, m_recording->loop(), *m_inputCommands);
 
     // The information window stays hidden until asked for; it lives as long as this window.
     m_infoWindow = named(new InfoWindow(this), QStringLiteral("infoWindow"));
@@ -204,7 +108,6 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    qApp->removeEventFilter(this);
     // The recording goes first, while the widgets that show what it reports still exist: closing the
     // medium reports a last change of state.
     delete m_recording;
@@ -224,7 +127,6 @@ void MainWindow::createControls()
         stepButton(c, QStringLiteral("&Loop -->"), QStringLiteral("stepForwardButton"), Place::stepForwardButton);
     m_positionCaption = named(new QLabel(c), QStringLiteral("positionCaption"));
     m_positionCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    showPositionSeconds(0);
 
     // The keys that step, under the buttons they press.
     m_keyHints = {label(c, QStringLiteral("Groß + Leer"), Place::stepBackKeyHint),
@@ -238,12 +140,14 @@ void MainWindow::createControls()
     createIntervalControls();
     createDecoration();
     m_statusPanels = named(new PanelStatusBar({{250, Qt::AlignLeft, QStringLiteral("keine Datei geladen!")},
-                                               {100, Qt::AlignRight, loopCaption(0)},
+                                               {100, Qt::AlignRight, RecordingDisplays::loopCaption(0)},
                                                {50, Qt::AlignRight, QStringLiteral("© HB")}},
                                               c),
                            QStringLiteral("statusPanels"));
     m_notices = named(new NoticeLine(c), QStringLiteral("noticeLine"));
     m_notices->setGeometry(Place::noticeLine);
+    m_growth = new ClientGrowth(*this, m_client, m_statusPanels, m_positionCaption, *m_settings);
+    showPositionSeconds(0);
     anchorControls();
     setTabOrder();
 }
@@ -267,14 +171,12 @@ void MainWindow::createIntervalControls()
     m_overlapCaption =
         named(label(c, QStringLiteral("Überlappung (2):"), Place::overlapCaption), QStringLiteral("overlapCaption"));
     m_overlapSlider = slider(c, QStringLiteral("overlapSlider"), Place::overlapSlider, 0, 10, loop.overlapSeconds(), true);
-    m_tempoCaption = named(label(c, tempoCaption(loop.tempoPercent()), Place::tempoCaption), QStringLiteral("tempoCaption"));
+    m_tempoCaption = named(label(c, RecordingDisplays::tempoCaption(loop.tempoPercent()), Place::tempoCaption), QStringLiteral("tempoCaption"));
 
     m_stretchView = named(new StretchView(c), QStringLiteral("stretchView"));
     m_stretchView->setGeometry(Place::stretchView);
     m_stretchView->setProfile(&m_recording->profile());
     m_stretchView->setDuration(loop.durationSeconds() * 1000);
-    m_viewPositionTimer = named(new QTimer(this), QStringLiteral("viewPositionTimer"));
-    m_viewPositionTimer->setInterval(250);
 }
 
 void MainWindow::createDecoration()
@@ -295,15 +197,16 @@ void MainWindow::anchorControls()
     // When the window may grow, the text area and the position slider take the room; the controls below
     // keep their distance to the bottom edge, those on the right to the right edge.
     using Anchor = WindowGrowth::Anchor;
-    m_growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
-    m_growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
+    WindowGrowth &growth = m_growth->anchors();
+    growth.add(m_transcript, Anchor::GrowWidth | Anchor::GrowHeight);
+    growth.add(m_positionSlider, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *onTheRight : QList<QWidget *>{m_stepBackButton, m_stepForwardButton, m_logo, m_credit} + m_keyHints)
-        m_growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
-    m_growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
-    m_growth.add(m_notices, Anchor::FollowBottom | Anchor::GrowWidth);
+        growth.add(onTheRight, Anchor::FollowRight | Anchor::FollowBottom);
+    growth.add(m_stretchView, Anchor::FollowBottom | Anchor::GrowWidth);
+    growth.add(m_notices, Anchor::FollowBottom | Anchor::GrowWidth);
     for (QWidget *below : QList<QWidget *>{m_transport, m_intervalHeading, m_loopCheck, m_durationCaption,
                                            m_durationSlider, m_overlapCaption, m_overlapSlider, m_tempoCaption})
-        m_growth.add(below, Anchor::FollowBottom);
+        growth.add(below, Anchor::FollowBottom);
 }
 
 void MainWindow::setTabOrder()
@@ -330,224 +233,30 @@ void MainWindow::connectControls()
     connect(m_overlapSlider, &ReportingSlider::changed, this,
             guarded([this, loop] { loop->setOverlapSeconds(m_overlapSlider->value()); }));
 
-    PositionFollower *follower = &m_recording->follower();
-    connect(m_positionSlider, &ReportingSlider::changed, this, guarded([this] { onPositionSliderChanged(); }));
-    connect(m_positionSlider, &ReportingSlider::entered, follower, &PositionFollower::sliderTaken);
-    connect(m_positionSlider, &ReportingSlider::exited, follower, &PositionFollower::sliderReleased);
-    // A click in the stretch view sets the loop start there, as a jump with the slider does.
-    connect(m_stretchView, &StretchView::loopStartClicked, this, guarded([this, loop](int ms) {
-                loop->jumpTo(ms);
-                showPlayPosition();
-            }));
-    connect(m_viewPositionTimer, &QTimer::timeout, this, &MainWindow::showPlayPosition);
+    m_displays->connectControls();
 }
 
 void MainWindow::connectRecording()
 {
-    const RepetitionLoop *loop = &m_recording->loop();
-    connect(m_recording, &Recording::lengthKnown, this, &MainWindow::showLength);
-    connect(m_recording, &Recording::opened, this, &MainWindow::showOpenedRecording);
-    connect(m_recording, &Recording::mediumLost, m_notices, [notices = m_notices](const QString &path) {
-        notices->post(QStringLiteral("medium"),
-                        QStringLiteral("„%1“ wird nicht mehr abgespielt: Die Datei ließ sich nicht weiter lesen (verkürzt, "
-                                       "ersetzt oder gelöscht?). „Datei → Öffnen“ öffnet sie neu.")
-                            .arg(displayLocalPath(LocalFileInfo(path).fileName())));
-    });
-    connect(m_recording, &Recording::mediumChanged, this, [this](const QString &path, int lengthMs) {
-        m_stretchView->setLength(lengthMs);
-        m_notices->post(QStringLiteral("medium"),
-                        QStringLiteral("„%1“ wird nicht mehr abgespielt, wie sie geöffnet wurde: Die Datei hat sich "
-                                       "während der Wiedergabe geändert (verkürzt, ersetzt oder gelöscht?). Sie ist "
-                                       "neu gelesen und jetzt %2 lang.")
-                            .arg(displayLocalPath(LocalFileInfo(path).fileName()), formatClockTime(lengthMs)));
-    });
-    connect(m_recording, &Recording::opened, m_notices, [notices = m_notices] { notices->clear(QStringLiteral("medium")); });
-    // Without a sound device the recording plays on silently: said, not asked, until sound is back.
-    const MediaEngine *engine = &m_recording->player().engine();
-    connect(engine, &MediaEngine::soundOutputChanged, m_notices, [notices = m_notices, engine] {
-        const QString soundTopic = QStringLiteral("sound");
-        if (engine->hasSoundOutput())
-            notices->clear(soundTopic);
-        else
-            notices->post(soundTopic,
-                          QStringLiteral("Keine Tonausgabe: Es wurde kein Audiogerät gefunden, die Aufnahme läuft stumm."));
-    });
-    connect(m_recording, &Recording::opened, m_recentFiles,
-            [this] {
-                m_recentFiles->add(m_recording->path(), RecentFile::Kind::Recording);
-                if (!m_session->path().isEmpty())
-                    m_recentFiles->pair(m_recording->path(), m_session->path());
-            });
-    connect(loop, &RepetitionLoop::loopStartChanged, this, &MainWindow::showLoopStart);
-    connect(loop, &RepetitionLoop::loopStartChanged, m_stretchView, &StretchView::setLoopStart);
-    connect(loop, &RepetitionLoop::durationChanged, this, [this](int seconds) {
-        m_stretchView->setDuration(seconds * 1000);
-        setCaption(m_durationCaption, QStringLiteral("Dauer (%1):").arg(seconds));
-    });
-    connect(loop, &RepetitionLoop::overlapChanged, this,
-            [this](int seconds) { setCaption(m_overlapCaption, QStringLiteral("Überlappung (%1):").arg(seconds)); });
-    connect(loop, &RepetitionLoop::tempoChanged, this, [this](int percent) {
-        m_stretchView->setSpeed(percent / 100.0);
-        setCaption(m_tempoCaption, tempoCaption(percent));
-    });
-    // The view's head moves smoothly by itself; these reports keep it true to playback.
-    connect(&m_recording->player(), &Player::stateChanged, this, &MainWindow::showPlayPosition);
-    connect(&m_recording->follower(), &PositionFollower::positionFollowed, this, [this](int second) {
-        // The slider's change report is ignored while it is free: following playback is not a jump.
-        m_positionSlider->setValue(second);
-        m_positionSlider->setSelectionEnd(second);
-        showPositionSeconds(second);
-    });
+    m_displays->connectRecording();
 }
 
 void MainWindow::connectTranscript()
 {
-    connect(m_transcript, &TranscriptEdit::filesDropped, this, &MainWindow::openDroppedFiles);
+    connect(m_transcript, &TranscriptEdit::filesDropped, m_files, &FileOpening::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
-    // While the text is unsaved a copy of it is kept on disk; text that counts as saved again (loaded,
-    // saved, cleared, or changed back) needs none.
-    m_recovery->watch(m_transcript->document());
-    // Typing on in the belief that the text is kept would lose it at the next crash: say so until a copy
-    // is written again (a text that needs none, loaded or saved, says nothing about the disk).
-    const QString recoveryTopic = QStringLiteral("recovery");
-    // The store writes a last copy as the window's children go: the notice line is reached directly.
-    NoticeLine *notices = m_notices;
-    connect(m_recovery, &RecoveryStore::failed, notices, [notices, recoveryTopic](const QString &message) {
-        notices->post(recoveryTopic, message);
-    });
-    connect(m_recovery, &RecoveryStore::copyWritten, notices, [notices, recoveryTopic] { notices->clear(recoveryTopic); });
-    connect(m_transcript->document(), &QTextDocument::modificationChanged, m_recovery, [this](bool modified) {
-        if (!modified)
-            m_recovery->markClean();
-    });
-    // A large transcript is read and goes in between events. What is typed meanwhile follows once it is in.
-    const QString loadingTopic = QStringLiteral("loading");
-    connect(m_session, &TranscriptSession::loadingProgressed, this, [this, loadingTopic](const QString &what) {
-        m_transcript->holdInput(true);
-        m_notices->post(loadingTopic, what + QStringLiteral(" Was Sie währenddessen tippen, folgt danach."));
-    });
-    connect(m_session, &TranscriptSession::loadingEnded, this, [this, loadingTopic] {
-        m_notices->clear(loadingTopic);
-        m_transcript->holdInput(false);
-        m_recovery->holdCopy(false);
-    });
-    // Another program may change the transcript's file while the user is elsewhere: said once, not asked.
-    const QString changedTopic = QStringLiteral("changedOnDisk");
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, changedTopic](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            return;
-        FailureDisplay::run([&] {
-            if (const std::optional<QString> note = m_session->changeOnDiskToReport())
-                m_notices->post(changedTopic, *note);
-        });
-    });
-    connect(m_session, &TranscriptSession::fileUsed, this, [this, changedTopic](const QString &path) {
-        m_notices->clear(changedTopic);
-        m_notices->clear(QStringLiteral("rescued"));
-        m_recentFiles->add(path, RecentFile::Kind::Transcript);
-        if (m_recording->player().isOpen())
-            m_recentFiles->pair(m_recording->path(), path);
-    });
-    connect(m_session, &TranscriptSession::pathChanged, m_notices,
-            [notices = m_notices, changedTopic] { notices->clear(changedTopic); });
-    // Logging out asks about unsaved text as closing does, where the session manager lets us ask.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!holdsUnsavedText())
-            return;
-        if (!manager.allowsInteraction()) {
-            keepUnsavedText();
-            return;
-        }
-        const bool mayEnd = mayDiscardTranscript();
-        manager.release();
-        if (!mayEnd)
-            manager.cancel();
-    });
+    m_intake = new TextIntake(*m_session, *m_transcript, m_guard->recovery(), *m_notices, this);
+    m_guard->watch(m_transcript, m_session, m_intake, m_notices, m_recognition);
+    new TranscriptNotices(*m_session, *m_notices, this);
 }
 
-void MainWindow::openRecording()
+void MainWindow::showChosenRecording(const QString &path)
 {
-    const QString dialog = m_recordingChooser->objectName();
-    m_recordingChooser->propose(m_settings->lastFolder(dialog));
-    if (const std::optional<QString> path = m_recordingChooser->choose(this)) {
-        m_settings->setLastFolder(dialog, QFileInfo(*path).absolutePath());
-        openRecordingFile(*path);
-    }
-}
-
-void MainWindow::openRecordingFile(const QString &chosenPath)
-{
-    // Shown before the open, so that a refused file is named where the user looks.
-    m_statusPanels->setPanelText(FilePanel,
-                                 QStringLiteral("Datei: ") + displayLocalPath(LocalFileInfo(chosenPath).fileName()));
+    m_statusPanels->setPanelText(FilePanel, QStringLiteral("Datei: ") + displayLocalPath(LocalFileInfo(path).fileName()));
     for (QWidget *control : {static_cast<QWidget *>(m_stepForwardButton), static_cast<QWidget *>(m_stepBackButton),
                              static_cast<QWidget *>(m_positionSlider)})
         control->setEnabled(true);
-    m_recording->open(chosenPath);
-}
-
-void MainWindow::showLength(int ms)
-{
-    // A slider that holds the focus turns this range change into a jump; the recording then sets
-    // itself back to 0.
-    m_positionSlider->setMaximum(ms / 1000);
-}
-
-void MainWindow::showOpenedRecording()
-{
-    m_stretchView->setLength(m_recording->player().length());
-    m_statusPanels->setPanelText(LoopPanel, loopCaption(0));
-    m_positionSlider->setValue(0);
-    m_positionSlider->setSelectionEnd(0);
-    showPositionSeconds(0);
-}
-
-void MainWindow::loadTranscript()
-{
-    m_session->load();
-}
-
-void MainWindow::loadTranscriptFile(const QString &path)
-{
-    m_session->loadFile(path);
-}
-
-void MainWindow::openDroppedFiles(const QList<QUrl> &urls)
-{
-    // Several files: the first recording and the first transcript or draft among them.
-    std::optional<QString> recording, transcript;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        // From the URL's own bytes: QUrl would turn a name that is not UTF-8 into U+FFFD.
-        const QString path = localPathOfFileUrl(QString::fromLatin1(url.toEncoded())).value_or(url.toLocalFile());
-        std::optional<QString> &slot = isTranscriptFileName(path) || isDraftFile(path) ? transcript : recording;
-        if (!slot)
-            slot = path;
-    }
-    openFiles(recording, transcript);
-}
-
-void MainWindow::openFiles(const std::optional<QString> &recording, const std::optional<QString> &transcript)
-{
-    // A draft may come in either place: its content tells it from a recording or a transcript.
-    std::optional<QString> media = recording, text = transcript, draft;
-    for (std::optional<QString> *given : {&media, &text}) {
-        if (*given && isDraftFile(**given) && !draft)
-            draft = std::exchange(*given, std::nullopt);
-    }
-    if (media)
-        FailureDisplay::run([&] { openRecordingFile(*media); });
-    if (!text && !draft)
-        return;
-    // Text that is not saved anywhere (a rescued one, say) is never replaced unasked.
-    if (!mayDiscardTranscript(UnsavedTextQuestion::Occasion::LoadingAnother))
-        return;
-    if (text)
-        FailureDisplay::run([&] { loadTranscriptFile(*text); });
-    else
-        FailureDisplay::run([&] { m_session->importDraftFile(*draft); });
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
@@ -558,227 +267,26 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     if (TranscriptEdit::acceptFileDrop(event))
-        openDroppedFiles(event->mimeData()->urls());
-}
-
-bool MainWindow::saveTranscript()
-{
-    return m_session->save();
-}
-
-void MainWindow::clearTranscript()
-{
-    m_session->clear();
+        m_files->openDroppedFiles(event->mimeData()->urls());
 }
 
 void MainWindow::showInfo()
 {
-    if (m_infoWindow->isVisible())
-        return; // a window already shown stays as the user left it
-    if (!m_infoWindow->testAttribute(Qt::WA_Moved)) {
-        // The first time, centre it over this window. Its frame is unknown until it has been shown,
-        // so it is taken to be as wide as this window's.
-        const QSize frame = frameGeometry().size() - size();
-        QRect outer(QPoint(), m_infoWindow->size() + frame);
-        outer.moveCenter(frameGeometry().center());
-        m_infoWindow->move(outer.topLeft());
-    }
-    m_infoWindow->show();
+    m_infoWindow->showOver(*this);
 }
 
 void MainWindow::finishLoading()
 {
-    // A file that fails to load says so; the command goes on with the text as it was.
-    FailureDisplay::run([this] { m_session->finishLoading(); });
-}
-
-void MainWindow::insertTimeMark()
-{
-    if (!m_recording->player().isOpen())
-        return;
-    finishLoading();
-    m_transcript->textCursor().insertText(formatTimeMark(m_recording->player().position()) + QLatin1Char(' '));
-}
-
-void MainWindow::jumpToTimeMarkBeforeCursor()
-{
-    if (const std::optional<TimeMark> mark = timeMarkBefore(m_transcript->textCursor()))
-        m_recording->loop().jumpTo(mark->ms);
-}
-
-void MainWindow::changeSpeaker(std::optional<int> speakerIndex)
-{
-    if (speakerIndex && *speakerIndex >= m_speakers.count())
-        return;
-    finishLoading();
-    QTextCursor caret = m_transcript->textCursor();
-    // A draft's segment without word times is split in the pause near the caret's share of it that best
-    // separates two voices, not in a comma's.
-    const LoudnessProfile &profile = m_recording->profile();
-    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording->turnEndMark(), [&profile](int ms) {
-        constexpr int reachMs = 2000; // the caret's share of a cue is a rough guess of the time
-        return PauseFinder::voiceChangeWithin(profile, ms - reachMs, ms + reachMs);
-    });
-    m_transcript->setTextCursor(caret);
-    m_transcript->ensureCursorVisible();
-}
-
-void MainWindow::editSpeakers()
-{
-    if (const std::optional<SpeakerList> edited = SpeakerDialog::edit(this, m_speakers)) {
-        setSpeakers(*edited);
-        m_settings->setSpeakers(edited->toStored());
-    }
-}
-
-void MainWindow::setSpeakers(const SpeakerList &speakers)
-{
-    m_speakers = speakers;
-    for (int i = 0; i < m_speakerActions.size(); ++i) {
-        m_speakerActions[i]->setVisible(i < speakers.count());
-        if (i < speakers.count())
-            m_speakerActions[i]->setText(QStringLiteral("Sprecher %1: %2").arg(i + 1).arg(speakers.label(i)));
-    }
-}
-
-void MainWindow::setMarkingEveryParagraph(bool marking)
-{
-    m_markEveryParagraphAction->setChecked(marking);
-    if (!marking) {
-        m_transcript->setParagraphMark({});
-        return;
-    }
-    // Where the paragraph's words end, as F2 finds it: by a draft's word times, else by the pauses.
-    m_transcript->setParagraphMark([this]() -> std::optional<int> {
-        if (const std::optional<int> end = timedEndBefore(*m_transcript->document(), m_transcript->textCursor().position()))
-            return end;
-        return m_recording->turnEndMark();
-    });
-}
-
-bool MainWindow::holdsUnsavedText()
-{
-    // What was typed meanwhile is the user's text; so is a draft or a rescued text going in.
-    if (m_transcript->hasHeldInput() || m_session->isLoadingUnsavedText())
-        finishLoading();
-    return m_transcript->document()->isModified();
-}
-
-bool MainWindow::mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion)
-{
-    if (!holdsUnsavedText())
-        return true;
-    switch (m_unsavedTextQuestion->ask(this, occasion)) {
-    case UnsavedTextQuestion::Answer::Save: {
-        // A cancelled or failed save keeps the window open with the text.
-        bool saved = false;
-        FailureDisplay::run([&] { saved = saveTranscript(); });
-        return saved;
-    }
-    case UnsavedTextQuestion::Answer::Discard:
-        return true;
-    case UnsavedTextQuestion::Answer::Cancel:
-        break;
-    }
-    return false;
+    m_intake->finish();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_recognition->mayClose() || !mayDiscardTranscript()) {
+    if (!m_guard->mayClose()) {
         event->ignore();
         return;
     }
-    m_recovery->markClean(); // saved, discarded, or nothing to keep
     QMainWindow::closeEvent(event);
-}
-
-void MainWindow::keepUnsavedText()
-{
-    if (m_transcript->hasHeldInput())
-        finishLoading();
-    m_recovery->writeNow();
-}
-
-void MainWindow::endWithoutAsking()
-{
-    m_ending = true;
-    keepUnsavedText();
-    QCoreApplication::exit(0); // unlike quit(), closes no window, so nothing asks; ends open questions too
-}
-
-void MainWindow::offerRecoveredText()
-{
-    offerUnfinishedSaves();
-    if (!m_ending)
-        offerLeftovers();
-}
-
-void MainWindow::offerUnfinishedSaves()
-{
-    for (const UnfinishedSave &save : unfinishedSaves()) {
-        // Nothing in it that is not in the file too.
-        if (save.useless || (save.whole && save.file == UnfinishedSave::File::Unchanged)) {
-            discardUnfinishedSave(save);
-            continue;
-        }
-        if (!save.whole) {
-            m_recoveryPrompt->note(this, RecoveryPrompt::incompleteCopyText(save, setAsideUnfinishedSave(save)));
-            continue;
-        }
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::unfinishedSaveQuestion(save),
-                                                   RecoveryPrompt::unfinishedSaveDefaultsToYes(save));
-        if (m_ending)
-            return;
-        if (restore)
-            FailureDisplay::run([&] { restoreOldVersion(save); });
-        else
-            m_recoveryPrompt->note(this, RecoveryPrompt::unfinishedSaveKeptText(save));
-    }
-}
-
-void MainWindow::offerLeftovers()
-{
-    QList<RecoveryStore::Leftover> leftovers = RecoveryStore::leftovers(m_recovery->folder());
-    if (leftovers.size() > 1) {
-        // Many at once (several crashes): one list rather than questions for each.
-        LeftoverList list(leftovers, this);
-        if (list.exec() == QDialog::Accepted && list.chosen())
-            restoreRescuedText(*list.chosen());
-        return;
-    }
-    for (const RecoveryStore::Leftover &leftover : leftovers) {
-        if (leftover.tooLarge) {
-            m_recoveryPrompt->note(this, RecoveryPrompt::tooLargeText(leftover));
-            continue;
-        }
-        // A signal that ended the question is no answer.
-        const bool restore = m_recoveryPrompt->ask(this, RecoveryPrompt::offerText(leftover));
-        if (m_ending)
-            return;
-        if (restore) {
-            restoreRescuedText(leftover);
-            return;
-        }
-        const bool discard = m_recoveryPrompt->ask(this, RecoveryPrompt::discardQuestion());
-        if (m_ending)
-            return;
-        if (discard)
-            RecoveryStore::discard(leftover);
-        else
-            m_recoveryPrompt->note(this, RecoveryPrompt::keptText(leftover));
-    }
-}
-
-// The text comes back as unsaved text, with this program's copy of all of it, which stays as it is while
-// the text goes in. Signs for bytes that were not UTF-8 are said until the text is saved or replaced.
-void MainWindow::restoreRescuedText(const RecoveryStore::Leftover &leftover)
-{
-    QString text = m_recovery->takeOver(leftover);
-    if (!leftover.exactUtf8)
-        m_notices->post(QStringLiteral("rescued"), RecoveryPrompt::inexactText(leftover));
-    m_recovery->holdCopy(true);
-    m_session->restoreRescuedText(std::move(text));
 }
 
 void MainWindow::jumpToSecond(int second)
@@ -788,153 +296,19 @@ void MainWindow::jumpToSecond(int second)
     showPositionSeconds(second);
 }
 
-void MainWindow::goTo()
-{
-    const Player &player = m_recording->player();
-    if (const std::optional<qint64> ms = m_goToDialog->ask(this, player.position(), player.length()))
-        jumpToSecond(int(*ms / 1000));
-}
-
-void MainWindow::goToLastPlace()
-{
-    if (!m_recording->player().isOpen())
-        return;
-    if (const std::optional<int> ms = m_settings->loopStart(m_recording->path()))
-        jumpToSecond(*ms / 1000);
-}
-
-void MainWindow::stepToMark(bool forward)
-{
-    RepetitionLoop &loop = m_recording->loop();
-    // By the segments of a draft's timings where the text has them, else by its marks.
-    const QTextDocument &text = *m_transcript->document();
-    if (m_settings->isOn(Settings::Option::FitLoopToSegment)) {
-        const int fromMs = loop.loopStart() == m_fittedStretch.first ? m_fittedStretch.second : loop.loopStart();
-        if (const std::optional<SegmentStretch> stretch = segmentStretch(text, fromMs, forward, loop.overlapSeconds() * 1000)) {
-            loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
-            m_fittedStretch = {stretch->startMs, stretch->segmentStartMs};
-            return;
-        }
-    }
-    std::optional<int> mark =
-        forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
-    if (!mark && timedSegments(text).isEmpty())
-        mark = forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
-    if (mark)
-        loop.jumpTo(*mark);
-}
-
-void MainWindow::followPlayback(bool following)
-{
-    m_following = following;
-    if (!following)
-        m_followHighlight->clear();
-    else
-        showPlayPosition();
-}
-
-void MainWindow::onPositionSliderChanged()
-{
-    if (!m_recording->follower().isSliderHeld())
-        return;
-    const int second = m_positionSlider->value();
-    m_recording->loop().jumpToSecond(second);
-    showPositionSeconds(second);
-}
-
-void MainWindow::showPlayPosition()
-{
-    const Player &player = m_recording->player();
-    const bool playing = player.isPlaying();
-    m_stretchView->setPosition(player.position(), playing);
-    if (m_following && playing)
-        m_followHighlight->follow(player.position());
-    if (playing && !m_viewPositionTimer->isActive())
-        m_viewPositionTimer->start();
-    else if (!playing)
-        m_viewPositionTimer->stop();
-}
-
-void MainWindow::showLoopStart(int ms)
-{
-    m_statusPanels->setPanelText(LoopPanel, loopCaption(ms));
-}
-
 void MainWindow::showPositionSeconds(int seconds)
 {
     m_positionCaption->setText(QString::number(seconds) + QStringLiteral(" Sekunden"));
-    placePositionCaption();
+    m_growth->placePositionCaption();
 }
 
-void MainWindow::placePositionCaption()
+void MainWindow::showEvent(QShowEvent *event)
 {
-    m_positionCaption->adjustSize();
-    const QSize growth = currentGrowth();
-    m_positionCaption->move(Place::positionCaptionRight + growth.width() - m_positionCaption->width(),
-                            Place::positionCaptionTop + growth.height());
-}
-
-QSize MainWindow::currentGrowth() const
-{
-    if (!m_growingWithWindow)
-        return QSize(0, 0);
-    return (m_client->size() - kClientSize).expandedTo(QSize(0, 0));
-}
-
-void MainWindow::setGrowingWithWindow(bool growing)
-{
-    m_growingWithWindow = growing;
-    // Never smaller than designed while the controls follow the edges.
-    setMinimumSize(growing ? QSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height()) : QSize());
-    applyGrowth();
-}
-
-void MainWindow::applyGrowth()
-{
-    m_growth.apply(currentGrowth());
-    placePositionCaption();
-}
-
-void MainWindow::placeStatusBar()
-{
-    m_statusPanels->setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(), kStatusBarHeight);
-}
-
-void MainWindow::previewStepKeys(int key, Qt::KeyboardModifiers modifiers)
-{
-    // Other modifiers are not looked at: Shift+Ctrl+Space steps back, then forward.
-    if (modifiers.testFlag(Qt::ShiftModifier) && key == Qt::Key_Space)
-        m_recording->loop().stepBack();
-    if (modifiers.testFlag(Qt::ControlModifier) && key == Qt::Key_Space)
-        m_recording->loop().stepForward();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_client && event->type() == QEvent::Resize) {
-        placeStatusBar(); // the status bar follows the bottom edge
-        applyGrowth();    // the other controls keep their places unless the window may grow
-        if (m_growingWithWindow)
-            m_settings->setGrownWindowSize(size());
-    } else if (watched == this && event->type() == QEvent::Show) {
-        // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
-        // moved, so that the user sees where the keys go before any click.
-        QTimer::singleShot(0, this, [this] {
-            if (focusWidget() == m_loopCheck)
-                setAttribute(Qt::WA_KeyboardFocusChange);
-        });
-    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // A key event travels from the focus widget up through its parents; preview it once, where it
-        // starts: at the focus widget, or at the window when nothing in it has the focus.
-        auto *target = static_cast<QWidget *>(watched);
-        const QWidget *focus = QApplication::focusWidget();
-        if (target->window() == this && (target == focus || (!focus && target == this))) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            FailureDisplay::run([this, key] { previewStepKeys(key->key(), key->modifiers()); });
-            // A second key of the user's runs its command and goes no further: it types nothing.
-            if (m_inputCommands->takeSecondKey(key->keyCombination()))
-                return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event); // the key goes on to the focused control
+    QMainWindow::showEvent(event);
+    // Showing forgets how the focus came; the first focus, on "Loop", is drawn as a focus the keyboard
+    // moved, so that the user sees where the keys go before any click.
+    QTimer::singleShot(0, this, [this] {
+        if (focusWidget() == m_loopCheck)
+            setAttribute(Qt::WA_KeyboardFocusChange);
+    });
 }

@@ -1,75 +1,39 @@
 // The main window's menu bar: Datei, Text, Wiedergabe and Info.
 #include "app/MainWindow.h"
 
-#include <QActionGroup>
 #include <QMenuBar>
 #include <QTextCursor>
-#include <QTimer>
 
+#include "app/ClientGrowth.h"
 #include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
-#include "app/FindBar.h"
 #include "app/InputCommands.h"
+#include "app/MenuCommand.h"
+#include "app/MenuKeyboard.h"
 #include "app/Named.h"
-#include "app/RecentFiles.h"
+#include "app/FileOpening.h"
+#include "app/PlaybackOptions.h"
 #include "app/NoticeLine.h"
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
+#include "app/TextCommands.h"
 #include "app/TranscriptEdit.h"
 #include "app/TranscriptSession.h"
-#include "app/UnsureMarks.h"
 #include "playback/Recording.h"
-#include "transcript/SpeakerTurns.h"
-
-namespace {
-
-// Esc in a menu leaves the menu bar holding the keyboard, where typed keys are lost and the next Esc opens
-// the menu again; the keys go back to the text instead.
-void giveKeyboardBackAfterMenus(QMenuBar *bar, QWidget *text)
-{
-    for (QAction *entry : bar->actions()) {
-        QMenu *menu = entry->menu();
-        if (!menu)
-            continue;
-        QObject::connect(menu, &QMenu::aboutToHide, text, [bar, text] {
-            QTimer::singleShot(0, text, [bar, text] {
-                if (bar->window()->focusWidget() == bar)
-                    text->setFocus(Qt::OtherFocusReason);
-            });
-        });
-    }
-}
-
-} // namespace
 
 template <typename Handler>
 QAction *MainWindow::addCommand(QMenu *menu, const QString &text, const char *name, const QKeySequence &key,
                                 Handler handler)
 {
-    QAction *action = named(menu->addAction(text), name);
-    action->setShortcut(key);
-    connect(action, &QAction::triggered, this, FailureDisplay::guarded(handler));
-    return action;
+    return addMenuCommand(menu, text, name, key, this, handler);
 }
 
 void MainWindow::createMenu()
 {
     QMenu *fileMenu = named(menuBar()->addMenu(QStringLiteral("&Datei")), "fileMenu");
     m_openRecordingAction = addCommand(fileMenu, QStringLiteral("&Öffnen"), "openRecordingAction",
-                                       QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openRecording(); });
-    m_recentFiles->attach(named(fileMenu->addMenu(QStringLiteral("Zuletzt geöffnet")), "recentFilesMenu"));
-    connect(m_recentFiles, &RecentFiles::chosen, this,
-            FailureDisplay::guarded([this](const QString &path, RecentFile::Kind kind) {
-                if (kind == RecentFile::Kind::Recording)
-                    openFiles(path, std::nullopt);
-                else
-                    openFiles(std::nullopt, path);
-            }));
-    connect(m_recentFiles, &RecentFiles::chosenTogether, this,
-            FailureDisplay::guarded([this](const QString &recording, const QString &transcript) {
-                openFiles(recording, transcript);
-                goToLastPlace();
-            }));
+                                       QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_files->openRecording(); });
+    m_files->attachRecentFiles(named(fileMenu->addMenu(QStringLiteral("Zuletzt geöffnet")), "recentFilesMenu"));
     createTextMenu();
     createPlaybackMenu();
     m_infoAction = named(menuBar()->addAction(QStringLiteral("&Info")), "infoAction");
@@ -81,13 +45,13 @@ void MainWindow::createTextMenu()
 {
     QMenu *menu = named(menuBar()->addMenu(QStringLiteral("&Text")), "textMenu");
     m_loadTranscriptAction =
-        addCommand(menu, QStringLiteral("Laden"), "loadTranscriptAction", QKeySequence(), [this] { loadTranscript(); });
+        addCommand(menu, QStringLiteral("Laden"), "loadTranscriptAction", QKeySequence(), [this] { m_session->load(); });
     m_saveTranscriptAction = addCommand(menu, QStringLiteral("Speichern"), "saveTranscriptAction",
-                                        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveTranscript(); });
+                                        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_session->save(); });
     m_clearTranscriptAction = addCommand(menu, QStringLiteral("Textfeld leeren"), "clearTranscriptAction",
-                                         QKeySequence(), [this] { clearTranscript(); });
+                                         QKeySequence(), [this] { m_session->clear(); });
     menu->addSeparator();
-    createCorrectionCommands(menu);
+    m_textCommands->addCorrectionCommands(menu);
     menu->addSeparator();
     // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
     addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
@@ -112,49 +76,9 @@ void MainWindow::createTextMenu()
     // Off at first start, so that the window behaves as designed unless asked.
     m_growAction = named(menu->addAction(QStringLiteral("Textfeld wächst mit dem Fenster")), "growWithWindowAction");
     m_growAction->setCheckable(true);
-    connect(m_growAction, &QAction::toggled, this, &MainWindow::setGrowingWithWindow);
+    connect(m_growAction, &QAction::toggled, m_growth, &ClientGrowth::setGrowing);
     menu->addSeparator();
-    createSpeakerCommands(menu);
-}
-
-void MainWindow::createCorrectionCommands(QMenu *menu)
-{
-    auto *findBar = new FindBar(m_transcript);
-    findBar->beforeEditing = [this] { finishLoading(); };
-    addCommand(menu, QStringLiteral("Suchen…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
-               [findBar] { findBar->open(FindBar::Mode::Find); });
-    addCommand(menu, QStringLiteral("Ersetzen…"), "replaceAction", QKeySequence(Qt::CTRL | Qt::Key_H),
-               [findBar] { findBar->open(FindBar::Mode::Replace); });
-    // Two turns that are one, or a draft's cues that split a sentence.
-    addCommand(menu, QStringLiteral("Absatz mit dem nächsten verbinden"), "joinParagraphAction",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] {
-                   finishLoading();
-                   QTextCursor caret = m_transcript->textCursor();
-                   if (joinWithNextParagraph(caret))
-                       m_transcript->setTextCursor(caret);
-               });
-}
-
-void MainWindow::createSpeakerCommands(QMenu *menu)
-{
-    // F2 and Strg+1 … Strg+9 type nothing in the text area.
-    addCommand(menu, QStringLiteral("Sprecher…"), "editSpeakersAction", QKeySequence(), [this] { editSpeakers(); });
-    addCommand(menu, QStringLiteral("Sprecherwechsel"), "changeSpeakerAction", QKeySequence(Qt::Key_F2),
-               [this] { changeSpeaker(); });
-    QMenu *turns = named(menu->addMenu(QStringLiteral("Sprecher wählen")), "speakerTurnMenu");
-    for (int i = 0; i < SpeakerList::maxCount; ++i) {
-        const QByteArray name = "speakerAction" + QByteArray::number(i + 1);
-        m_speakerActions.append(addCommand(turns, QString(), name.constData(),
-                                           QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] { changeSpeaker(i); }));
-    }
-    // Shortcuts of a closed submenu still work while typing.
-    for (QAction *action : m_speakerActions)
-        addAction(action);
-    setSpeakers(m_speakers);
-    m_markEveryParagraphAction =
-        named(menu->addAction(QStringLiteral("Zeitmarke bei jedem Absatz")), "markEveryParagraphAction");
-    m_markEveryParagraphAction->setCheckable(true);
-    connect(m_markEveryParagraphAction, &QAction::toggled, this, &MainWindow::setMarkingEveryParagraph);
+    m_textCommands->addSpeakerCommands(menu);
 }
 
 void MainWindow::createPlaybackMenu()
@@ -170,76 +94,19 @@ void MainWindow::createPlaybackMenu()
     addCommand(menu, QStringLiteral("Normales Tempo"), "normalTempoAction", QKeySequence(),
                [loop] { loop->setTempoPercent(100); });
     menu->addSeparator();
-    addCommand(menu, QStringLiteral("Zeitmarke einfügen"), "insertTimeMarkAction", QKeySequence(Qt::CTRL | Qt::Key_J),
-               [this] { insertTimeMark(); });
-    addCommand(menu, QStringLiteral("Zur Zeitmarke springen"), "jumpToTimeMarkAction",
-               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), [this] { jumpToTimeMarkBeforeCursor(); });
-    // Segment by segment through a text with marks, such as an imported draft.
-    addCommand(menu, QStringLiteral("Nächste Zeitmarke als Loop-Anfang"), "nextMarkAction",
-               QKeySequence(Qt::ALT | Qt::Key_Down), [this] { stepToMark(true); });
-    addCommand(menu, QStringLiteral("Vorige Zeitmarke als Loop-Anfang"), "previousMarkAction",
-               QKeySequence(Qt::ALT | Qt::Key_Up), [this] { stepToMark(false); });
-    // Past what was recognised well: the caret and the loop to the next word the recogniser was unsure of.
-    addCommand(menu, QStringLiteral("Nächste unsichere Stelle"), "nextUnsureAction",
-               QKeySequence(Qt::ALT | Qt::Key_U), [this] {
-                   if (const std::optional<int> ms = m_unsureMarks->moveCaretToNext())
-                       m_recording->loop().jumpTo(*ms);
-               });
+    m_textCommands->addMarkCommands(menu);
     menu->addSeparator();
-    addCommand(menu, QStringLiteral("Gehe zu…"), "goToAction", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goTo(); });
-    addCommand(menu, QStringLiteral("Zur letzten Stelle"), "goToLastPlaceAction", QKeySequence(),
-               [this] { goToLastPlace(); });
-    menu->addSeparator();
-    createPlaybackOptions(menu);
+    m_playbackOptions->addTo(menu);
     menu->addSeparator();
     m_inputCommands->addMenuCommands(menu);
 }
 
-void MainWindow::createPlaybackOptions(QMenu *menu)
-{
-    // All off at first start, so that a step moves by exactly duration − overlap and nothing else changes
-    // unless asked.
-    m_alignAction = named(menu->addAction(QStringLiteral("Abschnitte an Sprechpausen ausrichten")), "alignToPausesAction");
-    m_alignAction->setCheckable(true);
-    connect(m_alignAction, &QAction::toggled, m_recording, &Recording::setAligningToPauses);
-    m_followAction = named(menu->addAction(QStringLiteral("Text folgt der Wiedergabe")), "followPlaybackAction");
-    m_followAction->setCheckable(true);
-    connect(m_followAction, &QAction::toggled, this, &MainWindow::followPlayback);
-
-    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
-    QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
-    fitLoop->setCheckable(true);
-    fitLoop->setChecked(m_settings->isOn(Settings::Option::FitLoopToSegment));
-    connect(fitLoop, &QAction::toggled, m_settings,
-            [settings = m_settings](bool on) { settings->setOn(Settings::Option::FitLoopToSegment, on); });
-
-    QMenu *resume = named(menu->addMenu(QStringLiteral("Beim Fortsetzen zurückspringen")), "resumeBackMenu");
-    auto *choices = new QActionGroup(resume);
-    for (int seconds = 0; seconds <= 3; ++seconds) {
-        QAction *choice = resume->addAction(seconds == 0 ? QStringLiteral("Nicht zurückspringen")
-                                                         : QStringLiteral("%1 s zurück").arg(seconds));
-        choice->setObjectName(QStringLiteral("resumeBack%1Action").arg(seconds));
-        choice->setCheckable(true);
-        choice->setActionGroup(choices);
-        connect(choice, &QAction::toggled, this, [this, seconds](bool on) {
-            if (on)
-                m_recording->loop().setResumeBackMs(seconds * 1000);
-        });
-        m_resumeBackActions.append(choice);
-    }
-    m_resumeBackActions.first()->setChecked(true);
-}
-
 void MainWindow::applySettings()
 {
-    m_recording->loop().setTempoPercent(m_settings->tempoPercent());
-    m_alignAction->setChecked(m_settings->isOn(Settings::Option::AlignToPauses));
-    m_followAction->setChecked(m_settings->isOn(Settings::Option::FollowPlayback));
-    m_markEveryParagraphAction->setChecked(m_settings->isOn(Settings::Option::MarkEveryParagraph));
+    m_playbackOptions->applySettings();
     if (m_spellCheckAction->isEnabled())
         m_spellCheckAction->setChecked(m_settings->isOn(Settings::Option::SpellChecking));
-    m_resumeBackActions.value(m_settings->resumeBackSeconds(), m_resumeBackActions.first())->setChecked(true);
-    setSpeakers(SpeakerList::fromStored(m_settings->speakers()));
+    m_textCommands->applySettings();
     if (m_settings->isOn(Settings::Option::GrowWithWindow)) {
         m_growAction->setChecked(true);
         if (const QSize size = m_settings->grownWindowSize(); size.isValid())
@@ -253,22 +120,10 @@ void MainWindow::rememberSettings()
     const auto remember = [this, settings](QAction *action, Settings::Option option) {
         connect(action, &QAction::toggled, settings, [settings, option](bool on) { settings->setOn(option, on); });
     };
-    remember(m_alignAction, Settings::Option::AlignToPauses);
-    remember(m_followAction, Settings::Option::FollowPlayback);
-    remember(m_markEveryParagraphAction, Settings::Option::MarkEveryParagraph);
     remember(m_spellCheckAction, Settings::Option::SpellChecking);
     remember(m_growAction, Settings::Option::GrowWithWindow);
-    for (int seconds = 0; seconds < m_resumeBackActions.size(); ++seconds) {
-        connect(m_resumeBackActions[seconds], &QAction::toggled, settings, [settings, seconds](bool on) {
-            if (on)
-                settings->setResumeBackSeconds(seconds);
-        });
-    }
-    connect(&m_recording->loop(), &RepetitionLoop::tempoChanged, settings, &Settings::setTempoPercent);
-    connect(&m_recording->loop(), &RepetitionLoop::loopStartChanged, settings, [this, settings](int ms) {
-        if (m_recording->player().isOpen())
-            settings->setLoopStart(m_recording->path(), ms);
-    });
+    m_textCommands->rememberSettings();
+    m_playbackOptions->rememberSettings();
     // Settings that are not kept are said, not asked, until a write works again.
     const QString settingsTopic = QStringLiteral("settings");
     m_notices->set(settingsTopic, settings->problem());

@@ -48,3 +48,17 @@ InfoWindow::InfoWindow(QWidget *parent)
 
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
 }
+
+void InfoWindow::showOver(const QWidget &window)
+{
+    if (isVisible())
+        return;
+    if (!testAttribute(Qt::WA_Moved)) {
+        // Its frame is unknown until it has been shown, so it is taken to be as wide as the window's.
+        const QSize frame = window.frameGeometry().size() - window.size();
+        QRect outer(QPoint(), size() + frame);
+        outer.moveCenter(window.frameGeometry().center());
+        move(outer.topLeft());
+    }
+    show();
+}

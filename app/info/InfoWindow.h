@@ -13,6 +13,9 @@ class InfoWindow : public QWidget {
 public:
     explicit InfoWindow(QWidget *parent = nullptr);
 
+    // The first time centred over the given window; a window already shown stays as the user left it.
+    void showOver(const QWidget &window);
+
 private:
     QPushButton *m_closeButton;
     QPlainTextEdit *m_guide;
