@@ -5,6 +5,7 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,11 +23,21 @@ bool hasTheMetadataOf(int fd, const struct stat &oldInfo)
         && (info.st_mode & 07777) == (oldInfo.st_mode & 07777);
 }
 
+// Reading a file's attributes needs an open file, not the right to read it: one the saver may only
+// write is opened for writing, and nothing is written.
+int openOld(int folderFd, const QByteArray &name)
+{
+    const int fd = openWithoutWaiting(folderFd, name, O_RDONLY | O_NOFOLLOW);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return openWithoutWaiting(folderFd, name, O_WRONLY | O_NOFOLLOW);
+}
+
 } // namespace
 
 bool takeOverAttributes(int fd, int folderFd, const QByteArray &oldName, const struct stat &oldInfo)
 {
-    FileDescriptor old(openWithoutWaiting(folderFd, oldName, O_RDONLY | O_NOFOLLOW));
+    FileDescriptor old(openOld(folderFd, oldName));
     struct stat info;
     if (!old.isOpen() || ::fstat(old.get(), &info) != 0 || !isSameFile(info, oldInfo) || ::fstat(fd, &info) != 0)
         return false;
