@@ -86,7 +86,7 @@ void TestFileAttributes::keepsWhatTheOldFileHas_data()
     QTest::addColumn<QString>("situation");
     QTest::addRow("mode only") << "mode";
     QTest::addRow("another group, set-group-ID") << "group";
-    QTest::addRow("user attributes, one with zero bytes") << "user attributes";
+    QTest::addRow("user attributes, one with zero bytes, one /etc/xattr.conf leaves out") << "user attributes";
     QTest::addRow("access ACL with a named user and group") << "acl";
     QTest::addRow("folder's default ACL, old file without") << "default acl";
     QTest::addRow("folder's default ACL, old file with its own") << "default acl and acl";
@@ -112,7 +112,8 @@ void TestFileAttributes::keepsWhatTheOldFileHas()
         QCOMPARE(::chmod(encoded(oldPath).constData(), 02660), 0);
     } else if (situation == "user attributes") {
         if (!setUserAttribute(oldPath, "user.notiz", "Interview 3", &why)
-            || !setUserAttribute(oldPath, "user.binär", QByteArrayView("a\0b\xff", 4), &why))
+            || !setUserAttribute(oldPath, "user.binär", QByteArrayView("a\0b\xff", 4), &why)
+            || !setUserAttribute(oldPath, "user.Beagle.index", "7", &why))
             QSKIP(qPrintable(why));
     }
     if (situation.startsWith("default acl")
