@@ -85,6 +85,7 @@ void TestFileAttributes::keepsWhatTheOldFileHas_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addRow("mode only") << "mode";
+    QTest::addRow("old file the tester may only write (as another user than root)") << "write-only";
     QTest::addRow("another group, set-group-ID") << "group";
     QTest::addRow("user attributes, one with zero bytes, one /etc/xattr.conf leaves out") << "user attributes";
     QTest::addRow("access ACL with a named user and group") << "acl";
@@ -105,7 +106,9 @@ void TestFileAttributes::keepsWhatTheOldFileHas()
     QCOMPARE(::chmod(encoded(oldPath).constData(), 0640), 0);
 
     QString why;
-    if (situation == "group") {
+    if (situation == "write-only") {
+        QCOMPARE(::chmod(encoded(oldPath).constData(), 0200), 0);
+    } else if (situation == "group") {
         if (::geteuid() != 0)
             QSKIP("needs root: the file goes to a group the tester is not in");
         QCOMPARE(::chown(encoded(oldPath).constData(), uid_t(-1), otherGroup), 0);
