@@ -121,6 +121,7 @@ void StretchView::setLength(int ms)
         return;
     m_lengthMs = ms;
     describePosition();
+    m_captionsValid = false;
     update();
 }
 
@@ -198,7 +199,7 @@ void StretchView::advanceHead()
         return;
     if (const qint64 second = playedMs() / 1000; second != m_captionSecond) {
         m_captionSecond = second;
-        update(captionStrip());
+        refreshCaptions();
     }
     const int x = int(std::floor(xAt(headMs())));
     if (x == m_headX)
@@ -213,8 +214,15 @@ void StretchView::advanceHead()
 void StretchView::invalidate()
 {
     m_backgroundValid = false;
+    m_captionsValid = false;
     update();
     retime();
+}
+
+void StretchView::refreshCaptions()
+{
+    m_captionsValid = false;
+    update(captionStrip());
 }
 
 void StretchView::profileProgressed(int analysedMs)
@@ -233,7 +241,8 @@ void StretchView::resizeEvent(QResizeEvent *event)
 void StretchView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange
+        || event->type() == QEvent::FontChange)
         invalidate();
 }
 
@@ -357,7 +366,7 @@ void StretchView::paintEvent(QPaintEvent *event)
     painter.drawPixmap(event->rect(), m_background,
                        QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
                               QSizeF(event->rect().size()) * devicePixelRatioF()));
-    drawCaptions(painter);
+    drawCaptions(painter, event->rect());
     if (m_durationMs <= 0)
         return;
     const QRectF plot = plotRect();
@@ -414,9 +423,19 @@ QList<StretchView::Caption> StretchView::captions() const
     return {position};
 }
 
-void StretchView::drawCaptions(QPainter &painter) const
+// Only the captions that the painted part touches: most frames of the moving head touch none, and the text
+// is laid out once a second, not once a frame.
+void StretchView::drawCaptions(QPainter &painter, const QRect &painted)
 {
-    const QList<Caption> shown = captions();
+    if (!m_captionsValid) {
+        m_captions = captions();
+        m_captionsValid = true;
+    }
+    QList<Caption> shown;
+    for (const Caption &caption : std::as_const(m_captions)) {
+        if (caption.box.intersects(painted))
+            shown.append(caption);
+    }
     if (shown.isEmpty())
         return;
     // On a veil of the window's colour, so that the levels beneath do not blur the digits.

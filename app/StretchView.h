@@ -82,7 +82,8 @@ private:
     QFont captionFont() const;
     QList<Caption> captions() const;
     QRect captionStrip() const;
-    void drawCaptions(QPainter &painter) const;
+    void drawCaptions(QPainter &painter, const QRect &painted);
+    void refreshCaptions();
     void describePosition();
     int frameIntervalMs() const;
     void retime();
@@ -93,6 +94,8 @@ private:
     int m_positionMs = 0;
     int m_lengthMs = 0;
     qint64 m_captionSecond = -1; // the play head's second as the caption shows it
+    QList<Caption> m_captions;   // as last laid out
+    bool m_captionsValid = false;
     bool m_playing = false;
     double m_speed = 1;
     QElapsedTimer m_sincePosition;

@@ -1,11 +1,10 @@
 #include "app/VideoWindow.h"
 
+#include "app/VideoSurface.h"
 #include "app/WindowPlacement.h"
 #include "playback/VideoFrameSource.h"
 
 #include <QLabel>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStackedLayout>
@@ -16,80 +15,7 @@ namespace {
 // The size assumed while the medium does not tell its own.
 constexpr QSize fallbackVideoSize(480, 270);
 
-void *procAddress(void *context, const char *name)
-{
-    return reinterpret_cast<void *>(static_cast<QOpenGLContext *>(context)->getProcAddress(name));
-}
-
 } // namespace
-
-// The frames are drawn into this widget's framebuffer. It holds the attachment, so that it ends with the
-// OpenGL context current: when the widget goes, when its context goes, or when the engine goes first.
-class VideoView : public QOpenGLWidget {
-public:
-    VideoView(VideoFrameSource *frames, QWidget *parent) : QOpenGLWidget(parent), m_frames(frames)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        connect(frames, &VideoFrameSource::frameReady, this, &VideoView::frameReady);
-        connect(frames, &VideoFrameSource::ending, this, &VideoView::freeRenderer, Qt::DirectConnection);
-    }
-
-    ~VideoView() override
-    {
-        freeRenderer();
-        // The base class destroys the context next, which announces it; this part is gone by then.
-        if (QOpenGLContext *own = context())
-            disconnect(own, nullptr, this, nullptr);
-    }
-
-    bool hasRenderer() const { return m_frames && m_frames->isAttached(); }
-    int framesDrawn() const { return m_framesDrawn; }
-
-protected:
-    void initializeGL() override
-    {
-        if (!m_frames)
-            return;
-        m_frames->attach(&procAddress, context());
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoView::freeRenderer,
-                Qt::DirectConnection);
-    }
-
-    void paintGL() override
-    {
-        if (!hasRenderer())
-            return;
-        m_frames->render(int(defaultFramebufferObject()), size() * devicePixelRatio());
-        ++m_framesDrawn;
-    }
-
-private:
-    void frameReady()
-    {
-        if (isVisible() && !window()->isMinimized()) {
-            update();
-            return;
-        }
-        // Qt paints no hidden widget, yet the engine waits for each frame to be taken before it decodes on.
-        if (!hasRenderer())
-            return;
-        makeCurrent();
-        m_frames->render(int(defaultFramebufferObject()), size() * devicePixelRatio(), false);
-        doneCurrent();
-    }
-
-    void freeRenderer()
-    {
-        if (!hasRenderer())
-            return;
-        makeCurrent();
-        m_frames->detach();
-        doneCurrent();
-    }
-
-    QPointer<VideoFrameSource> m_frames;
-    int m_framesDrawn = 0;
-};
 
 VideoWindow::VideoWindow(VideoFrameSource *frames, QWidget *mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus), m_frames(frames), m_mainWindow(mainWindow)
@@ -116,13 +42,20 @@ VideoWindow::VideoWindow(VideoFrameSource *frames, QWidget *mainWindow)
 
     if (!frames)
         return;
-    // Direct: the engine waits until the renderer exists.
+    // Direct: the engine holds the medium until it is answered.
     connect(frames, &VideoFrameSource::rendererNeeded, this, &VideoWindow::prepareRenderer, Qt::DirectConnection);
     connect(frames, &VideoFrameSource::mediumChanged, this, &VideoWindow::followMedium);
     connect(frames, &VideoFrameSource::videoSizeChanged, this, &VideoWindow::fitVideoAspect);
 }
 
-VideoWindow::~VideoWindow() = default;
+// The surface goes first, with its rendering thread, while the frames are still there.
+VideoWindow::~VideoWindow()
+{
+    if (m_surface)
+        m_surface->stopRendering();
+    if (!m_picture)
+        delete m_surface;
+}
 
 QString VideoWindow::noOpenGlNote()
 {
@@ -131,37 +64,57 @@ QString VideoWindow::noOpenGlNote()
 
 bool VideoWindow::showsPicture() const
 {
-    return m_view && m_pages->currentWidget() == m_view && m_view->hasRenderer();
+    return m_surface && m_frames && m_pages->currentWidget() == m_picture && m_frames->isAttached();
 }
 
 int VideoWindow::framesDrawn() const
 {
-    return m_view ? m_view->framesDrawn() : 0;
+    return m_surface ? m_surface->framesDrawn() : 0;
 }
 
+// The engine holds the medium until the renderer is made on the rendering thread, or declined here.
 void VideoWindow::prepareRenderer()
 {
-    if (m_openGlFailed || !m_frames)
+    if (!m_frames)
         return;
-    if (!m_view) {
-        // A context that cannot be made would leave a QOpenGLWidget black, with warnings only.
-        QOpenGLContext probe;
-        if (!probe.create()) {
-            showNote();
-            return;
-        }
-        m_view = new VideoView(m_frames, this);
-        m_pages->addWidget(m_view);
-        m_pages->setCurrentWidget(m_view);
-    }
-    // The widget makes its OpenGL context, and with it the renderer, when it is first shown.
-    showBesideMainWindow();
-    if (!m_frames->isAttached())
+    if (m_openGlFailed) {
         showNote();
+        m_frames->declineRenderer();
+        return;
+    }
+    if (!m_surface) {
+        makeSurface();
+        m_surface->startRendering();
+    }
+    // The engine goes on once the renderer is there.
+    showBesideMainWindow();
+}
+
+void VideoWindow::makeSurface()
+{
+    // Whether OpenGL works is found on the rendering thread (loading the driver takes a tenth of a second):
+    // the picture's page comes when the renderer is there, the note when it cannot be made.
+    m_surface = new VideoSurface(m_frames);
+    connect(m_surface, &VideoSurface::failed, this, &VideoWindow::showNote);
+    connect(m_surface, &VideoSurface::attached, this, &VideoWindow::showPicturePage);
+    // The engine goes first: the renderer goes with it, detached on its own thread.
+    connect(m_frames, &VideoFrameSource::ending, m_surface, &VideoSurface::stopRendering, Qt::DirectConnection);
+}
+
+void VideoWindow::showPicturePage()
+{
+    if (m_picture || m_openGlFailed)
+        return;
+    m_picture = QWidget::createWindowContainer(m_surface, this);
+    m_picture->setFocusPolicy(Qt::NoFocus);
+    m_pages->addWidget(m_picture);
+    m_pages->setCurrentWidget(m_picture);
 }
 
 void VideoWindow::showNote()
 {
+    if (m_frames)
+        m_frames->declineRenderer();
     m_openGlFailed = true;
     m_pages->setCurrentWidget(m_note);
 }

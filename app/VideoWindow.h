@@ -6,7 +6,7 @@
 class QLabel;
 class QStackedLayout;
 class VideoFrameSource;
-class VideoView;
+class VideoSurface;
 
 // The picture of the open medium, in a window of its own beside the main window. It never takes the
 // keyboard focus, so typing in the main window goes on while it shows; its × only hides it, and the next
@@ -32,6 +32,8 @@ protected:
 
 private:
     void prepareRenderer();
+    void makeSurface();
+    void showPicturePage();
     void followMedium();
     void fitVideoAspect();
     void showBesideMainWindow();
@@ -42,7 +44,8 @@ private:
     QPointer<QWidget> m_mainWindow;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_note = nullptr;
-    VideoView *m_view = nullptr;
+    VideoSurface *m_surface = nullptr; // owned by this window, then by m_picture, its container
+    QWidget *m_picture = nullptr;
     bool m_placed = false;
     QSize m_pictureBox; // the box the picture fits into: where it was placed, or as the user resized it
     bool m_resizing = false;

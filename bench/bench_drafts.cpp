@@ -3,6 +3,7 @@
 // adds to a key press in the text area (QPlainTextEdit, offscreen platform). Then the timing layer: a
 // 3-hour draft with word times (about 37,000 words) in as turns, its times put under the text, a key press
 // at its end, and its timings kept and put back at the next open.
+#include "support/Unattended.h"
 #include "support/Measure.h"
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
@@ -171,6 +172,8 @@ void timingLayer()
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    endPastLimit("bench_drafts", 20);
+    const QuestionAnswerer answerer;
     printHeader({"Step (3-hour draft, 2,500 segments)", "ms median / p95 / max"});
     QString transcript;
     for (const auto &[name, bytes, fileName] :

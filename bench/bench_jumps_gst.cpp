@@ -3,6 +3,7 @@
 // segment as an audio sink clips it, then located like ours. The restarts are timed once more with a sink
 // that plays in real time.
 // Usage: bench_jumps_gst RECORDINGS_FOLDER [LABEL...]
+#include "support/Unattended.h"
 #include "support/Corpus.h"
 #include "support/Jumps.h"
 #include "support/Measure.h"
@@ -205,6 +206,7 @@ int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
+    endPastLimit("bench_jumps_gst", 30);
     return runJumpBenchmark(QStringLiteral("GStreamer playbin (peer)"), app.arguments(), &jumpAround,
                             &jumpInRealTime);
 }

@@ -3,6 +3,7 @@
 // recording decoded sequentially by ffmpeg. The restarts are timed once more with mpv playing in real time.
 // Usage: bench_jumps_mpv RECORDINGS_FOLDER [LABEL...]
 #include "playback/MpvEngine.h"
+#include "support/Unattended.h"
 #include "support/Corpus.h"
 #include "support/Jumps.h"
 #include "support/Measure.h"
@@ -117,6 +118,7 @@ std::vector<Jump> jumpInRealTime(const QString &path, bool throughSoundServer)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    endPastLimit("bench_jumps_mpv", 30);
     std::setlocale(LC_NUMERIC, "C");
     return runJumpBenchmark(QStringLiteral("Hearback (libmpv)"), app.arguments(),
                             [](const QString &path, int, double *openMs, std::vector<qint16> &played) {

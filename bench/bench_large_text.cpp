@@ -16,6 +16,7 @@
 #include "app/TranscriptSession.h"
 #include "core/LargeBlocks.h"
 #include "playback/MpvEngine.h"
+#include "support/Unattended.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
 #include "transcript/RecoveryStore.h"
@@ -319,6 +320,8 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "startup-child") == 0)
         return startupChild(argc, argv);
     QApplication app(argc, argv);
+    endPastLimit("bench_large_text", 30);
+    const QuestionAnswerer answerer;
     std::setlocale(LC_NUMERIC, "C");
     FailureDisplay::setPresenter([](const QString &, const QString &text) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(text));

@@ -4,6 +4,7 @@
 
 #include "playback/MediaEngine.h"
 #include "playback/MediaEngineFactory.h"
+#include "support/Unattended.h"
 #include "support/Measure.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
 {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
+    endPastLimit("bench_long_wave", 20);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("wrapped-4.5GiB.wav"));
     QFile file(path);

@@ -1,6 +1,7 @@
 // The loudness analysis on the benchmark recordings: how long it takes, what the profile and the process
 // hold afterwards, how soon a cancelled worker stops, and how late the GUI thread's timers run meanwhile.
 // Usage: bench_loudness FOLDER [RUNS]
+#include "support/Unattended.h"
 #include "support/Corpus.h"
 #include "support/Measure.h"
 
@@ -104,6 +105,8 @@ QString number(double value, int decimals = 1)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    endPastLimit("bench_loudness", 30);
+    const QuestionAnswerer answerer;
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_loudness FOLDER [RUNS]\n");
         return 2;

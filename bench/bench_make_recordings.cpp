@@ -1,4 +1,5 @@
 // Makes the benchmark recordings into the folder given as the only argument; --labels lists them.
+#include "support/Unattended.h"
 #include "support/Corpus.h"
 #include "support/Measure.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    endPastLimit("bench_make_recordings", 30);
     if (argc != 2) {
         std::fprintf(stderr, "usage: bench_make_recordings FOLDER | --labels\n");
         return 2;

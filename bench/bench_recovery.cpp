@@ -3,6 +3,7 @@
 // watching its document, on the offscreen platform.
 // Usage: bench_recovery [FOLDER]   copies go to a temporary folder inside FOLDER (default: the current
 //                                  folder), which should lie on the disk that holds the user's home
+#include "support/Unattended.h"
 #include "support/Measure.h"
 #include "transcript/RecoveryStore.h"
 
@@ -107,6 +108,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    endPastLimit("bench_recovery", 20);
+    const QuestionAnswerer answerer;
     const QString base = app.arguments().value(1, QDir::currentPath());
     QTemporaryDir scratch(base + QStringLiteral("/recovery-bench-XXXXXX"));
     if (!scratch.isValid()) {

@@ -7,6 +7,7 @@
 // is stretched, or silence and then stretched). That sample's time is taken from the monitor of the sink:
 // parec delivers what the sink has played, and the earliest arrival of any piece, less the piece's length,
 // ties sample numbers to the clock (the sink plays to nowhere at the pace of a sound card).
+#include "support/Unattended.h"
 #include "support/Measure.h"
 #include "support/Signal.h"
 #include "support/SoundServer.h"
@@ -143,6 +144,7 @@ Heard analyse(const Monitor &monitor, const Change &change)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    endPastLimit("bench_tempo", 20);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_tempo RECORDINGS_FOLDER [CHANGES_PER_TEMPO]\n");

@@ -7,6 +7,8 @@
 //        bench_window analysis RECORDINGS_FOLDER  (only the rows of the loudness analysis and the stretch view)
 //        bench_window video RECORDINGS_FOLDER     (the video window beside the main window; needs a display
 //                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
+//        bench_window opens RECORDINGS_FOLDER     (the event loop at open and first Play of small and huge
+//                                                  videos and long recordings; display with OpenGL as above)
 //        bench_window startup-child               (internal: prints when its window was first painted)
 //        bench_window memory-child FILE           (internal: prints its memory with FILE open and analysed)
 #include "app/FailureDisplay.h"
@@ -21,7 +23,9 @@
 #include "playback/LoudnessProfile.h"
 #include "playback/MpvEngine.h"
 #include "playback/Player.h"
+#include "playback/Recording.h"
 #include "playback/RepetitionLoop.h"
+#include "support/Unattended.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
 #include "transcript/SpellHighlighter.h"
@@ -100,10 +104,29 @@ void answer(const MainWindow &form, const char *chooser, const QString &path)
     part<FileChooser>(form, chooser)->answer = [path] { return std::optional<QString>(path); };
 }
 
-void openMedium(MainWindow &form, const QString &path)
+// Whether a recording that loads in the background has not finished loading; false for one that loads
+// within open() (as the program before that change did: the bench compares the two).
+template <typename R>
+bool stillOpening(const R &recording)
+{
+    if constexpr (requires { recording.isOpening(); })
+        return recording.isOpening();
+    else
+        return false;
+}
+
+// "Öffnen" as the user chooses it, then the event loop until the recording stands ready (it loads in the
+// background). Returns how long the handler itself took.
+double openMedium(MainWindow &form, const QString &path)
 {
     answer(form, "recordingChooser", path);
+    const qint64 start = nowNs();
     form.openRecording();
+    const double handlerMs = msSince(start);
+    const qint64 waitStart = nowNs();
+    while (stillOpening(form.recording()) && msSince(waitStart) < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return handlerMs;
 }
 
 double cpuSeconds()
@@ -408,7 +431,10 @@ QString openGlRenderer()
     QOpenGLContext context;
     if (!context.create() || !context.makeCurrent(&surface))
         return QStringLiteral("no OpenGL");
-    return QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    const QString renderer =
+        QString::fromLatin1(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    return renderer + (QOpenGLContext::supportsThreadedOpenGL() ? QStringLiteral(" (usable from other threads)")
+                                                                : QStringLiteral(" (GUI thread only)"));
 }
 
 template <typename Row>
@@ -465,6 +491,82 @@ void videoRows(const QDir &folder, const Row &row)
         summarize(videoCpu), "% of one core", 2);
     row(QStringLiteral("  frames drawn into the video window meanwhile"), summarize(framesPerSecond), "per s", 1);
 
+}
+
+// A short video made once in the recordings folder with ffmpeg's test picture and a tone.
+QString madeVideo(const QDir &folder, const QString &name, const QString &size, const QString &codec, int seconds)
+{
+    const QString path = folder.filePath(name);
+    if (QFile::exists(path))
+        return path;
+    const QString partial = folder.filePath(QStringLiteral("partial-") + name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(BENCH_FFMPEG),
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25",
+                  "-f", "lavfi", "-i", "sine=frequency=440", "-t", QString::number(seconds), "-c:v", codec,
+                  "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", partial});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
+        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+// A 48-hour MP3 (a tone, 8 kHz mono, 8 kbit/s, 170 MB), made once in the recordings folder: a few minutes.
+QString twoDayMp3(const QDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("two-days.mp3"));
+    if (QFile::exists(path))
+        return path;
+    const QString partial = folder.filePath(QStringLiteral("two-days.partial.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(BENCH_FFMPEG), {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                "sine=frequency=440:sample_rate=8000", "-t", "172800", "-ac", "1",
+                                                "-c:a", "libmp3lame", "-b:a", "8k", partial});
+    if (!ffmpeg.waitForFinished(1200000) || ffmpeg.exitCode() != 0 || !QFile::rename(partial, path)) {
+        std::fprintf(stderr, "could not make %s: %s\n", qPrintable(path), ffmpeg.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+// How long the event loop stands still when a recording opens ("Öffnen" until the window shows it, and
+// the 2 s after) and when it first plays (the 2 s after Play), with the video window beside the window.
+template <typename Row>
+void openRows(const QDir &folder, const Row &row)
+{
+    QList<QPair<QString, QString>> files = {
+        {QStringLiteral("320×240 H.264 MP4"), madeVideo(folder, "video-320x240.mp4", "320x240", "libx264", 20)},
+        {QStringLiteral("320×240 HEVC MP4"), madeVideo(folder, "video-320x240-hevc.mp4", "320x240", "libx265", 20)},
+        {QStringLiteral("8000×8000 H.264 MP4"), madeVideo(folder, "video-8000x8000.mp4", "8000x8000", "libx264", 1)},
+        {QStringLiteral("1 h WAV"), folder.filePath(QStringLiteral("hour.wav"))},
+        {QStringLiteral("1 h VBR MP3"), folder.filePath(QStringLiteral("hour-vbr.mp3"))},
+    };
+    if (const QString twoDays = twoDayMp3(folder); !twoDays.isEmpty())
+        files.append({QStringLiteral("48 h MP3"), twoDays});
+    MpvEngine *engine = nullptr;
+    auto form = makeWindow(&engine);
+    VideoWindow videoWindow(engine->videoFrameSource(), form.get());
+    LoopWatch watch;
+    for (const auto &[label, path] : std::as_const(files)) {
+        if (path.isEmpty() || !QFile::exists(path))
+            continue;
+        std::vector<double> opens, plays;
+        for (int run = 0; run < 3; ++run) {
+            spin(300);
+            watch.takeLongest();
+            openMedium(*form, path);
+            spin(2000);
+            opens.push_back(watch.takeLongest());
+            player(*form).play();
+            spin(2000);
+            plays.push_back(watch.takeLongest());
+            player(*form).pause();
+        }
+        row(QStringLiteral("Longest event-loop gap at open, %1 (\"Öffnen\" and the 2 s after)").arg(label),
+            summarize(opens), "ms", 1);
+        row(QStringLiteral("  at its first Play (the 2 s after)"), summarize(plays), "ms", 1);
+    }
 }
 
 // --- transcript ---------------------------------------------------------------------------------------------
@@ -820,6 +922,14 @@ int runVideo(const QString &folderPath)
     return 0;
 }
 
+int runOpens(const QString &folderPath)
+{
+    showMessagesOnStderr();
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    openRows(QDir(folderPath), tableRow);
+    return 0;
+}
+
 int runAll(const QString &folderPath)
 {
     const QDir folder(folderPath);
@@ -838,15 +948,16 @@ int runAll(const QString &folderPath)
 
     auto form = makeWindow();
     {
-        std::vector<double> opens;
+        std::vector<double> opens, ready;
         for (int i = 0; i < 10; ++i) {
             const qint64 start = nowNs();
-            openMedium(*form, threeHours);
-            opens.push_back(msSince(start));
+            opens.push_back(openMedium(*form, threeHours));
+            ready.push_back(msSince(start));
             QCoreApplication::processEvents();
         }
-        row(QStringLiteral("Open 3 h VBR MP3 (\"Öffnen\" handler: open, stand ready at 0) = GUI stall of an open"),
+        row(QStringLiteral("Open 3 h VBR MP3 (\"Öffnen\" handler, the file then loads in the background) = GUI stall of an open"),
             summarize(opens), "ms");
+        row(QStringLiteral("  \"Öffnen\" until it stands ready at 0"), summarize(ready), "ms");
     }
 
     memoryRows(threeHours, row);
@@ -917,7 +1028,8 @@ int runAll(const QString &folderPath)
             transcript(*form).viewport()->repaint();
             load.push_back(msSince(start));
 
-            const QString target = scratch.filePath(QStringLiteral("kopie.txt"));
+            // A new file each round: saving onto the last round's copy would ask whether to replace it.
+            const QString target = scratch.filePath(QStringLiteral("kopie-%1.txt").arg(i));
             answer(*form, "transcriptSaveChooser", target);
             start = nowNs();
             form->saveTranscript();
@@ -947,11 +1059,14 @@ int main(int argc, char *argv[])
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
     if (argc != 2 && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0
+                                     || qstrcmp(argv[1], "opens") == 0
                                      || qstrcmp(argv[1], "typing") == 0))) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER\n");
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER\n");
         return 2;
     }
     QApplication app(argc, argv);
+    endPastLimit("bench_window", 40);
+    const QuestionAnswerer answerer;
     std::setlocale(LC_NUMERIC, "C");
     if (qstrcmp(argv[1], "typing") == 0)
         return runTyping(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
@@ -959,5 +1074,7 @@ int main(int argc, char *argv[])
         return runAnalysis(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "video") == 0 && argc == 3)
         return runVideo(QString::fromLocal8Bit(argv[2]));
+    if (qstrcmp(argv[1], "opens") == 0 && argc == 3)
+        return runOpens(QString::fromLocal8Bit(argv[2]));
     return runAll(QString::fromLocal8Bit(argv[1]));
 }

@@ -24,6 +24,17 @@ public:
     // that are not UTF-8, escaped as core/LocalPath.h does.
     // Throws PlaybackError with a German text naming the reason when the file is refused.
     virtual void open(const QString &path) = 0;
+    // Opens the file without waiting where the engine can: returns at once and emits openFinished when the
+    // medium stands at 0, or when it was refused. A refusal known at once (no such file, say) is thrown as
+    // open() throws it. A later open, startOpening or close ends it without openFinished. An engine that
+    // cannot open in the background opens here and emits openFinished before returning.
+    virtual void startOpening(const QString &path)
+    {
+        open(path);
+        emit openFinished(QString());
+    }
+    // Whether a startOpening() has not finished yet.
+    virtual bool isOpening() const { return false; }
     // Closes the medium; does nothing when none is open; never throws.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -51,4 +62,6 @@ signals:
     void stateChanged();
     // Emitted on the GUI thread when hasSoundOutput() changed.
     void soundOutputChanged();
+    // The end of a startOpening(): refusal is empty when the medium stands at 0, else it names the reason.
+    void openFinished(const QString &refusal);
 };

@@ -2,6 +2,7 @@
 #include "playback/WaveHeaderFix.h"
 
 #include <QDeadlineTimer>
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -74,6 +75,13 @@ const MpvEngine::Options builtInOptions = {
 QString cannotOpen(const QString &fileName, const QString &reason)
 {
     return QStringLiteral("„%1“ kann nicht geöffnet werden: %2").arg(fileName, reason);
+}
+
+PlaybackError tooSlowToLoad(const QString &fileName)
+{
+    return PlaybackError(cannotOpen(
+        fileName,
+        QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000)));
 }
 
 // The reasons for mpv's error codes that can end a loadfile; the other codes carry no useful text.
@@ -232,9 +240,11 @@ public:
     {
         return m_engine.createVideoRenderer(getProcAddress, context);
     }
+    void declineRenderer() override { m_engine.declineVideoRenderer(); }
     bool isAttached() const override { return m_engine.m_videoRenderer != nullptr; }
     void render(int framebuffer, QSize pixels, bool draw) override { m_engine.renderVideo(framebuffer, pixels, draw); }
     void detach() override { m_engine.freeVideoRenderer(); }
+    bool hasAnswerer() const { return isSignalConnected(QMetaMethod::fromSignal(&VideoFrameSource::rendererNeeded)); }
 
 private:
     MpvEngine &m_engine;
@@ -278,6 +288,8 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
     mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
     watchSoundOutput();
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
+    m_loadCheck.setInterval(100);
+    connect(&m_loadCheck, &QTimer::timeout, this, &MpvEngine::checkLoading);
 }
 
 MpvEngine::~MpvEngine()
@@ -354,7 +366,9 @@ void MpvEngine::drainEvents()
         if (event->event_id == MPV_EVENT_SHUTDOWN)
             break;
     }
+    releaseHeldHook();
     emitIfChanged();
+    checkLoading();
 }
 
 // Waits on mpv's queue itself, so that open and seek see every event in order and nothing else runs
@@ -363,6 +377,8 @@ bool MpvEngine::waitForEvents(const std::function<bool()> &done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
+        // The rendering thread wakes this wait when it has answered a held medium.
+        releaseHeldHook();
         const qint64 remainingMs = deadline.remainingTime();
         if (remainingMs <= 0)
             return false;
@@ -456,15 +472,31 @@ void MpvEngine::emitIfChanged()
 
 void MpvEngine::handleHook(quint64 id)
 {
-    // The only hook is on_preloaded; mpv waits until it is continued, whatever happens.
-    if (m_rendersVideo && !m_videoRenderer) {
-        if (tracks().video)
-            emit m_frames->rendererNeeded();
-        // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
-        // all, since it sets up the picture before the sound. Without a picture the sound plays on.
-        if (!m_videoRenderer)
-            mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
+    // The only hook is on_preloaded; mpv waits until it is continued, whatever happens. A renderer made on
+    // the rendering thread takes a moment: meanwhile the GUI thread goes on, and mpv waits.
+    const bool asks = m_rendersVideo && !m_videoRenderer && !m_rendererDeclined && m_frames->hasAnswerer()
+                      && tracks().video;
+    if (!asks) {
+        continueHook(id);
+        return;
     }
+    m_heldHook = id;
+    emit m_frames->rendererNeeded();
+    releaseHeldHook();
+}
+
+void MpvEngine::releaseHeldHook()
+{
+    if (m_heldHook && (m_videoRenderer || m_rendererDeclined))
+        continueHook(*std::exchange(m_heldHook, std::nullopt));
+}
+
+void MpvEngine::continueHook(quint64 id)
+{
+    // Without a renderer the video output fails, and mpv 0.35 then gives up on the whole file, sound and
+    // all, since it sets up the picture before the sound. Without a picture the sound plays on.
+    if (m_rendersVideo && !m_videoRenderer)
+        mpv_set_property_string(m_mpv.get(), "file-local-options/vid", "no");
     mpv_hook_continue(m_mpv.get(), id);
 }
 
@@ -508,7 +540,9 @@ void MpvEngine::stopLoading()
     emit m_frames->mediumChanged();
 }
 
-void MpvEngine::open(const QString &path)
+// Checks the file, unloads the old medium and asks mpv to load this one; the events tell the rest.
+// Throws PlaybackError for a file refused before mpv sees it.
+void MpvEngine::startLoading(const QString &path)
 {
     // The path's own bytes, not Qt's decoding of them: a name that is not UTF-8 must still be found.
     const LocalFileInfo info(path);
@@ -534,59 +568,116 @@ void MpvEngine::open(const QString &path)
     // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();
     m_load->entryId = nodeInt(result, "playlist_entry_id");
+    m_load->fileName = fileName;
+    m_load->deadline = QDeadlineTimer(openTimeoutMs);
     mpv_free_node_contents(&result);
+}
 
-    const auto refuse = [&](const PlaybackError &error) {
-        stopLoading();
-        throw error;
+// What the events so far tell of the file being loaded: nothing yet, or whether it stands ready at 0.
+std::optional<MpvEngine::LoadVerdict> MpvEngine::loadVerdict()
+{
+    LoadProgress &load = *m_load;
+    const auto refused = [&](const PlaybackError &error) { return LoadVerdict{error}; };
+    const auto waitOrGiveUp = [&]() -> std::optional<LoadVerdict> {
+        if (!load.deadline.hasExpired())
+            return std::nullopt;
+        return refused(tooSlowToLoad(load.fileName));
     };
-    const QDeadlineTimer deadline(openTimeoutMs);
-    const auto remainingMs = [&] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    const QString tooSlow =
-        QStringLiteral("Die Datei konnte nicht innerhalb von %1 Sekunden geladen werden").arg(openTimeoutMs / 1000);
-
-    if (!waitForEvents([this] { return m_load->fileLoaded || m_load->endError; }, remainingMs()))
-        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
-    if (m_load->endError)
-        refuse(refusal(fileName, *m_load->endError));
-    const Tracks found = tracks();
-    if (!found.audioOrVideo) {
+    if (load.endError && !load.endReasonDeadline)
+        return refused(refusal(load.fileName, *load.endError));
+    if (!load.fileLoaded)
+        return waitOrGiveUp();
+    if (!load.tracks)
+        load.tracks = tracks();
+    if (!load.tracks->audioOrVideo) {
         // When the sound output cannot be started for the file, mpv unloads it, and on a busy machine its
         // tracks may be gone before they are read: its own reason then says more.
-        waitForEvents([this] { return m_load->endError.has_value(); }, endOfFileReasonTimeoutMs);
-        if (m_load->endError && *m_load->endError != MPV_ERROR_NOTHING_TO_PLAY)
-            refuse(refusal(fileName, *m_load->endError));
-        refuse(PlaybackError(cannotOpen(fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
+        if (!load.endReasonDeadline)
+            load.endReasonDeadline = QDeadlineTimer(endOfFileReasonTimeoutMs);
+        if (!load.endError && !load.endReasonDeadline->hasExpired())
+            return std::nullopt;
+        if (load.endError && *load.endError != MPV_ERROR_NOTHING_TO_PLAY)
+            return refused(refusal(load.fileName, *load.endError));
+        return refused(PlaybackError(cannotOpen(load.fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
     }
-    if (!waitForEvents([this] { return m_load->restarted || m_load->endError; }, remainingMs()))
-        refuse(PlaybackError(cannotOpen(fileName, tooSlow)));
-    if (m_load->endError)
-        refuse(refusal(fileName, *m_load->endError));
+    if (!load.restarted)
+        return waitOrGiveUp();
     // Right after loading mpv may still end the file: at once when the sound output cannot be started for
     // it, or on Play when it holds no sound at all. Either way it stands at its end already or is being
     // unloaded (its end state unavailable). A very short file stands at its end too, but has a length.
-    if (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")) {
-        waitForEvents([this] { return m_load->endError.has_value(); }, endOfFileReasonTimeoutMs);
-        if (m_load->endError || number("duration") <= 0)
-            refuse(refusal(fileName, m_load->endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
+    if (!load.endReasonDeadline && (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")))
+        load.endReasonDeadline = QDeadlineTimer(endOfFileReasonTimeoutMs);
+    if (load.endReasonDeadline) {
+        if (!load.endError && !load.endReasonDeadline->hasExpired())
+            return std::nullopt;
+        if (load.endError || number("duration") <= 0)
+            return refused(refusal(load.fileName, load.endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
-
     // A bare stream without container (raw H.264) states no length, and mpv cannot jump in it: a jump back
     // to the loop start would leave it standing for good.
     if (number("duration") <= 0)
-        refuse(PlaybackError(cannotOpen(fileName, noLengthReason())));
+        return refused(PlaybackError(cannotOpen(load.fileName, noLengthReason())));
+    return LoadVerdict{};
+}
 
+// The medium stands ready at 0, or is unloaded again with the reason.
+void MpvEngine::finishLoading(const LoadVerdict &verdict)
+{
+    m_loadCheck.stop();
+    if (verdict.refusal) {
+        stopLoading();
+        return;
+    }
     reconnectLostSound(Retry::Now);
     m_entryId = m_load->entryId;
-    m_load.reset();
     m_open = true;
     m_pausedByUser = false;
     m_heldPosition = 0;
-    m_fileName = fileName;
-    m_hasVideo = found.video;
+    m_fileName = m_load->fileName;
+    m_hasVideo = m_load->tracks->video;
+    m_load.reset();
     m_stateChanged = true;
     emitIfChanged();
     emit m_frames->mediumChanged();
+}
+
+void MpvEngine::open(const QString &path)
+{
+    startLoading(path);
+    std::optional<LoadVerdict> verdict;
+    const auto decided = [&] { return (verdict = loadVerdict()).has_value(); };
+    // The end reason's own second may reach past the load's deadline.
+    if (!waitForEvents(decided, openTimeoutMs + endOfFileReasonTimeoutMs) && !verdict)
+        verdict = LoadVerdict{tooSlowToLoad(m_load->fileName)};
+    finishLoading(*verdict);
+    if (verdict->refusal)
+        throw *verdict->refusal;
+}
+
+void MpvEngine::startOpening(const QString &path)
+{
+    startLoading(path);
+    m_load->reported = true;
+    // The events drive the load; this timer only notices the deadlines when mpv falls silent.
+    m_loadCheck.start();
+    checkLoading();
+}
+
+bool MpvEngine::isOpening() const
+{
+    return m_load && m_load->reported;
+}
+
+// After every drain of events, and now and then, while a load runs in the background.
+void MpvEngine::checkLoading()
+{
+    if (!m_load || !m_load->reported)
+        return;
+    const std::optional<LoadVerdict> verdict = loadVerdict();
+    if (!verdict)
+        return;
+    finishLoading(*verdict);
+    emit openFinished(verdict->refusal ? verdict->refusal->message() : QString());
 }
 
 void MpvEngine::close()
@@ -597,8 +688,11 @@ void MpvEngine::close()
 
 bool MpvEngine::unload()
 {
-    // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open.
+    // Also ends a load that open() gave up on, so stop goes to mpv even when nothing is open; a load in the
+    // background ends unreported.
     command({"stop"});
+    m_load.reset();
+    m_loadCheck.stop();
     const bool wasOpen = m_open;
     if (m_open)
         m_stateChanged = true;
@@ -775,20 +869,13 @@ QString MpvEngine::videoOutput() const
     return result;
 }
 
-// Runs in one of mpv's threads: no mpv call here, only one queued notice at a time.
+// Runs in one of mpv's threads: no mpv call here, only one notice until the frame is drawn. It goes to the
+// rendering thread directly, so that a busy GUI thread never holds a frame up.
 void MpvEngine::videoUpdate(void *engine)
 {
     auto *self = static_cast<MpvEngine *>(engine);
-    if (!self->m_frameQueued.exchange(true)) {
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                self->m_frameQueued = false;
-                if (self->m_videoRenderer)
-                    emit self->m_frames->frameReady();
-            },
-            Qt::QueuedConnection);
-    }
+    if (!self->m_frameQueued.exchange(true))
+        emit self->m_frames->frameReady();
 }
 
 bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context)
@@ -801,18 +888,33 @@ bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddr
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_videoRenderer, m_mpv.get(), params) < 0) {
-        m_videoRenderer = nullptr;
+    mpv_render_context *renderer = nullptr;
+    if (mpv_render_context_create(&renderer, m_mpv.get(), params) < 0) {
+        declineVideoRenderer();
         return false;
     }
-    mpv_render_context_set_update_callback(m_videoRenderer, &MpvEngine::videoUpdate, this);
+    m_frameQueued = false;
+    m_rendererDeclined = false;
+    mpv_render_context_set_update_callback(renderer, &MpvEngine::videoUpdate, this);
+    m_videoRenderer = renderer;
+    // Wakes the GUI thread, which lets the held medium go on. mpv_wakeup takes no lock of mpv's core.
+    mpv_wakeup(m_mpv.get());
     return true;
+}
+
+void MpvEngine::declineVideoRenderer()
+{
+    m_rendererDeclined = true;
+    mpv_wakeup(m_mpv.get());
 }
 
 void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
 {
-    if (!m_videoRenderer)
+    mpv_render_context *renderer = m_videoRenderer;
+    if (!renderer)
         return;
+    // Cleared first: a frame that comes while this one is drawn is announced again.
+    m_frameQueued = false;
     mpv_opengl_fbo target{framebuffer, pixels.width(), pixels.height(), 0};
     int flipY = 1;
     int skip = draw ? 0 : 1;
@@ -825,14 +927,12 @@ void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_videoRenderer, params);
+    mpv_render_context_render(renderer, params);
 }
 
 void MpvEngine::freeVideoRenderer()
 {
-    if (!m_videoRenderer)
-        return;
     // mpv stops the video output first, so that no frame uses the context afterwards.
-    mpv_render_context_free(m_videoRenderer);
-    m_videoRenderer = nullptr;
+    if (mpv_render_context *renderer = m_videoRenderer.exchange(nullptr))
+        mpv_render_context_free(renderer);
 }

@@ -4,10 +4,12 @@
 #include "playback/PlaybackError.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QSize>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -20,8 +22,9 @@ struct mpv_event_log_message;
 struct mpv_node;
 struct mpv_render_context;
 
-// The media engine on libmpv. Everything runs on the GUI thread: mpv's wakeup callback only queues a call
-// that drains mpv's events, and open and seek wait on mpv's event queue directly, never in a nested loop.
+// The media engine on libmpv. Everything but the drawing of the pictures runs on the GUI thread: mpv's wakeup
+// callback only queues a call that drains mpv's events, and open and seek wait on mpv's event queue directly,
+// never in a nested loop. The pictures are drawn on the video window's rendering thread (VideoFrameSource).
 // Needs std::setlocale(LC_NUMERIC, "C") after the QApplication is constructed, or libmpv refuses to start.
 class MpvEngine : public MediaEngine {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     ~MpvEngine() override;
 
     void open(const QString &path) override;
+    void startOpening(const QString &path) override;
+    bool isOpening() const override;
     void close() override;
     bool isOpen() const override;
 
@@ -59,15 +64,29 @@ public:
 
 private:
     class Frames;
+    struct Tracks {
+        bool audioOrVideo = false;
+        bool video = false;
+        QSize videoSize;
+    };
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
     };
-    // What the events have shown so far of the loadfile that open() waits for.
+    // What the events have shown so far of the loadfile that open() waits for, or startOpening() follows.
     struct LoadProgress {
         qint64 entryId = 0;
+        QString fileName;
+        QDeadlineTimer deadline;
+        bool reported = false; // in the background: openFinished() tells the end
         bool fileLoaded = false;
+        std::optional<Tracks> tracks;
         bool restarted = false;
         std::optional<int> endError;
+        // Set when the file stands at its end right after loading: how long to wait for mpv's reason.
+        std::optional<QDeadlineTimer> endReasonDeadline;
+    };
+    struct LoadVerdict {
+        std::optional<PlaybackError> refusal; // none: the medium stands ready at 0
     };
     // What the events have shown so far of the seek that seek() waits for.
     struct SeekProgress {
@@ -88,14 +107,15 @@ private:
     bool flag(const char *property) const;
     double number(const char *property) const;
     std::optional<double> heardSeconds() const;
-    struct Tracks {
-        bool audioOrVideo = false;
-        bool video = false;
-        QSize videoSize;
-    };
     Tracks tracks() const;
     void handleHook(quint64 id);
+    void releaseHeldHook();
+    void continueHook(quint64 id);
     void stopLoading();
+    void startLoading(const QString &path);
+    std::optional<LoadVerdict> loadVerdict();
+    void finishLoading(const LoadVerdict &verdict);
+    void checkLoading();
     bool unload();
 
     bool hasVideo() const;
@@ -103,6 +123,7 @@ private:
     bool createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context);
     void renderVideo(int framebuffer, QSize pixels, bool draw);
     void freeVideoRenderer();
+    void declineVideoRenderer();
 
     // The sound output, kept or brought back (MpvEngineSoundOutput.cpp).
     void watchSoundOutput();
@@ -118,7 +139,12 @@ private:
     std::atomic_bool m_frameQueued{false};
     bool m_stateChanged = false;
     bool m_videoSizeChanged = false;
-    mpv_render_context *m_videoRenderer = nullptr;
+    // Made, used and freed on the rendering thread; read on the GUI thread.
+    std::atomic<mpv_render_context *> m_videoRenderer{nullptr};
+    std::atomic_bool m_rendererDeclined{false}; // until a renderer is attached
+
+    // The on_preloaded hook of a medium with pictures, held until a renderer is attached or declined.
+    std::optional<quint64> m_heldHook;
     bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours
 
     bool m_open = false;
@@ -140,5 +166,6 @@ private:
     QElapsedTimer m_sinceSoundRetry;
 
     std::optional<LoadProgress> m_load;
+    QTimer m_loadCheck;
     std::optional<SeekProgress> m_seek;
 };

@@ -6,6 +6,7 @@ Player::Player(std::unique_ptr<MediaEngine> engine, QObject *parent) : QObject(p
 {
     m_engine->setParent(nullptr); // owned here, destroyed with the player
     connect(m_engine.get(), &MediaEngine::stateChanged, this, &Player::noteMode);
+    connect(m_engine.get(), &MediaEngine::openFinished, this, &Player::openFinished);
 }
 
 void Player::noteMode()
@@ -42,15 +43,27 @@ Player::~Player()
     m_engine->close();
 }
 
+// While a file loads in the background there is no medium yet, but one is coming: a command meanwhile does
+// nothing, as the engine does without a medium, and tells the user nothing.
 void Player::requireOpen() const
 {
-    if (!m_engine->isOpen())
+    if (!m_engine->isOpen() && !m_engine->isOpening())
         throw PlaybackError::noDeviceOpen();
 }
 
 void Player::open(const QString &path)
 {
     command([&] { m_engine->open(path); });
+}
+
+void Player::startOpening(const QString &path)
+{
+    m_engine->startOpening(path);
+}
+
+bool Player::isOpening() const
+{
+    return m_engine->isOpening();
 }
 
 void Player::close()

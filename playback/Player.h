@@ -8,7 +8,7 @@
 
 // The transport state over one media engine: what the window, the repetition loop and the position
 // follower use to open, jump and play. Positions are milliseconds. The operations that need a medium
-// (length, seek, play) throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open.
+// (length, seek, play) throw PlaybackError "Kein MCI-Gerät geöffnet" when none is open (nor loading).
 class Player : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
     // Opens the file and waits until it stands at its start, not playing. Throws PlaybackError naming the
     // reason when the file is refused.
     void open(const QString &path);
+    // Opens without waiting where the engine can; openFinished tells the end (see MediaEngine::startOpening).
+    void startOpening(const QString &path);
+    bool isOpening() const;
     // Closes the medium; does nothing when none is open.
     void close();
     bool isOpen() const;
@@ -50,6 +53,7 @@ public:
 signals:
     // The mode or the open medium may have changed.
     void stateChanged();
+    void openFinished(const QString &refusal);
 
 private:
     void requireOpen() const;

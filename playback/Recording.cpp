@@ -6,6 +6,8 @@
 #include "playback/PauseFinder.h"
 #include "playback/PlaybackError.h"
 
+#include <utility>
+
 Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     : QObject(parent), m_player(std::move(engine), this), m_follower(m_player, this), m_loop(m_player, m_follower, this),
       m_profile(this), m_watch(this)
@@ -17,6 +19,7 @@ Recording::Recording(std::unique_ptr<MediaEngine> engine, QObject *parent)
     m_watch.setObjectName(QStringLiteral("mediumWatch"));
     connect(&m_player, &Player::stateChanged, this, &Recording::noticeLoss);
     connect(&m_watch, &MediumWatch::changed, this, [this] { FailureReport::guard([this] { takeChangedFile(); }); });
+    connect(&m_player, &Player::openFinished, this, &Recording::engineOpenFinished);
 }
 
 Recording::~Recording()
@@ -34,11 +37,45 @@ void Recording::open(const QString &path)
 {
     m_expectOpen = false;
     m_watch.stop();
+    m_opening = false;
     m_player.close();
     m_profile.clear();
     m_loop.resetLoopStart();
     m_path = LocalFileInfo(path).absoluteFilePath();
-    m_player.open(m_path);
+    m_opening = true;
+    m_insideOpen = true;
+    try {
+        m_player.startOpening(m_path);
+    } catch (...) {
+        m_insideOpen = false;
+        m_opening = false;
+        throw;
+    }
+    m_insideOpen = false;
+    // An engine that opens while it is asked has finished already: its refusal is thrown from here.
+    if (const std::optional<QString> refusal = std::exchange(m_finishedAtOnce, std::nullopt)) {
+        m_opening = false;
+        standReady(*refusal);
+    }
+}
+
+void Recording::engineOpenFinished(const QString &refusal)
+{
+    if (!m_opening)
+        return;
+    if (m_insideOpen) {
+        m_finishedAtOnce = refusal;
+        return;
+    }
+    m_opening = false;
+    // Reported as a refusal thrown by open() would be: in the message box.
+    FailureReport::guard([&] { standReady(refusal); });
+}
+
+void Recording::standReady(const QString &refusal)
+{
+    if (!refusal.isEmpty())
+        throw PlaybackError(refusal);
     m_profile.analyse(m_path); // on a worker; a view fills in as it goes
     emit lengthKnown(m_player.length());
     m_follower.start();

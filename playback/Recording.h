@@ -34,10 +34,13 @@ public:
 
     // Replaces the medium: closes the old one, sets the loop start back to 0 and opens the file, which then
     // stands at 0, not playing; its loudness is analysed in the background and the position followed.
+    // Returns before the file is loaded where the engine can load it in the background (isOpening()).
     // Announces the length as soon as it is known, before the medium is set to 0 (a display that turns a
-    // change of range into a jump has made its jump by then), and opened() once it stands at 0. Throws PlaybackError naming the reason when the file is
-    // refused: no medium is open then, and the loop start is 0.
+    // change of range into a jump has made its jump by then), and opened() once it stands at 0. When the
+    // file is refused, no medium is open and the loop start is 0: a refusal known at once is thrown as
+    // PlaybackError naming the reason, a later one goes to the failure report with the same text.
     void open(const QString &path);
+    bool isOpening() const { return m_opening; }
     // The open medium's absolute path, empty when none is open. Bytes of its name that are not UTF-8 are kept
     // as core/LocalPath.h escapes them: displayLocalPath() shows it.
     QString path() const { return m_player.isOpen() ? m_path : QString(); }
@@ -70,8 +73,13 @@ private:
     MediumWatch m_watch;
     void noticeLoss();
     void takeChangedFile();
+    void engineOpenFinished(const QString &refusal);
+    void standReady(const QString &refusal);
 
     QString m_path;
     bool m_expectOpen = false; // between a successful open() and the next one
+    bool m_opening = false;    // from open() until the engine has finished
+    bool m_insideOpen = false;
+    std::optional<QString> m_finishedAtOnce; // the engine's end, when it came within open()
     bool m_aligningToPauses = false;
 };

@@ -5,9 +5,9 @@
 #include <QString>
 
 // The moving pictures of the open medium, for a window that draws them into an OpenGL context of its own.
-// The window attaches a context when the engine asks for one (rendererNeeded), draws a frame whenever one is
-// ready, and detaches before its context goes. Every call needs that context current on the GUI thread, the
-// same context for all of them.
+// The drawing runs on a thread of the window's choosing, the rendering thread: attach, render and detach
+// are called there, all with the same context current, and never wait for the GUI thread. The rest runs
+// on the GUI thread.
 class VideoFrameSource : public QObject {
     Q_OBJECT
 public:
@@ -23,23 +23,28 @@ public:
     // The open medium's file name without its folder, empty when none is open.
     virtual QString title() const = 0;
 
-    // Returns false when the frames cannot be drawn with this context (such as an OpenGL version too old).
+    // On the rendering thread. Returns false when the frames cannot be drawn with this context (such as an
+    // OpenGL version too old); the medium then plays without its picture.
     virtual bool attach(GetProcAddress getProcAddress, void *context) = 0;
+    // From any thread: no renderer will come; media with pictures play without them until one is attached.
+    virtual void declineRenderer() = 0;
     virtual bool isAttached() const = 0;
-    // Draws the current frame into framebuffer, letterboxed; with draw false only takes the frame off the
-    // engine's hands, so that a hidden picture never holds playback up.
+    // On the rendering thread. Draws the current frame into framebuffer, letterboxed; with draw false only
+    // takes the frame off the engine's hands, so that a hidden picture never holds playback up.
     virtual void render(int framebuffer, QSize pixels, bool draw = true) = 0;
+    // On the rendering thread.
     virtual void detach() = 0;
 
 signals:
     // Another medium, or none.
     void mediumChanged();
     void videoSizeChanged();
-    // A medium with pictures is about to start and nothing is attached: attach now, in a direct connection,
-    // or the sound plays alone.
+    // A medium with pictures is about to start and nothing is attached. The engine holds the medium until
+    // it is answered, from any thread, now or later: by attach() or by declineRenderer(). Where nothing is
+    // connected, the sound plays alone.
     void rendererNeeded();
-    // A new frame waits to be drawn.
+    // A new frame waits to be drawn. Emitted on one of the engine's own threads: connect it queued.
     void frameReady();
-    // The engine is going: detach now, with the context current.
+    // The engine is going: detach now, in a direct connection; the engine waits for nothing else.
     void ending();
 };

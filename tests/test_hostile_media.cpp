@@ -14,6 +14,7 @@
 #include "playback/MpvEngine.h"
 #include "app/TransportBar.h"
 #include "playback/Player.h"
+#include "playback/Recording.h"
 #include "support/Harness.h"
 #include "support/Recordings.h"
 
@@ -178,6 +179,9 @@ QStringList TestHostileMedia::openThroughMenu(const QString &path)
     m_messages.clear();
     m_parts.answer("recordingChooser", path);
     runHandler([this] { m_form->openRecording(); });
+    // The file loads in the background; a refusal found there is reported as one found at once.
+    if (!QTest::qWaitFor([this] { return !m_form->recording().isOpening(); }, 30000))
+        m_messages.append(QStringLiteral("(still loading after 30 s)"));
     return m_messages;
 }
 

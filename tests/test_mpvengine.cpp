@@ -107,6 +107,7 @@ private slots:
     void namesTheErrorCode_data();
     void namesTheErrorCode();
     void failsWithoutMedium();
+    void opensInBackground();
 
     void playsFromSeekTargetExactly_data();
     void playsFromSeekTargetExactly();
@@ -315,10 +316,57 @@ void TestMpvEngine::refusesWithReason()
     QVERIFY(!engine->isOpen());
     QCOMPARE(engine->mode(), Mode::NotOpen);
 
+    // Opened in the background, the same refusal: at once where the file never reaches mpv, else reported.
+    engine->open(good);
+    QSignalSpy finished(engine.get(), &MediaEngine::openFinished);
+    const QString atOnce = failureOf([&] { engine->startOpening(path); });
+    if (atOnce.isEmpty()) {
+        QVERIFY(finished.count() == 1 || finished.wait(30000));
+        QCOMPARE(finished.takeFirst().at(0).toString(), message);
+    } else {
+        QCOMPARE(atOnce, message);
+        QCOMPARE(finished.count(), 0);
+    }
+    QVERIFY(!engine->isOpening());
+    QVERIFY(!engine->isOpen());
+
     // The engine is not left in a bad state by the refusal.
     engine->open(good);
     engine->play();
     QTRY_COMPARE_WITH_TIMEOUT(engine->mode(), Mode::Playing, 30000);
+}
+
+// The program's open: it returns before the file is loaded, and the events tell the end. Another open
+// meanwhile ends the first one unreported.
+void TestMpvEngine::opensInBackground()
+{
+    const QString first = recording("mp3");
+    const QString second = recording("wav");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    auto engine = silentEngine();
+    QSignalSpy finished(engine.get(), &MediaEngine::openFinished);
+
+    engine->startOpening(first);
+    QVERIFY(engine->isOpening());
+    QVERIFY(!engine->isOpen());
+    engine->startOpening(second);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QVERIFY(!engine->isOpening());
+    QVERIFY(engine->isOpen());
+    QCOMPARE(engine->videoFrameSource()->title(), QFileInfo(second).fileName());
+    QCOMPARE(engine->position(), 0);
+    QCOMPARE(engine->mode(), Mode::Stopped);
+    QVERIFY(qAbs(engine->length() - int(recordingSeconds * 1000)) <= 60);
+    // Nothing of the first is reported later.
+    QVERIFY(!finished.wait(500));
+
+    engine->startOpening(first);
+    engine->close();
+    QVERIFY(!engine->isOpening());
+    QVERIFY(!finished.wait(500));
+    QVERIFY(!engine->isOpen());
 }
 
 void TestMpvEngine::namesTheErrorCode_data()

@@ -13,6 +13,7 @@
 #include "playback/MpvEngine.h"
 #include "app/TransportBar.h"
 #include "playback/Player.h"
+#include "playback/Recording.h"
 #include "support/Harness.h"
 #include "support/Recordings.h"
 
@@ -169,10 +170,12 @@ QString TestStress::recording(const QString &format, double seconds)
     return path;
 }
 
+// Waits until the recording, loading in the background, stands ready or has been refused.
 void TestStress::open(const QString &path)
 {
     m_parts.answer("recordingChooser", path);
     FailureDisplay::run([this] { m_form->openRecording(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->recording().isOpening(), 30000);
 }
 
 void TestStress::startPlaying()

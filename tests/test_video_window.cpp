@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
@@ -34,10 +35,11 @@ struct TypistWindow : QWidget {
     QPlainTextEdit *text;
 };
 
-// Whether the picture shows something other than black around its middle.
+// Whether the picture shows something other than black around its middle, as the X server has it: the
+// picture is drawn into a native window of its own, which a widget's grab() leaves out.
 bool showsColour(VideoWindow &window)
 {
-    const QImage picture = window.grab().toImage();
+    const QImage picture = window.screen()->grabWindow(window.winId()).toImage();
     if (picture.isNull())
         return false;
     for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 8) {

@@ -313,6 +313,17 @@ bool SpellHighlighter::updateAroundEdit(const QString &text, const QTextBlock &b
         }
     }
 
+    keepSpelling(block, spans, waiting);
+    setCurrentBlockState(state);
+    paint(spans);
+    return true;
+}
+
+// The paragraph's marks and the word still being typed kept with it; that word is looked at again once
+// typing pauses.
+void SpellHighlighter::keepSpelling(const QTextBlock &block, const QList<Span> &spans, int waiting)
+{
+    BlockSpelling *data = static_cast<BlockSpelling *>(currentBlockUserData());
     if (spans.isEmpty() && waiting < 0) {
         if (data)
             setCurrentBlockUserData(nullptr);
@@ -331,9 +342,6 @@ bool SpellHighlighter::updateAroundEdit(const QString &text, const QTextBlock &b
             m_waitingWords.append(QTextCursor(block));
         m_typingPause.start();
     }
-    setCurrentBlockState(state);
-    paint(spans);
-    return true;
 }
 
 void SpellHighlighter::markUnchecked(const QString &text, const QTextBlock &block)

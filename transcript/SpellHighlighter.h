@@ -71,6 +71,7 @@ private:
     void beforeChange(int position, int removed, int added);
     void afterChange();
     bool updateAroundEdit(const QString &text, const QTextBlock &block, int state);
+    void keepSpelling(const QTextBlock &block, const QList<SpellChecker::Span> &spans, int waiting);
     void markUnchecked(const QString &text, const QTextBlock &block);
     void paint(const QList<SpellChecker::Span> &spans);
     // Keeps the result of a paragraph's check and shows its marks.

@@ -19,7 +19,10 @@ SENTENCES = "Guten Tag. Wir sprechen heute über das Wetter in Berlin. Morgen so
 
 
 def run_worker(recording, *options):
-    done = subprocess.run([sys.executable, WORKER, "--model", "tiny", "--threads", "2", *options, recording],
+    # At the test's own priority: the worker's usual lowest one would leave it waiting for as long as other
+    # work keeps a busy machine's cores.
+    done = subprocess.run([sys.executable, WORKER, "--model", "tiny", "--threads", "2", "--nice", "0", *options,
+                           recording],
                           capture_output=True, text=True, timeout=900)
     lines = [json.loads(line) for line in done.stdout.splitlines()]
     return done.returncode, lines
