@@ -1,6 +1,7 @@
 #include "transcript/OldContentCopy.h"
 
 #include "core/SystemErrorText.h"
+#include "core/NonBlockingOpen.h"
 #include "transcript/TranscriptFile.h"
 
 #include <QCoreApplication>
@@ -114,9 +115,9 @@ const QString copySuffix = QStringLiteral(".alt");
 int openForReading(int file, const QByteArray &target, const struct stat &info)
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
-    int old = ::open(self.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int old = openWithoutWaiting(self, O_RDONLY);
     if (old < 0 && errno == ENOENT)
-        old = ::open(target.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        old = openWithoutWaiting(target, O_RDONLY);
     struct stat opened;
     if (old >= 0 && (::fstat(old, &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev)) {
         ::close(old);

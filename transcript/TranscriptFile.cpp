@@ -1,8 +1,11 @@
 #include "transcript/TranscriptFile.h"
 
 #include "core/Failure.h"
+#include "core/FileAttributes.h"
 #include "core/FileToolkit.h"
+#include "core/InPlaceWrite.h"
 #include "core/LocalPath.h"
+#include "core/NonBlockingOpen.h"
 #include "core/SystemErrorText.h"
 #include "transcript/ContentKindName.h"
 #include "transcript/LineLength.h"
@@ -22,9 +25,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <climits>
 #include <pwd.h>
 #include <unistd.h>
@@ -135,105 +136,6 @@ bool isOutOfRoom(int errorNumber)
     return errorNumber == ENOSPC || errorNumber == EDQUOT;
 }
 
-// The names of a file's extended attributes (ACLs among them, as system.posix_acl_access). Empty
-// where the file system has none. False with errno set when they cannot be read.
-bool listAttributes(const std::function<ssize_t(char *, size_t)> &list, QList<QByteArray> *names)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = list(nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
-        QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t got = list(buffer.data(), size_t(buffer.size()));
-        if (got < 0 && errno == ERANGE)
-            continue; // grew meanwhile
-        if (got < 0)
-            return false;
-        buffer.truncate(got);
-        for (const QByteArray &name : buffer.split('\0')) {
-            if (!name.isEmpty())
-                names->append(name);
-        }
-        return true;
-    }
-    errno = ERANGE;
-    return false;
-}
-
-std::optional<QByteArray> attributeValue(const std::function<ssize_t(const char *, void *, size_t)> &get,
-                                         const QByteArray &name)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = get(name.constData(), nullptr, 0);
-        if (size < 0)
-            return std::nullopt;
-        QByteArray value(size, Qt::Uninitialized);
-        const ssize_t got = get(name.constData(), value.data(), size_t(value.size()));
-        if (got < 0 && errno == ERANGE)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        value.truncate(got);
-        return value;
-    }
-    return std::nullopt;
-}
-
-// Gives the new file exactly the extended attributes of the old one: the old ones copied, any that
-// the new file got from its folder (a default ACL) and the old one lacks removed. False where one
-// cannot be kept (no right to set it, a file system that lacks it).
-bool takeOverAttributes(int fd, const QByteArray &old)
-{
-    QList<QByteArray> oldNames;
-    QList<QByteArray> newNames;
-    if (!listAttributes([&](char *list, size_t size) { return ::llistxattr(old.constData(), list, size); }, &oldNames)
-        || !listAttributes([&](char *list, size_t size) { return ::flistxattr(fd, list, size); }, &newNames))
-        return false;
-    for (const QByteArray &name : std::as_const(newNames)) {
-        if (!oldNames.contains(name) && ::fremovexattr(fd, name.constData()) != 0 && errno != ENODATA)
-            return false;
-    }
-    const auto getOld = [&](const char *name, void *value, size_t size) {
-        return ::lgetxattr(old.constData(), name, value, size);
-    };
-    const auto getNew = [&](const char *name, void *value, size_t size) {
-        return ::fgetxattr(fd, name, value, size);
-    };
-    for (const QByteArray &name : std::as_const(oldNames)) {
-        const std::optional<QByteArray> value = attributeValue(getOld, name);
-        if (!value) {
-            if (errno == ENODATA)
-                continue; // removed meanwhile
-            return false;
-        }
-        if (attributeValue(getNew, name) == value)
-            continue; // a security label the new file got anyway
-        if (::fsetxattr(fd, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
-            return false;
-    }
-    return true;
-}
-
-// Gives the new file the group, permission bits, ACL and extended attributes of the file it
-// replaces; its owner is the saver, as the old file's is. False when any of them cannot be kept.
-bool takeOverFrom(int fd, const QByteArray &old, const struct stat &oldInfo)
-{
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return false;
-    if (info.st_gid != oldInfo.st_gid && ::fchown(fd, uid_t(-1), oldInfo.st_gid) != 0)
-        return false;
-    if (!takeOverAttributes(fd, old))
-        return false;
-    // The mode last: a group change may clear the set-group-ID bit, and with an ACL the group bits
-    // are its mask, which the ACL has just set as it was.
-    const mode_t mode = oldInfo.st_mode & 07777;
-    if (::fstat(fd, &info) != 0 || ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0))
-        return false;
-    return ::fstat(fd, &info) == 0 && info.st_uid == oldInfo.st_uid && info.st_gid == oldInfo.st_gid
-        && (info.st_mode & 07777) == mode;
-}
-
 // The file a save writes, named relative to its folder, which stays open: every step works on the
 // folder's descriptor, so that a path of any valid length can be saved (a name beside it would not
 // need to fit beside it within PATH_MAX), and a folder swapped meanwhile is not written into.
@@ -271,7 +173,8 @@ Replaced replaceByRename(const SaveName &save, const struct stat *old, const QBy
         throw folderRefuses(shownPath, save.folder, errno);
     }
     stepDone("temporary created");
-    if (old && !takeOverFrom(file.fd(), save.target, *old))
+    // The owner is the saver, as the old file's is; the rest is taken over.
+    if (old && !takeOverAttributes(file.fd(), save.folderFd.get(), save.name, *old))
         return Replaced::WriteInPlaceInstead;
     stepDone("attributes kept");
     if (!writeAll(file.fd(), bytes)) {
@@ -289,51 +192,6 @@ Replaced replaceByRename(const SaveName &save, const struct stat *old, const QBy
     if (!file.replaceTarget(old != nullptr))
         throw folderRefuses(shownPath, save.folder, errno);
     return Replaced::Done;
-}
-
-// Opens without waiting for the other end of a named pipe or for a device: only once the open file
-// has shown to be a regular one does anything read or write it.
-int openWithoutWaiting(int folderFd, const QByteArray &name, int flags, mode_t mode = 0)
-{
-    return ::openat(folderFd, name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-}
-
-int openWithoutWaiting(const QByteArray &path, int flags, mode_t mode = 0)
-{
-    return openWithoutWaiting(AT_FDCWD, path, flags, mode);
-}
-
-void clearNonBlocking(int fd)
-{
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status != -1)
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-}
-
-// Gives back the blocks reserved beyond the end; the content is untouched either way. The truncation
-// counts as a change of the file, so its time goes back to what it was.
-void giveBackReserved(int fd, const struct stat &info)
-{
-    if (::ftruncate(fd, info.st_size) == 0) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
-        ::futimens(fd, times);
-    }
-}
-
-// The room the text needs, reserved before anything is written, so that a full disk or quota
-// refuses the save with the file unchanged.
-void reserveRoom(int fd, const struct stat &info, const QByteArray &bytes, const QString &shownPath)
-{
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && rlim_t(bytes.size()) > limit.rlim_cur)
-        throw cannotCreate(shownPath, EFBIG);
-    if (bytes.size() > info.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
-        && isOutOfRoom(errno)) {
-        const int errorNumber = errno;
-        giveBackReserved(fd, info);
-        throw cannotCreate(shownPath, errorNumber);
-    }
 }
 
 Failure linkSwapped(const QString &path)
@@ -366,7 +224,8 @@ void writeInPlace(const SaveName &save, const struct stat *link, const QByteArra
     clearNonBlocking(file.get());
     stepDone("opened");
 
-    reserveRoom(file.get(), info, bytes, shownPath);
+    if (const int errorNumber = reserveRoom(file.get(), info, bytes.size()))
+        throw cannotCreate(shownPath, errorNumber);
     stepDone("reserved");
 
     // A write in place that is cut short leaves part old, part new: the old content waits meanwhile.
@@ -379,21 +238,13 @@ void writeInPlace(const SaveName &save, const struct stat *link, const QByteArra
                                           .arg(oldContent.why()));
     }
     stepDone("old content kept");
-    qsizetype written = 0;
-    if (!writeAll(file.get(), bytes, &written)) {
-        const int errorNumber = errno;
-        if (written > 0)
-            throw damaged(shownPath, errorNumber);
+    const OverwriteOutcome written = overwrite(file, bytes, stepDone);
+    if (written.kind == OverwriteOutcome::Damaged)
+        throw damaged(shownPath, written.errorNumber);
+    if (written.kind == OverwriteOutcome::Untouched) {
         oldContent.remove();
-        throw cannotCreate(shownPath, errorNumber);
+        throw cannotCreate(shownPath, written.errorNumber);
     }
-    stepDone("written");
-    if (::ftruncate(file.get(), off_t(bytes.size())) != 0)
-        throw damaged(shownPath, errno);
-    stepDone("truncated");
-    if (::fsync(file.get()) != 0 || !file.close())
-        throw damaged(shownPath, errno);
-    stepDone("synced");
     oldContent.remove();
     stepDone("old content removed");
 }

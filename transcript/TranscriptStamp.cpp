@@ -1,6 +1,7 @@
 #include "transcript/TranscriptStamp.h"
 
 #include "core/FileToolkit.h"
+#include "core/NonBlockingOpen.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -54,7 +55,7 @@ TranscriptStamp stampTranscriptFile(const QString &path)
 {
     TranscriptStamp stamp;
     stamp.takenNs = nowNs();
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(openWithoutWaiting(QFile::encodeName(path), O_RDONLY));
     struct stat info;
     if (!file.isOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return stamp;

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
+#include "core/NonBlockingOpen.h"
 #include "transcript/OldContentCopy.h"
 #include "transcript/TranscriptFile.h"
 
@@ -44,7 +45,7 @@ struct Copy {
 
 bool readFileBytes(const QByteArray &path, int flags, QByteArray &bytes, struct stat *info = nullptr)
 {
-    FileDescriptor file(::open(path.constData(), flags | O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(openWithoutWaiting(path, flags | O_RDONLY));
     struct stat own;
     struct stat &opened = info ? *info : own;
     if (!file.isOpen() || ::fstat(file.get(), &opened) != 0)
