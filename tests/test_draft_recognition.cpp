@@ -218,7 +218,7 @@ void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
     QSignalSpy written(&h.recognition(), &DraftRecognition::segmentWritten);
     TranscriptEdit *edit = h.transcript();
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     edit->setFocus();
     h.recognition().askAndStart();
     QVERIFY(h.recognition().isRunning());

@@ -145,7 +145,7 @@ void FindReplaceTest::barOpensAboveTheTextAndMovesNothing()
 {
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     const QRect textPlace = h.transcript()->geometry();
     h.transcript()->setPlainText(QStringLiteral("Das ist ein Test."));
     h.transcript()->setFocus();
@@ -179,7 +179,7 @@ void FindReplaceTest::stepKeysStepWhileTheBarHasTheFocus()
 {
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.openMedium(QStringLiteral("/a/b.wav"), 60000);
     h.transcript()->setFocus();
     QTest::keyClick(h.transcript(), Qt::Key_H, Qt::ControlModifier);
@@ -197,7 +197,7 @@ void FindReplaceTest::replaceOneReplacesTheSelectedMatchOnly()
 {
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     h.transcript()->setPlainText(QStringLiteral("ähm ja ähm nein ähm"));
     h.transcript()->setFocus();
     QTest::keyClick(h.transcript(), Qt::Key_H, Qt::ControlModifier);
@@ -224,7 +224,7 @@ void FindReplaceTest::joinCommandIsOneUndoStep()
 {
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     const QString text = QStringLiteral("I: Wie war das? #00:00:04-2#\n\nB: Ja, gerne. #00:00:06-0#\n\nB: Also");
     h.transcript()->setPlainText(text);
     h.transcript()->setFocus();

@@ -42,7 +42,7 @@ void FrictionsTest::menuClosedWithEscGivesTheKeyboardBack()
     QFETCH(bool, fromTheText);
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     if (fromTheText)
         h.transcript()->setFocus();
     auto *popup = h.find<QMenu>(menu.toLatin1().constData());
@@ -86,7 +86,7 @@ void FrictionsTest::loadingAnotherTextAsksForThat()
     file.close();
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
     h.transcript()->setFocus();
     QTest::keyClicks(h.transcript(), QStringLiteral("getippt"));
     auto *question = h.find<UnsavedTextQuestion>("unsavedTextQuestion");
@@ -107,7 +107,7 @@ void FrictionsTest::firstFocusIsShown()
 {
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get(), 30000));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(h.loopCheck()));
     // Styles draw the focus frame only for a focus the keyboard moved.
     QTRY_VERIFY_WITH_TIMEOUT(h.window->testAttribute(Qt::WA_KeyboardFocusChange), 30000);

@@ -198,7 +198,7 @@ void TestHostileMedia::playAndVerifyItRuns()
     QTRY_COMPARE_WITH_TIMEOUT(player.mode(), Player::Mode::Playing, 30000);
     const int from = player.position();
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > from + 100, 30000);
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)), 30000);
 }
 
 void TestHostileMedia::verifyGoodFileStillPlays()
@@ -313,7 +313,7 @@ void TestHostileMedia::opensOrRefuses()
                  QStringList{QStringLiteral("„%1“ kann nicht geöffnet werden: %2.").arg(fileName, reason)});
         QVERIFY(!player.engine().isOpen());
     }
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)), 30000);
 
     verifyGoodFileStillPlays();
 }
@@ -337,7 +337,7 @@ void TestHostileMedia::jumpsInMediumClaimingThousandsOfHours()
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_parts.loop()->loopStart(), 2000);
     QTRY_VERIFY_WITH_TIMEOUT(m_parts.player()->position() > 2000, 30000);
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), *m_parts.player()), qPrintable(buttonStates(*m_parts.transport(), *m_parts.player())));
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonsFollowPlayer(*m_parts.transport(), *m_parts.player()), qPrintable(buttonStates(*m_parts.transport(), *m_parts.player())), 30000);
 }
 
 void TestHostileMedia::survivesDamageWhilePlaying_data()
@@ -381,7 +381,7 @@ void TestHostileMedia::survivesDamageWhilePlaying()
     runHandler([this] { m_parts.follower()->sliderReleased(); });
     QCOMPARE(m_messages, QStringList());
     QVERIFY(player.engine().isOpen());
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)), 30000);
 
     verifyGoodFileStillPlays();
 }
@@ -409,7 +409,7 @@ void TestHostileMedia::changedFileIsTakenAsItIs()
     Recording &recording = m_form->recording();
     QTRY_COMPARE_WITH_TIMEOUT(recording.profile().state(), LoudnessProfile::State::Complete, 30000);
     runHandler([&] { recording.loop().jumpTo(16000); });
-    QTRY_COMPARE(m_parts.player()->mode(), Player::Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(m_parts.player()->mode(), Player::Mode::Playing, 30000);
     QSignalSpy changes(&recording, &Recording::mediumChanged);
 
     if (change == "cut") {

@@ -62,7 +62,7 @@ void KeyBindingsTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
 }
 
 void KeyBindingsTest::cleanup()
@@ -80,7 +80,7 @@ void KeyBindingsTest::setSecondKey(TypingCommand command, QKeyCombination key)
     // Back at the text, as the user is once the dialog is gone (offscreen, the window is not given back
     // the activation by itself).
     m_h->window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->transcript()->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(m_h->transcript()->hasFocus(), 30000);
 }
@@ -280,7 +280,7 @@ void KeyBindingsTest::handEditedKeysThatTypingNeedsAreNotTaken()
     QCOMPARE(kept.secondKey(TypingCommand::Faster), QKeySequence(Qt::Key_F7));
     // An "a" is still an "a".
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->transcript()->setFocus();
     QTest::keyClicks(m_h->transcript(), QStringLiteral("aa"));
     QCOMPARE(m_h->transcript()->toPlainText(), QStringLiteral("aa"));

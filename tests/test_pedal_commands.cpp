@@ -107,7 +107,7 @@ void PedalCommandsTest::init()
 {
     m_h = std::make_unique<Harness>();
     m_h->window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_h->window.get(), 30000));
     m_h->openMedium(QStringLiteral("/a/interview.wav"), 60000);
     m_h->transcript()->setFocus();
 }

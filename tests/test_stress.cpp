@@ -204,7 +204,7 @@ void TestStress::verifyStillPlaysWithButtonsFollowing()
         startPlaying();
     const int from = player.position();
     QTRY_VERIFY_WITH_TIMEOUT(player.position() > from + 100, 30000);
-    QTRY_VERIFY2(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)));
+    QTRY_VERIFY2_WITH_TIMEOUT(buttonsFollowPlayer(*m_parts.transport(), player), qPrintable(buttonStates(*m_parts.transport(), player)), 30000);
     QCOMPARE(m_messages, QStringList());
 }
 

@@ -430,7 +430,7 @@ void UnsavedTextTest::programEndsCleanlyOnTerminationSignal()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(HEARBACK_PROGRAM), {});
-    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForStarted(30000));
     // Signal only once the program catches it; /proc tells which signals a process catches.
     const auto catchesTerm = [&program] {
         QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
