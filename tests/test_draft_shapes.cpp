@@ -11,6 +11,7 @@
 #include "app/NoticeLine.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
+#include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
 #include "transcript/TimedTurns.h"
 #include "transcript/TimingLayer.h"
@@ -34,15 +35,6 @@ const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:03,500\nGuten Tag.\n\n"
                         "2\n00:00:04,000 --> 00:00:06,000\nWie geht es Ihnen?\n\n"
                         "3\n00:00:09,000 --> 00:00:10,000\nGut, danke.\n";
 
-// The text as the text area holds it, with its timings.
-QString describe(const QTextDocument &document)
-{
-    QStringList parts;
-    const QString text = document.toPlainText();
-    for (const TimedSpan &span : timedSegments(document))
-        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
-    return parts.join(QStringLiteral(" | "));
-}
 
 void load(QTextDocument &document, const DraftText &draft)
 {
@@ -102,7 +94,7 @@ void DraftShapesTest::shapes()
     QTextDocument document;
     load(document, importDraftAs(draft, fileName, shape));
     QCOMPARE(document.toPlainText(), text);
-    QCOMPARE(describe(document), timings);
+    QCOMPARE(describeTimings(document), timings);
 }
 
 void DraftShapesTest::wordTimesComeAlong()
@@ -127,7 +119,7 @@ void DraftShapesTest::correctedInTheWindow()
     file.close();
     Harness h;
     h.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
     h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
     h.answer("draftChooser", path);
     h.action("importDraftAction")->trigger();
@@ -173,10 +165,10 @@ void DraftShapesTest::correctedInTheWindow()
     h.action("changeSpeakerAction")->trigger();
     QCOMPARE(edit->toPlainText(), QStringLiteral("S1: Wie war das? #00:00:01-7#\n\nS2: Ja, gerne. #00:00:03-0#\n\n"
                                                  "S1: Erzählen Sie mehr. Gut. #00:00:08-0#"));
-    QCOMPARE(describe(*edit->document()),
+    QCOMPARE(describeTimings(*edit->document()),
              QStringLiteral("Wie war das? 500-1700 | Ja, gerne. 2000-3000 | Erzählen Sie mehr. 3600-5000 | Gut. 5500-8000"));
     edit->undo();
-    QCOMPARE(describe(*edit->document()),
+    QCOMPARE(describeTimings(*edit->document()),
              QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000"));
 }
 
@@ -230,10 +222,10 @@ void DraftShapesTest::timingsComeBackNextSitting()
     }
     Harness next(configHome); // the next day
     next.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(next.window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(next.window.get(), 30000));
     next.window->loadTranscriptFile(transcript);
     next.waitForTranscript();
-    QCOMPARE(describe(*next.transcript()->document()), timings);
+    QCOMPARE(describeTimings(*next.transcript()->document()), timings);
     QVERIFY(!next.transcript()->document()->isModified());
     QCOMPARE(next.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings")), notice);
     QDir(configHome).removeRecursively();

@@ -4,6 +4,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "support/TimedFixture.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/TimingLayer.h"
 
@@ -47,14 +48,6 @@ void fill(QTextDocument &document, bool withWords)
     document.clearUndoRedoStacks();
 }
 
-QString describe(const QTextDocument &document)
-{
-    QStringList parts;
-    const QString text = document.toPlainText();
-    for (const TimedSpan &span : timedSegments(document))
-        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
-    return parts.join(QStringLiteral(" | "));
-}
 
 } // namespace
 
@@ -135,7 +128,7 @@ void TimingLayerTest::keptThroughEdits()
             document.redo();
         }
     }
-    QCOMPARE(describe(document), expected);
+    QCOMPARE(describeTimings(document), expected);
 }
 
 void TimingLayerTest::clickTimes_data()
@@ -190,7 +183,7 @@ void TimingLayerTest::keptAndRestored()
     const RestoredTimings restored = restoreTimings(after, kept);
     QCOMPARE(restored.segments, 2);
     QCOMPARE(restored.found, found);
-    QCOMPARE(describe(after), expected);
+    QCOMPARE(describeTimings(after), expected);
     if (found > 0) {
         QCOMPARE(timeAt(after, after.toPlainText().indexOf(QStringLiteral("gerne"))).value_or(-1), 1400);
         after.undo(); // the load and its timings are one step

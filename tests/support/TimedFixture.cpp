@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTextCursor>
+#include <QStringList>
 #include <QTextDocument>
 
 void appendTimed(QTextDocument &document, const QString &fixture)
@@ -22,4 +23,13 @@ void appendTimed(QTextDocument &document, const QString &fixture)
         at = match.capturedEnd();
     }
     cursor.insertText(fixture.sliced(at), QTextCharFormat());
+}
+
+QString describeTimings(const QTextDocument &document)
+{
+    QStringList parts;
+    const QString text = document.toPlainText();
+    for (const TimedSpan &span : timedSegments(document))
+        parts << QStringLiteral("%1 %2-%3").arg(text.mid(span.position, span.length)).arg(span.startMs).arg(span.endMs);
+    return parts.join(QStringLiteral(" | "));
 }
