@@ -1,5 +1,5 @@
 """OpenAI's Whisper weights (safetensors, as the hub serves them) turned into a CTranslate2 model with
-CTranslate2's own Whisper specification, filled straight from the arrays: no torch, no transformers."""
+CTranslate2's own WhisperSpec model description, filled straight from the arrays: no torch, no transformers."""
 
 import itertools
 import json
@@ -25,52 +25,52 @@ class _Weights:
     def __getitem__(self, name):
         return self._arrays[name]
 
-    def linear(self, spec, prefix):
-        spec.weight = self[prefix + ".weight"]
+    def linear(self, node, prefix):
+        node.weight = self[prefix + ".weight"]
         bias = self.get(prefix + ".bias")
         if bias is not None:
-            spec.bias = bias
+            node.bias = bias
 
-    def layer_norm(self, spec, prefix):
-        spec.gamma = self[prefix + ".weight"]
-        spec.beta = self[prefix + ".bias"]
+    def layer_norm(self, node, prefix):
+        node.gamma = self[prefix + ".weight"]
+        node.beta = self[prefix + ".bias"]
 
-    def attention(self, spec, prefix, self_attention):
+    def attention(self, node, prefix, self_attention):
         q, k, v = (common_spec.LinearSpec() for _ in range(3))
         self.linear(q, prefix + ".q_proj")
         self.linear(k, prefix + ".k_proj")
         self.linear(v, prefix + ".v_proj")
         if self_attention:
-            utils.fuse_linear(spec.linear[0], [q, k, v])
+            utils.fuse_linear(node.linear[0], [q, k, v])
         else:
-            utils.fuse_linear(spec.linear[0], [q])
-            utils.fuse_linear(spec.linear[1], [k, v])
-        self.linear(spec.linear[-1], prefix + ".out_proj")
+            utils.fuse_linear(node.linear[0], [q])
+            utils.fuse_linear(node.linear[1], [k, v])
+        self.linear(node.linear[-1], prefix + ".out_proj")
 
-    def feed_forward(self, spec, prefix):
-        self.linear(spec.linear_0, prefix + ".fc1")
-        self.linear(spec.linear_1, prefix + ".fc2")
-        self.layer_norm(spec.layer_norm, prefix + ".final_layer_norm")
+    def feed_forward(self, node, prefix):
+        self.linear(node.linear_0, prefix + ".fc1")
+        self.linear(node.linear_1, prefix + ".fc2")
+        self.layer_norm(node.layer_norm, prefix + ".final_layer_norm")
 
 
-def _encoder(spec, w):
+def _encoder(node, w):
     for conv in ("conv1", "conv2"):
-        getattr(spec, conv).weight = w[f"model.encoder.{conv}.weight"]
-        getattr(spec, conv).bias = w[f"model.encoder.{conv}.bias"]
-    spec.position_encodings.encodings = w["model.encoder.embed_positions.weight"]
-    w.layer_norm(spec.layer_norm, "model.encoder.layer_norm")
-    for i, layer in enumerate(spec.layer):
+        getattr(node, conv).weight = w[f"model.encoder.{conv}.weight"]
+        getattr(node, conv).bias = w[f"model.encoder.{conv}.bias"]
+    node.position_encodings.encodings = w["model.encoder.embed_positions.weight"]
+    w.layer_norm(node.layer_norm, "model.encoder.layer_norm")
+    for i, layer in enumerate(node.layer):
         prefix = f"model.encoder.layers.{i}"
         w.attention(layer.self_attention, prefix + ".self_attn", self_attention=True)
         w.layer_norm(layer.self_attention.layer_norm, prefix + ".self_attn_layer_norm")
         w.feed_forward(layer.ffn, prefix)
 
 
-def _decoder(spec, w):
-    spec.embeddings.weight = w["model.decoder.embed_tokens.weight"]
-    spec.position_encodings.encodings = w["model.decoder.embed_positions.weight"]
-    w.layer_norm(spec.layer_norm, "model.decoder.layer_norm")
-    for i, layer in enumerate(spec.layer):
+def _decoder(node, w):
+    node.embeddings.weight = w["model.decoder.embed_tokens.weight"]
+    node.position_encodings.encodings = w["model.decoder.embed_positions.weight"]
+    w.layer_norm(node.layer_norm, "model.decoder.layer_norm")
+    for i, layer in enumerate(node.layer):
         prefix = f"model.decoder.layers.{i}"
         w.attention(layer.self_attention, prefix + ".self_attn", self_attention=True)
         w.layer_norm(layer.self_attention.layer_norm, prefix + ".self_attn_layer_norm")
@@ -79,7 +79,7 @@ def _decoder(spec, w):
         w.feed_forward(layer.ffn, prefix)
     # The output projection is tied to the token embeddings unless the file has its own.
     projection = w.get("proj_out.weight")
-    spec.projection.weight = projection if projection is not None else spec.embeddings.weight
+    node.projection.weight = projection if projection is not None else node.embeddings.weight
 
 
 def _vocabulary(source, vocab_size):
@@ -93,10 +93,10 @@ def _vocabulary(source, vocab_size):
     return tokens
 
 
-def _config(spec, source, decoder_layers, decoder_heads):
+def _config(node, source, decoder_layers, decoder_heads):
     with open(os.path.join(source, "generation_config.json"), encoding="utf-8") as f:
         generation = json.load(f)
-    config = spec.config
+    config = node.config
     config.suppress_ids = generation["suppress_tokens"]
     config.suppress_ids_begin = generation["begin_suppress_tokens"]
     config.lang_ids = sorted(generation.get("lang_to_id", {}).values())
@@ -114,19 +114,19 @@ def convert(source, target, quantization="int8"):
     with open(os.path.join(source, "config.json"), encoding="utf-8") as f:
         hf = json.load(f)
     w = _Weights(load_file(os.path.join(source, "model.safetensors")))
-    spec = whisper_spec.WhisperSpec(hf["encoder_layers"], hf["encoder_attention_heads"],
-                                    hf["decoder_layers"], hf["decoder_attention_heads"])
-    _encoder(spec.encoder, w)
-    _decoder(spec.decoder, w)
-    _config(spec, source, hf["decoder_layers"], hf["decoder_attention_heads"])
-    spec.register_vocabulary(_vocabulary(source, hf["vocab_size"]))
-    spec.validate()
-    spec.optimize(quantization=quantization)
+    model = whisper_spec.WhisperSpec(hf["encoder_layers"], hf["encoder_attention_heads"],
+                                     hf["decoder_layers"], hf["decoder_attention_heads"])
+    _encoder(model.encoder, w)
+    _decoder(model.decoder, w)
+    _config(model, source, hf["decoder_layers"], hf["decoder_attention_heads"])
+    model.register_vocabulary(_vocabulary(source, hf["vocab_size"]))
+    model.validate()
+    model.optimize(quantization=quantization)
 
     partial = target + ".partial"
     shutil.rmtree(partial, ignore_errors=True)
     os.makedirs(partial)
-    spec.save(partial)
+    model.save(partial)
     for name in COPIED_FILES:
         shutil.copy(os.path.join(source, name), os.path.join(partial, name))
     os.replace(partial, target)
