@@ -3,7 +3,9 @@
 #include "app/UnlistedFiles.h"
 #include "core/LocalPath.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 
 FileChooser::FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix, QObject *parent)
     : QObject(parent), m_kind(kind), m_filter(filter), m_defaultSuffix(defaultSuffix)
@@ -61,8 +63,22 @@ void FileChooser::prepare(QFileDialog &dialog) const
         dialog.setDirectory(m_proposedFolder);
     if (!m_proposedFileName.isEmpty())
         dialog.selectFile(m_proposedFileName);
+    if (!m_optionText.isEmpty())
+        addOptionBox(dialog);
     if (m_kind == Kind::Open)
         UnlistedFiles::attachTo(dialog, filterPatterns());
+}
+
+void FileChooser::addOptionBox(QFileDialog &dialog) const
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid)
+        return;
+    auto *box = new QCheckBox(m_optionText, &dialog);
+    box->setObjectName(QStringLiteral("chooserOption"));
+    box->setChecked(m_optionOn);
+    grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 std::optional<QString> FileChooser::chosenPath(const QFileDialog &dialog)
@@ -76,7 +92,14 @@ std::optional<QString> FileChooser::chosenPath(const QFileDialog &dialog)
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> FileChooser::choose(QWidget *parent) const
+void FileChooser::takeOption(const QFileDialog &dialog)
+{
+    const auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("chooserOption"));
+    if (box && dialog.result() == QDialog::Accepted)
+        m_optionOn = box->isChecked();
+}
+
+std::optional<QString> FileChooser::choose(QWidget *parent)
 {
     std::optional<QString> chosen;
     if (answer) {
@@ -86,6 +109,7 @@ std::optional<QString> FileChooser::choose(QWidget *parent) const
         prepare(dialog);
         dialog.exec();
         chosen = chosenPath(dialog);
+        takeOption(dialog);
     }
     if (!chosen)
         return std::nullopt;

@@ -19,7 +19,15 @@ public:
     FileChooser(Kind kind, const QString &filter, const QString &defaultSuffix = QString(),
                 QObject *parent = nullptr);
 
-    std::optional<QString> choose(QWidget *parent) const;
+    std::optional<QString> choose(QWidget *parent);
+
+    // A choice beside the file, a check box beneath the dialog's list (Qt's own dialog then, which has room
+    // for it); what the user left it at when confirming is kept. None unless given a text.
+    void setOption(const QString &text) { m_optionText = text; }
+    bool isOptionOn() const { return m_optionOn; }
+    void setOptionOn(bool on) { m_optionOn = on; }
+    // Keeps the option as a dialog set up by prepare() was left, where the user confirmed it.
+    void takeOption(const QFileDialog &dialog);
 
     // Where the dialog opens from now on: a folder, and a file name to preselect there (may be empty).
     void propose(const QString &folder, const QString &fileName = QString());
@@ -39,9 +47,13 @@ public:
     std::function<std::optional<QString>()> answer;
 
 private:
+    void addOptionBox(QFileDialog &dialog) const;
+
     Kind m_kind;
     QString m_filter;
     QString m_defaultSuffix;
     QString m_proposedFolder;
     QString m_proposedFileName;
+    QString m_optionText;
+    bool m_optionOn = false;
 };

@@ -55,10 +55,7 @@ void MainWindow::createTextMenu()
     menu->addSeparator();
     // Drafts of speech recognition come in with their timings; the corrected text goes out as subtitles.
     addCommand(menu, QStringLiteral("Entwurf importieren…"), "importDraftAction", QKeySequence(),
-               [this] { m_session->importDraft(DraftShape::Turns); });
-    // The earlier form, a mark before every segment, for subtitle work.
-    addCommand(menu, QStringLiteral("Entwurf mit Zeitmarke je Segment importieren…"), "importDraftWithMarksAction",
-               QKeySequence(), [this] { m_session->importDraft(DraftShape::MarkEverySegment); });
+               [this] { m_session->importDraft(); });
     addCommand(menu, QStringLiteral("Als Untertitel speichern…"), "exportSubtitlesAction", QKeySequence(),
                [this] { m_session->exportSubtitles(); });
     // A draft made here from the recording that is open, written into the text while it is recognised.

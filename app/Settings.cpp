@@ -29,6 +29,8 @@ QString optionKey(Settings::Option option)
         return QStringLiteral("options/markEveryParagraph");
     case Settings::Option::FitLoopToSegment:
         return QStringLiteral("options/fitLoopToSegment");
+    case Settings::Option::DraftMarkEverySegment:
+        return QStringLiteral("options/draftMarkEverySegment");
     }
     return {};
 }

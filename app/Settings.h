@@ -23,7 +23,8 @@ class Settings : public QObject {
     Q_OBJECT
 public:
     // The menus' options; all are off at first start but spell checking, which the window always had.
-    enum class Option { AlignToPauses, FollowPlayback, GrowWithWindow, SpellChecking, MarkEveryParagraph, FitLoopToSegment };
+    enum class Option { AlignToPauses, FollowPlayback, GrowWithWindow, SpellChecking, MarkEveryParagraph, FitLoopToSegment,
+                        DraftMarkEverySegment };
 
     static constexpr int rememberedRecordings = 200;
 

@@ -129,13 +129,12 @@ void TextCommands::changeSpeaker(std::optional<int> speakerIndex)
         return;
     finishLoading();
     QTextCursor caret = m_transcript->textCursor();
-    // A draft's segment without word times is split in the pause near the caret's share of it that best
-    // separates two voices, not in a comma's.
+    // A draft's segment without word times is split where the turn heard before the key ended, else in the
+    // pause near the caret's share of it that best separates two voices, not in a comma's.
     const LoudnessProfile &profile = m_recording.profile();
-    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording.turnEndMark(), [&profile](int ms) {
-        constexpr int reachMs = 2000; // the caret's share of a cue is a rough guess of the time
-        return PauseFinder::voiceChangeWithin(profile, ms - reachMs, ms + reachMs);
-    });
+    const std::optional<int> heard = m_recording.heardTurnEnd();
+    changeSpeakerAtTimings(caret, m_speakers, speakerIndex, m_recording.turnEndMark(),
+                           [&profile, heard](int ms) { return PauseFinder::turnEndNear(profile, ms, heard); });
     m_transcript->setTextCursor(caret);
     m_transcript->ensureCursorVisible();
 }

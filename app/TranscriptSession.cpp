@@ -58,6 +58,7 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
       m_questions(new SaveQuestions(this))
 {
     m_questions->setObjectName(QStringLiteral("saveQuestions"));
+    m_draftChooser->setOption(QStringLiteral("Zeitmarke vor jedem Segment (für Untertitel)"));
     m_loading->setObjectName(QStringLiteral("transcriptLoading"));
     connect(m_loading, &GradualLoad::progressed, this,
             [this](int percent) { emit loadingProgressed(loadingDescription(percent)); });
@@ -221,11 +222,16 @@ void TranscriptSession::clear()
     m_loading->start(QString());
 }
 
-void TranscriptSession::importDraft(DraftShape shape)
+void TranscriptSession::importDraft()
 {
     m_draftChooser->propose(m_settings.lastFolder(m_draftChooser->objectName()));
-    if (const std::optional<QString> path = chooseIn(m_draftChooser))
-        importDraftFile(*path, shape);
+    // The earlier form, a mark before every segment, is the dialog's choice for subtitle work, remembered.
+    m_draftChooser->setOptionOn(m_settings.isOn(Settings::Option::DraftMarkEverySegment));
+    if (const std::optional<QString> path = chooseIn(m_draftChooser)) {
+        const bool marked = m_draftChooser->isOptionOn();
+        m_settings.setOn(Settings::Option::DraftMarkEverySegment, marked);
+        importDraftFile(*path, marked ? DraftShape::MarkEverySegment : DraftShape::Turns);
+    }
 }
 
 void TranscriptSession::importDraftFile(const QString &path, DraftShape shape)

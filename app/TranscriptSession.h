@@ -48,7 +48,8 @@ public:
     void clear();
     // "Entwurf importieren…": a draft of speech recognition replaces the text as one undo step; it is a new
     // text (unsaved, no file) that is saved as UTF-8. A large one is read and goes in as a large file does.
-    void importDraft(DraftShape shape = DraftShape::Turns);
+    // In the shape of turns, or with a mark before every segment where the dialog's option says so.
+    void importDraft();
     void importDraftFile(const QString &path, DraftShape shape = DraftShape::Turns);
     // A rescued text back as unsaved text, as one undo step; a long one goes in as a large file does.
     void restoreRescuedText(QString text);

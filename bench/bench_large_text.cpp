@@ -258,12 +258,15 @@ void transcriptRows(const QString &folder, bool oneLine)
     // Once each, since each leaves another text: a draft imported over the loaded text, then that emptied.
     const QString draft = folder + QStringLiteral("/entwurf.srt");
     writeFile(draft, largeDraft());
-    form->findChild<FileChooser *>(QStringLiteral("draftChooser"))->answer = [draft] {
+    // The form with a mark before every segment: the import dialog's option.
+    auto *chooser = form->findChild<FileChooser *>(QStringLiteral("draftChooser"));
+    chooser->answer = [chooser, draft] {
+        chooser->setOptionOn(true);
         return std::optional<QString>(draft);
     };
     timedUntilIn(*session, QStringLiteral("  \"Entwurf importieren\" of a %1 MB draft over it (once): until all in")
                                .arg(QFileInfo(draft).size() / 1'000'000),
-                 [&] { form->findChild<QAction *>(QStringLiteral("importDraftWithMarksAction"))->trigger(); });
+                 [&] { form->findChild<QAction *>(QStringLiteral("importDraftAction"))->trigger(); });
     timedUntilIn(*session, QStringLiteral("  \"Textfeld leeren\" of the draft (once): until empty"),
                  [&] { form->clearTranscript(); });
     rescueRows(*form, *session);

@@ -845,8 +845,13 @@ void recordingTypingRows(MainWindow &form, const QString &hourWav, const Row &ro
             std::fprintf(stderr, "could not write %s\n", qPrintable(draft));
     }
     transcript(form).document()->setModified(false); // nothing to ask about before the draft replaces it
-    answer(form, "draftChooser", draft);
-    part<QAction>(form, "importDraftWithMarksAction")->trigger();
+    // The form with a mark before every segment: the import dialog's option.
+    auto *chooser = part<FileChooser>(form, "draftChooser");
+    chooser->answer = [chooser, draft] {
+        chooser->setOptionOn(true);
+        return std::optional<QString>(draft);
+    };
+    part<QAction>(form, "importDraftAction")->trigger();
     if (!transcript(form).toPlainText().contains(QStringLiteral("#00:00:00-0#")))
         std::fprintf(stderr, "the draft was not imported\n");
     QAction *following = part<QAction>(form, "followPlaybackAction");

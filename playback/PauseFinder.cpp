@@ -118,10 +118,10 @@ double turnChangeScore(std::span<const qint16> levels, const PauseFinder::Pause 
     return (pause.endMs - pause.startMs) + msPerDb * change;
 }
 
-// The middle of the pause among those whose middle lies in [fromMs, toMs) that best separates two voices; of
-// equals, the last.
-std::optional<int> bestSeparating(std::span<const qint16> levels, const QList<PauseFinder::Pause> &found, int fromMs,
-                                  int toMs, qint64 analysedMs)
+// The pause among those whose middle lies in [fromMs, toMs) that best separates two voices; of equals, the
+// last.
+std::optional<PauseFinder::Pause> bestSeparating(std::span<const qint16> levels, const QList<PauseFinder::Pause> &found,
+                                                 int fromMs, int toMs, qint64 analysedMs)
 {
     const PauseFinder::Pause *best = nullptr;
     double bestScore = 0;
@@ -136,12 +136,57 @@ std::optional<int> bestSeparating(std::span<const qint16> levels, const QList<Pa
     }
     if (!best)
         return std::nullopt;
-    return best->middleMs();
+    return *best;
+}
+
+std::optional<int> middleOf(const std::optional<PauseFinder::Pause> &pause)
+{
+    return pause ? std::optional(pause->middleMs()) : std::nullopt;
+}
+
+std::optional<int> startOf(const std::optional<PauseFinder::Pause> &pause)
+{
+    return pause ? std::optional(pause->startMs) : std::nullopt;
+}
+
+std::span<const qint16> levelsOf(const LoudnessProfile &profile)
+{
+    const QList<qint16> &levels = profile.levels();
+    return {levels.constData(), size_t(levels.size())};
+}
+
+bool isComplete(const LoudnessProfile &profile)
+{
+    return profile.state() == LoudnessProfile::State::Complete;
+}
+
+// The pause atMs lies in, judged as turnChangePauseBefore() judges the pauses before it; nothing where its end
+// is not analysed yet.
+std::optional<PauseFinder::Pause> pauseAround(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
+{
+    const qint64 analysedMs = qint64(levels.size()) * stepMs;
+    const int windowStartMs = qMax(0, atMs - qMax(0, windowMs));
+    const std::optional<double> speech =
+        PauseFinder::speechLevel(levels, qMax(0, windowStartMs - PauseFinder::turnContextMs),
+                                 int(qMin<qint64>(qint64(atMs) + PauseFinder::turnContextMs, INT_MAX)));
+    if (!speech || atMs < 0)
+        return std::nullopt;
+    for (const PauseFinder::Pause &pause :
+         PauseFinder::pauses(levels, *speech - PauseFinder::depthDb, PauseFinder::minPauseMs, atMs, atMs + 1)) {
+        if (pause.startMs <= atMs && atMs < pause.endMs && (complete || pause.endMs < analysedMs))
+            return pause;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
+{
+    return middleOf(turnChangePauseBefore(levels, complete, atMs, windowMs));
+}
+
+std::optional<Pause> turnChangePauseBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
 {
     const qint64 analysedMs = qint64(levels.size()) * stepMs;
     if (atMs <= 0 || (!complete && atMs > analysedMs))
@@ -166,6 +211,11 @@ std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complet
 
 std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs)
 {
+    return middleOf(voiceChangePauseWithin(levels, complete, fromMs, toMs));
+}
+
+std::optional<Pause> voiceChangePauseWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs)
+{
     const qint64 analysedMs = qint64(levels.size()) * stepMs;
     fromMs = qMax(0, fromMs);
     if (toMs <= fromMs || (!complete && toMs > analysedMs))
@@ -182,16 +232,44 @@ std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool comple
 
 std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs)
 {
-    const QList<qint16> &levels = profile.levels();
-    return voiceChangeWithin(std::span<const qint16>(levels.constData(), size_t(levels.size())),
-                             profile.state() == LoudnessProfile::State::Complete, fromMs, toMs);
+    return voiceChangeWithin(levelsOf(profile), isComplete(profile), fromMs, toMs);
 }
 
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs)
 {
-    const QList<qint16> &levels = profile.levels();
-    return turnChangeBefore(std::span<const qint16>(levels.constData(), size_t(levels.size())),
-                            profile.state() == LoudnessProfile::State::Complete, atMs, windowMs);
+    return turnChangeBefore(levelsOf(profile), isComplete(profile), atMs, windowMs);
+}
+
+std::optional<int> turnEndBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs)
+{
+    // Pressed in a pause: the key comes after the new voice has begun, so the change lies before this pause
+    // (the new voice gave a short answer, or a short question, before it); only where none does is it this
+    // pause, the key pressed before the next voice began.
+    if (const std::optional<Pause> around = pauseAround(levels, complete, atMs, windowMs)) {
+        if (const std::optional<Pause> before = turnChangePauseBefore(levels, complete, around->startMs, windowMs))
+            return before->startMs;
+        return around->startMs;
+    }
+    return startOf(turnChangePauseBefore(levels, complete, atMs, windowMs));
+}
+
+std::optional<int> turnEndBefore(const LoudnessProfile &profile, int atMs, int windowMs)
+{
+    return turnEndBefore(levelsOf(profile), isComplete(profile), atMs, windowMs);
+}
+
+std::optional<int> turnEndNear(std::span<const qint16> levels, bool complete, int estimateMs,
+                               std::optional<int> heardEndMs)
+{
+    constexpr int reachMs = 2000; // a caret's share of a segment is a rough guess of the time
+    if (heardEndMs && std::abs(*heardEndMs - estimateMs) <= reachMs)
+        return heardEndMs;
+    return startOf(voiceChangePauseWithin(levels, complete, estimateMs - reachMs, estimateMs + reachMs));
+}
+
+std::optional<int> turnEndNear(const LoudnessProfile &profile, int estimateMs, std::optional<int> heardEndMs)
+{
+    return turnEndNear(levelsOf(profile), isComplete(profile), estimateMs, heardEndMs);
 }
 
 std::optional<int> alignedStart(const LoudnessProfile &profile, int candidateMs, int stretchStartMs,

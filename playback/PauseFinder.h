@@ -59,10 +59,30 @@ constexpr int turnContextMs = 4000;
 // speaker began), or when `complete` is false and the profile does not yet reach atMs or the pause's end.
 std::optional<int> turnChangeBefore(std::span<const qint16> levels, bool complete, int atMs, int windowMs = 2000);
 std::optional<int> turnChangeBefore(const LoudnessProfile &profile, int atMs, int windowMs = 2000);
+// The same pause, whole.
+std::optional<Pause> turnChangePauseBefore(std::span<const qint16> levels, bool complete, int atMs,
+                                           int windowMs = 2000);
+// Where the turn ended that the key at atMs closes: the start of that pause, the end of the last voice. The
+// window is wider than for the pause's middle: the key may come 2 s into the new turn, after a long pause.
+// Pressed in a pause itself, the change is sought before it (the new voice gave a short answer first), else
+// it is that pause (the key came before the next voice began).
+constexpr int turnEndWindowMs = 3000;
+std::optional<int> turnEndBefore(std::span<const qint16> levels, bool complete, int atMs,
+                                 int windowMs = turnEndWindowMs);
+std::optional<int> turnEndBefore(const LoudnessProfile &profile, int atMs, int windowMs = turnEndWindowMs);
 
 // The middle of the pause that best separates two voices (as above) among those whose middle lies in
 // [fromMs, toMs): where a stretch known to hold a change of speaker, such as a draft's segment, is divided.
 std::optional<int> voiceChangeWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs);
 std::optional<int> voiceChangeWithin(const LoudnessProfile &profile, int fromMs, int toMs);
+std::optional<Pause> voiceChangePauseWithin(std::span<const qint16> levels, bool complete, int fromMs, int toMs);
+
+// Where a turn heard in a stretch known to hold a change of speaker ended, its time estimated at estimateMs
+// (a caret's share of a draft's segment): heardEndMs, the end found before the key, where it lies near the
+// estimate, since the key was pressed just after the change was heard; else the end of the voice before
+// the pause that best separates two voices within 2 s of the estimate.
+std::optional<int> turnEndNear(std::span<const qint16> levels, bool complete, int estimateMs,
+                               std::optional<int> heardEndMs);
+std::optional<int> turnEndNear(const LoudnessProfile &profile, int estimateMs, std::optional<int> heardEndMs);
 
 } // namespace PauseFinder

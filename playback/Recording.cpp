@@ -138,6 +138,12 @@ std::optional<int> Recording::turnEndMark() const
 {
     if (!m_player.isOpen())
         return std::nullopt;
-    const int position = m_player.position();
-    return PauseFinder::turnChangeBefore(m_profile, position).value_or(position);
+    return heardTurnEnd().value_or(m_player.position());
+}
+
+std::optional<int> Recording::heardTurnEnd() const
+{
+    if (!m_player.isOpen())
+        return std::nullopt;
+    return PauseFinder::turnEndBefore(m_profile, m_player.position());
 }

@@ -45,10 +45,12 @@ public:
     // as core/LocalPath.h escapes them: displayLocalPath() shows it.
     QString path() const { return m_player.isOpen() ? m_path : QString(); }
 
-    // Where the turn that a transcriber ends now really ended: the play position, moved back into the
-    // speech pause just before it that separates the voices, where the profile shows one (the key comes
-    // after the new voice has begun). Nothing when no medium is open.
+    // Where the turn that a transcriber ends now really ended: the play position, moved back to where the
+    // voice ended before the speech pause just before it that separates the voices, where the profile shows
+    // one (the key comes after the new voice has begun). Nothing when no medium is open.
     std::optional<int> turnEndMark() const;
+    // The same end, but nothing where the profile shows no such pause.
+    std::optional<int> heardTurnEnd() const;
 
     // Steps begin in a speaker's pause nearby, where the profile shows one (off at first).
     void setAligningToPauses(bool aligning);

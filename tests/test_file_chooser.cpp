@@ -5,6 +5,7 @@
 #include "core/LocalPath.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListWidget>
@@ -168,6 +169,48 @@ private slots:
         QVERIFY(chosen);
         QCOMPARE(encodeLocalPath(*chosen), QFile::encodeName(odd.path()) + "/bad\xff\xfename.wav");
         QVERIFY(LocalFileInfo(*chosen).isFile());
+    }
+
+    void anOptionIsACheckBoxBeneathTheList_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("after");
+        QTest::addRow("ticked and confirmed") << false << true << true << true;
+        QTest::addRow("unticked and confirmed") << true << false << true << false;
+        QTest::addRow("ticked, then cancelled: as it was") << false << true << false << false;
+    }
+
+    void anOptionIsACheckBoxBeneathTheList()
+    {
+        QFETCH(bool, before);
+        QFETCH(bool, ticked);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, after);
+        FileChooser chooser(FileChooser::Kind::Open, recordingFilter);
+        chooser.setOption(QStringLiteral("Mit allem"));
+        chooser.setOptionOn(before);
+        QFileDialog dialog;
+        chooser.prepare(dialog);
+        auto *box = dialog.findChild<QCheckBox *>(QStringLiteral("chooserOption"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Mit allem"));
+        QCOMPARE(box->isChecked(), before);
+        QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog)); // the desktop's dialog has no room for it
+        box->setChecked(ticked);
+        dialog.setResult(confirmed ? QDialog::Accepted : QDialog::Rejected);
+        chooser.takeOption(dialog);
+        QCOMPARE(chooser.isOptionOn(), after);
+    }
+
+    void withoutAnOptionNoCheckBox()
+    {
+        FileChooser chooser(FileChooser::Kind::Open, recordingFilter);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.prepare(dialog);
+        QVERIFY(!dialog.findChild<QCheckBox *>(QStringLiteral("chooserOption")));
     }
 
     void aSaveDialogOffersNothing()

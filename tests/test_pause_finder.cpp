@@ -145,6 +145,63 @@ private slots:
             QCOMPARE(*change, *expected);
     }
 
+    void turnEnd_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<std::optional<int>>("expected");
+        const std::optional<int> none;
+
+        // The key is always pressed at 10 s, with a window of 2 s; the profile 20 s of speech unless said.
+        QTest::addRow("where the voice ended, not the pause's middle") << levels(20000, {{8700, 9000}}) << true
+                                                                       << std::optional(8700);
+        QTest::addRow("a short answer, then a pause: the end before the longer pause")
+            << levels(20000, {{8400, 8900}, {9300, 9500}}) << true << std::optional(8400);
+        QTest::addRow("a short answer across a change of level: the end before it")
+            << levels(20000, {{8500, 8800}, {8800, 20000, qint16(speech - 120)}, {9300, 9700}}) << true
+            << std::optional(8500);
+        QTest::addRow("pressed in the pause before the next voice") << levels(20000, {{9800, 10300}}) << true
+                                                                    << std::optional(9800);
+        QTest::addRow("pressed in the pause after a short answer")
+            << levels(20000, {{8800, 9400}, {9700, 10200}}) << true << std::optional(8800);
+        QTest::addRow("pressed in a pause not yet analysed to its end") << levels(10100, {{9800, 10100}}) << false
+                                                                        << none;
+        QTest::addRow("no pause") << levels(20000, {}) << true << none;
+    }
+
+    void turnEnd()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(bool, complete);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(PauseFinder::turnEndBefore(view(profile), complete, 10000, 2000), expected);
+    }
+
+    void turnEndNear_data()
+    {
+        QTest::addColumn<QList<qint16>>("profile");
+        QTest::addColumn<std::optional<int>>("heard");
+        QTest::addColumn<std::optional<int>>("expected");
+        // A segment split at a caret whose share of it puts the change at 10 s.
+        const QList<qint16> commaThenTurn = levels(20000, {{9300, 9500}, {10500, 11200}});
+        QTest::addRow("the end heard before the key, near the estimate") << commaThenTurn << std::optional(10600)
+                                                                         << std::optional(10600);
+        QTest::addRow("nothing heard: the end before the pause between the voices")
+            << commaThenTurn << std::optional<int>() << std::optional(10500);
+        QTest::addRow("heard far from the estimate: the key was for another place")
+            << commaThenTurn << std::optional(14000) << std::optional(10500);
+        QTest::addRow("no pause near and nothing heard") << levels(20000, {}) << std::optional<int>()
+                                                          << std::optional<int>();
+    }
+
+    void turnEndNear()
+    {
+        QFETCH(QList<qint16>, profile);
+        QFETCH(std::optional<int>, heard);
+        QFETCH(std::optional<int>, expected);
+        QCOMPARE(PauseFinder::turnEndNear(view(profile), true, 10000, heard), expected);
+    }
+
     void voiceChangeWithin_data()
     {
         QTest::addColumn<QList<qint16>>("profile");

@@ -284,8 +284,8 @@ void SittingsTest::aDraftIsCorrectedSegmentBySegment()
     h.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
     h.openMedium(QStringLiteral("/a/gespräch.wav"), 60'000);
-    h.answer("draftChooser", draft);
-    h.action("importDraftWithMarksAction")->trigger(); // the form with a mark before every segment
+    h.answer("draftChooser", draft, true); // the form with a mark before every segment
+    h.action("importDraftAction")->trigger();
     QCOMPARE(h.transcript()->toPlainText(),
              QStringLiteral("#00:00:01-0# Guten Tag.\n#00:00:04-0# Wie geht es Ihnen?\n#00:00:07-2# Gut, danke."));
     QVERIFY(h.transcript()->document()->isModified()); // in no file yet

@@ -280,8 +280,8 @@ void TranscriptCommandsTest::longDraftGoesInBetweenEvents()
     auto *session = h.find<TranscriptSession>("transcriptSession");
     auto *notices = h.find<NoticeLine>("noticeLine");
     auto *recovery = h.window->findChild<RecoveryStore *>();
-    h.answer("draftChooser", path);
-    h.action("importDraftWithMarksAction")->trigger(); // the form with a mark before every segment
+    h.answer("draftChooser", path, true); // the form with a mark before every segment
+    h.action("importDraftAction")->trigger();
     QVERIFY(session->isLoading());
     QCOMPARE(notices->notice(QStringLiteral("loading")),
              QStringLiteral("Der Entwurf „lang.srt“ wird importiert: 0 %. Was Sie währenddessen tippen, folgt danach."));

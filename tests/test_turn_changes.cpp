@@ -1,6 +1,7 @@
 // Where the speaker-change key puts its mark in a real recording: a made-up interview of two voices with
 // known turn changes, analysed by the loudness profile as the program does; the key pressed somewhat after
-// the new voice has begun, as a transcriber presses it.
+// the new voice has begun, as a transcriber presses it. Both the pause between the voices and the end of
+// the last voice, where F2's mark closes the turn.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,9 +67,20 @@ void TurnChangesTest::markLandsWhereTheTurnChanged()
     std::mt19937 random(seed);
     QList<int> errors, fromVoice;
     QStringList misses;
+    // The mark that closes the turn, where the last voice ended, for nine of ten turns within half a second.
+    qsizetype endsNear = 0;
+    QStringList endMisses;
     for (const TwoVoices::TurnChange &change : conversation.turnChanges) {
         const int pressedMs = change.voiceFromMs + std::uniform_int_distribution<int>(500, 1500)(random);
         const int markMs = PauseFinder::turnChangeBefore(profile, pressedMs).value_or(pressedMs);
+        const int endMs = PauseFinder::turnEndBefore(profile, pressedMs).value_or(pressedMs);
+        if (qAbs(endMs - change.silentFromMs) <= 500)
+            ++endsNear;
+        else
+            endMisses << QStringLiteral("voice ended at %1, key at %2, end found at %3")
+                             .arg(change.silentFromMs)
+                             .arg(pressedMs)
+                             .arg(endMs);
         errors.append(qAbs(markMs - change.middleMs()));
         fromVoice.append(qAbs(markMs - change.voiceFromMs));
         if (errors.last() > goalMs)
@@ -82,6 +94,7 @@ void TurnChangesTest::markLandsWhereTheTurnChanged()
     qInfo("%lld turn changes: median error %d ms (%d ms from the new voice), %lld beyond %d ms",
           qlonglong(errors.size()), medianMs, median(fromVoice), qlonglong(misses.size()), goalMs);
     QVERIFY2(medianMs <= goalMs, qPrintable(misses.join(QStringLiteral("; "))));
+    QVERIFY2(endsNear * 10 >= conversation.turnChanges.size() * 9, qPrintable(endMisses.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TurnChangesTest)

@@ -458,10 +458,13 @@ QList<DraftSegment> parseTimestampedText(const DraftSource &source)
 {
     const QList<QStringView> &lines = source.lines();
     QList<DraftSegment> segments;
+    bool blankBefore = false; // a timed line after it opens a paragraph; an untimed one goes on the last
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = lines[i].trimmed();
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            blankBefore = !segments.isEmpty();
             continue;
+        }
         std::optional<int> start;
         QStringView text = line;
         if (startsWithBracketedTime(line)) {
@@ -481,10 +484,13 @@ QList<DraftSegment> parseTimestampedText(const DraftSource &source)
         }
         if (start) {
             segments.append({*start, QString(), text.trimmed().toString()});
+            segments.last().opensParagraph = blankBefore;
+            blankBefore = false;
         } else if (segments.isEmpty()) {
             segments.append({-1, QString(), line.toString()});
         } else {
             segments.last().text += u' ' + line.toString();
+            blankBefore = false;
         }
     }
     return segments;

@@ -19,6 +19,7 @@ struct DraftSegment {
     QString labelInText = {};
     int endMs = -1;              // -1 where the draft gives none
     QList<TimedWord> words = {}; // where the draft has word times (the JSON of recognition tools)
+    bool opensParagraph = false; // the draft's own paragraph begins here (a blank line before it in text)
 };
 
 // A draft file's text, split into lines, and its name for the messages.

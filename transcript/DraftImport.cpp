@@ -203,7 +203,8 @@ DraftText markedSegmentsOf(const QList<DraftSegment> &segments)
 }
 
 // One paragraph per turn, as a transcript is written: its label first, a mark of where its last segment
-// ends at its end; without speakers a paragraph ends where the draft pauses for longer than a breath.
+// ends at its end; without speakers a paragraph ends where the draft pauses for longer than a breath, or
+// where the draft's own paragraph ends.
 DraftText turnsOf(const QList<DraftSegment> &segments)
 {
     constexpr int paragraphPauseMs = 2000;
@@ -220,7 +221,9 @@ DraftText turnsOf(const QList<DraftSegment> &segments)
         const DraftSegment &segment = segments[i];
         const QString label = labels.labelFor(segment.speaker);
         const bool newParagraph =
-            i == 0 || (withSpeakers ? label != turn : lastEnd >= 0 && segment.startMs - lastEnd >= paragraphPauseMs);
+            i == 0 || (withSpeakers ? label != turn
+                                    : segment.opensParagraph
+                                          || (lastEnd >= 0 && segment.startMs - lastEnd >= paragraphPauseMs));
         if (i > 0 && newParagraph) {
             closeParagraph();
             writer.breakLine();

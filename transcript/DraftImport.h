@@ -28,7 +28,8 @@ constexpr qsizetype draftSizeLimit = qsizetype(50) * 1024 * 1024;
 QString importDraft(QByteArrayView bytes, const QString &fileName);
 
 // The two forms a draft comes in as. Turns, as a transcript is written: with speakers, one paragraph per turn
-// beginning with its label; without, a paragraph wherever the draft pauses for 2 s or more; each closed by
+// beginning with its label; without, a paragraph wherever the draft pauses for 2 s or more or has one of its
+// own (a blank line before a timed line of a text draft); each closed by
 // the mark of where its last segment ends, the segments' times kept under the text rather than as marks.
 // MarkEverySegment: every segment's start as a mark before it, as importDraft() writes it, for subtitles.
 enum class DraftShape { Turns, MarkEverySegment };

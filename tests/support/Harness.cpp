@@ -77,6 +77,15 @@ void WindowParts::answer(const char *chooser, std::optional<QString> path) const
     find<FileChooser>(chooser)->answer = [path] { return path; };
 }
 
+void WindowParts::answer(const char *chooser, std::optional<QString> path, bool option) const
+{
+    FileChooser *found = find<FileChooser>(chooser);
+    found->answer = [found, path, option] {
+        found->setOptionOn(option);
+        return path;
+    };
+}
+
 QString WindowParts::panel(int index) const
 {
     return statusPanels()->panelText(index);

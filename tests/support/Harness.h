@@ -43,6 +43,8 @@ public:
     QString panel(int index) const;
     // The next choice of the named file chooser: a path, or nothing to cancel.
     void answer(const char *chooser, std::optional<QString> path) const;
+    // The same, with the dialog's option (its check box) left on or off.
+    void answer(const char *chooser, std::optional<QString> path, bool option) const;
 
     template <typename T>
     T *find(const char *name) const

@@ -1,0 +1,277 @@
+// The correction job done in the real window (libmpv with ao=null, Qt offscreen), every step through the
+// window's own commands, each counted as what a transcriber presses: open the recording and import the
+// draft, hear it cue by cue with Alt+↓ (the loop fitted to the segment), correct the wrong words (a double
+// click on the word, the right one typed), close each turn with F2 at the caret put before its first word,
+// give the first paragraph its label and mend any F2 guessed wrong, save. Afterwards the text is checked
+// against the truth, so that the count is that of a job really done.
+#include "bench_correction_trial.h"
+
+#include "app/FileChooser.h"
+#include "app/MainWindow.h"
+#include "app/TranscriptEdit.h"
+#include "app/TranscriptSession.h"
+#include "playback/MpvEngine.h"
+#include "playback/Recording.h"
+#include "transcript/TimingLayer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// Where the presses go, in the order of the table.
+enum class Kind { Import, Navigation, Edits, Splits, Labels, Saves };
+constexpr const char *kindNames[] = {"opening and import", "navigation (Alt+↓, clicks, the option)",
+                                     "edits (a word typed)", "splits (F2)", "labels", "saving"};
+
+struct Tally {
+    std::map<Kind, int> presses;
+    void add(Kind kind, int count = 1) { presses[kind] += count; }
+    int total() const
+    {
+        int sum = 0;
+        for (const auto &[kind, count] : presses)
+            sum += count;
+        return sum;
+    }
+};
+
+template <typename T>
+T *part(const MainWindow &form, const char *name)
+{
+    return form.findChild<T *>(QString::fromLatin1(name));
+}
+
+void trigger(const MainWindow &form, const char *action)
+{
+    part<QAction>(form, action)->trigger();
+}
+
+void answer(const MainWindow &form, const char *chooser, const QString &path)
+{
+    part<FileChooser>(form, chooser)->answer = [path] { return std::optional<QString>(path); };
+}
+
+void settle(const MainWindow &form)
+{
+    const auto *session = part<TranscriptSession>(form, "transcriptSession");
+    while (session->isLoading() || form.recording().isOpening())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+QList<int> cueStarts(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("draft.json")));
+    QList<int> starts;
+    if (!file.open(QIODevice::ReadOnly))
+        return starts;
+    for (const QJsonValue &cue : QJsonDocument::fromJson(file.readAll()).object()[QLatin1String("segments")].toArray())
+        starts.append(int(std::lround(cue[QLatin1String("start")].toDouble() * 1000)));
+    return starts;
+}
+
+// The place of the k-th word of the segment that begins at startMs, as the text stands now.
+std::optional<int> wordPlace(const QTextDocument &document, int startMs, int word)
+{
+    for (const TimedSpan &span : timedSegments(document)) {
+        if (span.startMs != startMs)
+            continue;
+        int position = span.position;
+        for (int k = 0; k < word; ++k) {
+            while (!document.characterAt(position).isSpace())
+                ++position;
+            while (document.characterAt(position).isSpace())
+                ++position;
+        }
+        return position;
+    }
+    return std::nullopt;
+}
+
+// Types a word into the text area key by key, umlauts too (which QTest::keyClicks takes for ASCII only).
+void type(QWidget &widget, const QString &word)
+{
+    for (const QChar c : word) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&widget, &press);
+        QCoreApplication::sendEvent(&widget, &release);
+    }
+}
+
+struct Step {
+    int word;
+    bool correction; // else a turn begins before the word
+    QString right;
+};
+
+// A cue's corrections and turn changes, the last word first, so the places of the earlier ones stay.
+QList<Step> stepsOf(const Trial &trial, int cue)
+{
+    QList<Step> steps;
+    for (const WrongWord &wrong : trial.wrong) {
+        if (wrong.cue == cue)
+            steps.append({wrong.at, true, wrong.right});
+    }
+    for (const TurnChange &change : trial.changes) {
+        if (change.cue == cue)
+            steps.append({change.word, false, {}});
+    }
+    std::sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) {
+        return a.word != b.word ? a.word > b.word : a.correction > b.correction;
+    });
+    return steps;
+}
+
+void correctCue(const MainWindow &form, const Trial &trial, int cue, int startMs, Tally &tally)
+{
+    TranscriptEdit &edit = *part<TranscriptEdit>(form, "transcript");
+    for (const Step &step : stepsOf(trial, cue)) {
+        const std::optional<int> at = wordPlace(*edit.document(), startMs, step.word);
+        if (!at) {
+            std::fprintf(stderr, "cue %d: its segment is not found in the text\n", cue);
+            return;
+        }
+        QTextCursor caret(edit.document());
+        caret.setPosition(*at);
+        if (step.correction) {
+            int end = *at;
+            while (end < edit.document()->characterCount() - 1 && !edit.document()->characterAt(end).isSpace())
+                ++end;
+            caret.setPosition(end, QTextCursor::KeepAnchor); // a double click on the word
+            edit.setTextCursor(caret);
+            tally.add(Kind::Navigation);
+            type(edit, step.right);
+            tally.add(Kind::Edits);
+        } else {
+            edit.setTextCursor(caret); // a click before the turn's first word
+            tally.add(Kind::Navigation);
+            trigger(form, "changeSpeakerAction");
+            tally.add(Kind::Splits);
+        }
+    }
+}
+
+// The paragraphs' labels against the speakers of the turns, in order; a wrong or missing one mended with
+// a click at the paragraph's start and Strg+1 or Strg+2.
+void mendLabels(const MainWindow &form, const Trial &trial, Tally &tally)
+{
+    TranscriptEdit &edit = *part<TranscriptEdit>(form, "transcript");
+    const QStringList labels{QStringLiteral("I:"), QStringLiteral("B:")};
+    int turn = 0;
+    for (QTextBlock block = edit.document()->firstBlock(); block.isValid() && turn < trial.turns.size();
+         block = block.next()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        const int speaker = trial.turns[turn++].speaker;
+        if (block.text().startsWith(labels[speaker] + u' '))
+            continue;
+        QTextCursor caret(block);
+        edit.setTextCursor(caret);
+        tally.add(Kind::Navigation);
+        trigger(form, speaker == 0 ? "speakerAction1" : "speakerAction2");
+        tally.add(Kind::Labels);
+    }
+}
+
+// How far the corrected text is from the truth: the words that differ, and the paragraphs against the turns.
+QString comparison(const QTextDocument &document, const Trial &trial)
+{
+    static const QRegularExpression noise(QStringLiteral("#\\d\\d:\\d\\d:\\d\\d-\\d#|^[IB]: "),
+                                          QRegularExpression::MultilineOption);
+    QStringList paragraphs;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        if (!block.text().trimmed().isEmpty())
+            paragraphs.append(block.text());
+    }
+    int wrongWords = 0, wrongParagraphs = 0;
+    for (qsizetype i = 0; i < qMax(paragraphs.size(), trial.turns.size()); ++i) {
+        const QString said = i < trial.turns.size() ? trial.turns[i].text : QString();
+        const QString written = i < paragraphs.size() ? QString(paragraphs[i]).remove(noise).simplified() : QString();
+        const QStringList a = said.split(u' ', Qt::SkipEmptyParts), b = written.split(u' ', Qt::SkipEmptyParts);
+        int differ = int(qAbs(a.size() - b.size()));
+        for (qsizetype k = 0; k < qMin(a.size(), b.size()); ++k)
+            differ += a[k] != b[k];
+        wrongWords += differ;
+        wrongParagraphs += differ > 0;
+    }
+    return QStringLiteral("%1 paragraphs for %2 turns; %3 paragraphs differ from their turn, by %4 words")
+        .arg(paragraphs.size())
+        .arg(trial.turns.size())
+        .arg(wrongParagraphs)
+        .arg(wrongWords);
+}
+
+Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); // a first start
+    qputenv("XDG_STATE_HOME", config.path().toLocal8Bit());
+    MainWindow form(std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "the window was not exposed\n");
+    Tally tally;
+    const QDir folder(trial.folder);
+    answer(form, "recordingChooser", folder.filePath(QStringLiteral("interview.wav")));
+    form.openRecording();
+    tally.add(Kind::Import, 2); // Öffnen, the file
+    settle(form);
+    answer(form, "draftChooser", draft);
+    trigger(form, "importDraftAction");
+    tally.add(Kind::Import, 3); // the menu Text, its command, the file
+    settle(form);
+    trigger(form, "fitLoopToSegmentAction");
+    tally.add(Kind::Navigation, 2); // once: the menu Wiedergabe, "Loop an Segment anpassen"
+
+    const QList<int> starts = cueStarts(trial.folder);
+    for (int cue = 0; cue < starts.size(); ++cue) {
+        trigger(form, "nextMarkAction"); // Alt+↓: the loop plays this cue
+        tally.add(Kind::Navigation);
+        QCoreApplication::processEvents();
+        correctCue(form, trial, cue, starts[cue], tally);
+    }
+    mendLabels(form, trial, tally);
+
+    answer(form, "transcriptSaveChooser", config.filePath(QStringLiteral("interview.txt")));
+    trigger(form, "saveTranscriptAction");
+    tally.add(Kind::Saves, 2); // Strg+S, the name confirmed
+    settle(form);
+    check = comparison(*part<TranscriptEdit>(form, "transcript")->document(), trial);
+    return tally;
+}
+
+} // namespace
+
+void actionRows(const Trial &trial)
+{
+    const double minutes = trial.turns.last().endMs / 60000.0;
+    QList<Tally> tallies;
+    QStringList checks;
+    for (const char *name : {"draft.srt", "draft.json"}) {
+        QString check;
+        tallies.append(correctionJob(trial, QDir(trial.folder).filePath(QString::fromLatin1(name)), check));
+        checks.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), check));
+    }
+    std::printf("| where the presses go | SubRip draft | JSON draft |\n|---|---|---|\n");
+    for (const Kind kind : {Kind::Import, Kind::Navigation, Kind::Edits, Kind::Splits, Kind::Labels, Kind::Saves})
+        std::printf("| %s | %d | %d |\n", kindNames[int(kind)], tallies[0].presses[kind], tallies[1].presses[kind]);
+    std::printf("| **all** | %d | %d |\n| **per minute of audio** (%.2f min) | %.1f | %.1f |\n", tallies[0].total(),
+                tallies[1].total(), minutes, tallies[0].total() / minutes, tallies[1].total() / minutes);
+    std::printf("\nThe text afterwards against the truth: %s.\n", qPrintable(checks.join(QStringLiteral("; "))));
+}
