@@ -85,7 +85,26 @@ QList<int> cueStarts(const QString &folder)
     return starts;
 }
 
-// The place of the k-th word of the segment that begins at startMs, as the text stands now.
+// Whether the word at a position is one F2 wrote, a mark or a label, rather than one of the draft's.
+bool writtenByF2(const QTextDocument &document, int position)
+{
+    static const QRegularExpression written(QStringLiteral("^(#\\d\\d:\\d\\d:\\d\\d-\\d#|[IB]:)$"));
+    QString word;
+    for (int at = position; !document.characterAt(at).isSpace() && at < document.characterCount() - 1; ++at)
+        word += document.characterAt(at);
+    return written.match(word).hasMatch();
+}
+
+int nextWord(const QTextDocument &document, int position)
+{
+    while (!document.characterAt(position).isSpace())
+        ++position;
+    while (document.characterAt(position).isSpace())
+        ++position;
+    return position;
+}
+
+// The place of the k-th of the draft's words from the segment that begins at startMs, as the text stands now.
 std::optional<int> wordPlace(const QTextDocument &document, int startMs, int word)
 {
     for (const TimedSpan &span : timedSegments(document)) {
@@ -93,10 +112,9 @@ std::optional<int> wordPlace(const QTextDocument &document, int startMs, int wor
             continue;
         int position = span.position;
         for (int k = 0; k < word; ++k) {
-            while (!document.characterAt(position).isSpace())
-                ++position;
-            while (document.characterAt(position).isSpace())
-                ++position;
+            position = nextWord(document, position);
+            while (writtenByF2(document, position))
+                position = nextWord(document, position);
         }
         return position;
     }
@@ -104,7 +122,7 @@ std::optional<int> wordPlace(const QTextDocument &document, int startMs, int wor
 }
 
 // Types a word into the text area key by key, umlauts too (which QTest::keyClicks takes for ASCII only).
-void type(QWidget &widget, const QString &word)
+void typeWord(QWidget &widget, const QString &word)
 {
     for (const QChar c : word) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -120,7 +138,7 @@ struct Step {
     QString right;
 };
 
-// A cue's corrections and turn changes, the last word first, so the places of the earlier ones stay.
+// A cue's corrections and turn changes in the order they are heard; of one word, the correction first.
 QList<Step> stepsOf(const Trial &trial, int cue)
 {
     QList<Step> steps;
@@ -133,7 +151,7 @@ QList<Step> stepsOf(const Trial &trial, int cue)
             steps.append({change.word, false, {}});
     }
     std::sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) {
-        return a.word != b.word ? a.word > b.word : a.correction > b.correction;
+        return a.word != b.word ? a.word < b.word : a.correction > b.correction;
     });
     return steps;
 }
@@ -156,7 +174,7 @@ void correctCue(const MainWindow &form, const Trial &trial, int cue, int startMs
             caret.setPosition(end, QTextCursor::KeepAnchor); // a double click on the word
             edit.setTextCursor(caret);
             tally.add(Kind::Navigation);
-            type(edit, step.right);
+            typeWord(edit, step.right);
             tally.add(Kind::Edits);
         } else {
             edit.setTextCursor(caret); // a click before the turn's first word
@@ -181,7 +199,11 @@ void mendLabels(const MainWindow &form, const Trial &trial, Tally &tally)
         const int speaker = trial.turns[turn++].speaker;
         if (block.text().startsWith(labels[speaker] + u' '))
             continue;
+        // A click after the label there is (Strg+1 and Strg+2 replace what stands before the caret), else
+        // at the paragraph's start.
         QTextCursor caret(block);
+        if (block.text().startsWith(labels[1 - speaker] + u' '))
+            caret.setPosition(block.position() + int(labels[1 - speaker].size()) + 1);
         edit.setTextCursor(caret);
         tally.add(Kind::Navigation);
         trigger(form, speaker == 0 ? "speakerAction1" : "speakerAction2");
@@ -238,6 +260,12 @@ Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
     settle(form);
     trigger(form, "fitLoopToSegmentAction");
     tally.add(Kind::Navigation, 2); // once: the menu Wiedergabe, "Loop an Segment anpassen"
+    // The first paragraph's label first, so that F2 takes turns from it: Strg+Pos1, Strg+1.
+    QTextCursor start(part<TranscriptEdit>(form, "transcript")->document());
+    part<TranscriptEdit>(form, "transcript")->setTextCursor(start);
+    tally.add(Kind::Navigation);
+    trigger(form, trial.turns.first().speaker == 0 ? "speakerAction1" : "speakerAction2");
+    tally.add(Kind::Labels);
 
     const QList<int> starts = cueStarts(trial.folder);
     for (int cue = 0; cue < starts.size(); ++cue) {

@@ -160,11 +160,13 @@ bool markRows(const Trial &trial)
         if (table)
             std::printf("| turn ended | true end (s) | key (s) | no draft: mark, error (ms) | SRT: mark, error | "
                         "JSON: mark, error |\n|---|---|---|---|---|---|\n");
-        QList<int> plainErrors, srtErrors, jsonErrors;
+        QList<int> plainErrors, srtErrors, jsonErrors, middleErrors;
         for (qsizetype turn = 1; turn < trial.turns.size(); ++turn) {
             const int endMs = trial.turns[turn - 1].endMs;
             const int plain = markWithoutDraft(profile, keys[turn]);
             plainErrors.append(plain - endMs);
+            // As F2 marked without a draft before: the middle of the pause chosen in a 2 s window.
+            middleErrors.append(PauseFinder::turnChangeBefore(profile, keys[turn]).value_or(keys[turn]) - endMs);
             srtErrors.append(srt[turn] - endMs);
             jsonErrors.append(json[turn] - endMs);
             if (table)
@@ -173,9 +175,9 @@ bool markRows(const Trial &trial)
                             srtErrors.last(), json[turn] / 1000.0, jsonErrors.last());
         }
         std::printf("%sKey times drawn with seed %u: within %d ms of the true end, no draft %s; SubRip draft %s; JSON "
-                    "draft with word times %s.\n",
+                    "draft with word times %s; a pause's middle in a 2 s window, as without a draft before, %s.\n",
                     table ? "\n" : "", seed, goalMs, qPrintable(share(plainErrors)), qPrintable(share(srtErrors)),
-                    qPrintable(share(jsonErrors)));
+                    qPrintable(share(jsonErrors)), qPrintable(share(middleErrors)));
     }
     return true;
 }

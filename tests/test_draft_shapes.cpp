@@ -75,21 +75,22 @@ void DraftShapesTest::shapes_data()
         << kSrt << "a.srt" << DraftShape::Turns
         << "Guten Tag. Wie geht es Ihnen? #00:00:06-0#\n\nGut, danke. #00:00:10-0#"
         << "Guten Tag. 1000-3500 | Wie geht es Ihnen? 4000-6000 | Gut, danke. 9000-10000";
+    // A text draft's lines end where the next begins, whatever their brackets say.
     QTest::addRow("no speakers: the draft's own paragraphs, as a pause of 2 s")
         << QByteArray("\n[00:00:01.000 --> 00:00:02.000] Eins.\n[00:00:02.500 --> 00:00:03.000] Zwei.\n\n"
                       "[00:00:03.200 --> 00:00:04.000] Drei.\n\n\n[00:00:04.500 --> 00:00:05.000] Vier.\n")
         << "a.txt" << DraftShape::Turns
-        << "Eins. Zwei. #00:00:03-0#\n\nDrei. #00:00:04-0#\n\nVier. #00:00:05-0#"
-        << "Eins. 1000-2000 | Zwei. 2500-3000 | Drei. 3200-4000 | Vier. 4500-5000";
+        << "Eins. Zwei. #00:00:03-2#\n\nDrei. #00:00:04-5#\n\nVier. #00:00:04-5#"
+        << "Eins. 1000-2500 | Zwei. 2500-3200 | Drei. 3200-4500 | Vier. 4500-4500";
     QTest::addRow("a blank line before untimed text goes on with the segment")
         << QByteArray("[00:00:01.000 --> 00:00:02.000] Eins.\r\n\r\nund mehr.\r\n[00:00:02.500 --> 00:00:03.000] Zwei.\r\n")
-        << "a.txt" << DraftShape::Turns << "Eins. und mehr. Zwei. #00:00:03-0#"
-        << "Eins. und mehr. 1000-2000 | Zwei. 2500-3000";
+        << "a.txt" << DraftShape::Turns << "Eins. und mehr. Zwei. #00:00:02-5#"
+        << "Eins. und mehr. 1000-2500 | Zwei. 2500-2500";
     QTest::addRow("speakers: the draft's paragraphs within a turn are no break")
         << QByteArray("[00:00:01.000 --> 00:00:02.000] I: Eins.\n\n[00:00:02.500 --> 00:00:03.000] I: Zwei.\n"
                       "[00:00:03.500 --> 00:00:04.000] B: Drei.\n\n[00:00:04.500 --> 00:00:05.000] B: Vier.\n")
-        << "a.txt" << DraftShape::Turns << "I: Eins. Zwei. #00:00:03-0#\n\nB: Drei. Vier. #00:00:05-0#"
-        << "Eins. 1000-2000 | Zwei. 2500-3000 | Drei. 3500-4000 | Vier. 4500-5000";
+        << "a.txt" << DraftShape::Turns << "I: Eins. Zwei. #00:00:03-5#\n\nB: Drei. Vier. #00:00:04-5#"
+        << "Eins. 1000-2500 | Zwei. 2500-3500 | Drei. 3500-4500 | Vier. 4500-4500";
     QTest::addRow("no ends: each ends where the next begins")
         << QByteArray("[00:00:01.000] Eins.\n[00:00:02.000] Zwei.\n[00:00:06.000] Drei.\n") << "a.txt"
         << DraftShape::Turns << "Eins. Zwei. Drei. #00:00:06-0#"
@@ -256,34 +257,25 @@ void DraftShapesTest::theEarlierFormIsAnOptionOfTheDialog()
     file.close();
     const QString turns = QStringLiteral("Guten Tag. Wie geht es Ihnen? #00:00:06-0#\n\nGut, danke. #00:00:10-0#");
     const QString marked = QStringLiteral("#00:00:01-0# Guten Tag.\n#00:00:04-0# Wie geht es Ihnen?\n#00:00:09-0# Gut, danke.");
-    QString configHome;
-    {
-        Harness h;
-        configHome = h.configHome;
-        auto *chooser = h.find<FileChooser>("draftChooser");
-        QCOMPARE(chooser->isOptionOn(), false); // off at first start
-        h.answer("draftChooser", draft);
+    QTemporaryDir configHome; // kept through the sittings
+    // One sitting each: what the dialog is left at (nothing: as it opened), and what comes in.
+    const QList<std::pair<std::optional<bool>, QString>> sittings{
+        {std::nullopt, turns}, // off at first start
+        {true, marked},        // "Zeitmarke vor jedem Segment (für Untertitel)" ticked
+        {std::nullopt, marked}, // remembered
+        {false, turns},
+        {std::nullopt, turns},
+    };
+    for (const auto &[option, expected] : sittings) {
+        Harness h(configHome.path());
+        if (option)
+            h.answer("draftChooser", draft, *option);
+        else
+            h.answer("draftChooser", draft);
         h.action("importDraftAction")->trigger();
         h.waitForTranscript();
-        QCOMPARE(h.transcript()->toPlainText(), turns);
-        h.answer("draftChooser", draft, true); // "Zeitmarke vor jedem Segment (für Untertitel)" ticked
-        h.transcript()->document()->setModified(false);
-        h.action("importDraftAction")->trigger();
-        h.waitForTranscript();
-        QCOMPARE(h.transcript()->toPlainText(), marked);
+        QCOMPARE(h.transcript()->toPlainText(), expected);
     }
-    // Remembered: the dialog opens with it ticked the next time, until it is unticked.
-    Harness h(configHome);
-    h.answer("draftChooser", draft);
-    h.action("importDraftAction")->trigger();
-    h.waitForTranscript();
-    QCOMPARE(h.transcript()->toPlainText(), marked);
-    QVERIFY(h.find<FileChooser>("draftChooser")->isOptionOn());
-    h.answer("draftChooser", draft, false);
-    h.transcript()->document()->setModified(false);
-    h.action("importDraftAction")->trigger();
-    h.waitForTranscript();
-    QCOMPARE(h.transcript()->toPlainText(), turns);
 }
 
 QTEST_MAIN(DraftShapesTest)

@@ -157,8 +157,8 @@ private slots:
                                                                        << std::optional(8700);
         QTest::addRow("a short answer, then a pause: the end before the longer pause")
             << levels(20000, {{8400, 8900}, {9300, 9500}}) << true << std::optional(8400);
-        QTest::addRow("a short answer across a change of level: the end before it")
-            << levels(20000, {{8500, 8800}, {8800, 20000, qint16(speech - 120)}, {9300, 9700}}) << true
+        QTest::addRow("a short answer of a louder voice: the end before it")
+            << levels(20000, {{8500, 8800}, {8800, 20000, qint16(speech + 120)}, {9300, 9700}}) << true
             << std::optional(8500);
         QTest::addRow("pressed in the pause before the next voice") << levels(20000, {{9800, 10300}}) << true
                                                                     << std::optional(9800);

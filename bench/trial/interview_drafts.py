@@ -79,7 +79,7 @@ SHORT_ANSWER_PAUSES = [0.45, 0.6, 0.35, 0.7, 0.5]
 CONFUSIONS = {
     "Kassel": "Kessel", "Dorf": "Torf", "Bus": "Buß", "Stadt": "statt", "Brüdern": "Brüder", "Hund": "und",
     "Schichten": "Schicksal", "Küche": "Kirche", "Kaffee": "Café", "Brief": "Rief", "Herr": "er",
-    "Mutter": "Butter", "Übergabe": "Übergang", "Runde": "Wunde", "Waschen": "Taschen", "Geldes": "Geld es",
+    "Mutter": "Butter", "Übergabe": "Übergang", "Runde": "Wunde", "Waschen": "Taschen", "Geldes": "Gelds",
 }
 SWAPS = ["das", "dass", "den", "dem", "in", "im", "wir", "mir", "sie", "die", "ein", "kein", "und", "um"]
 
