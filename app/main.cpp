@@ -39,9 +39,9 @@ int main(int argc, char *argv[])
     app.setWindowIcon(appIcon()); // both windows, the message boxes and the dialogs
     app.setDesktopFileName(QStringLiteral("io.github.hearback.Hearback"));
 
-    // Qt's own dialogs and context menus speak the user's language.
+    // Qt's own buttons, dialogs and context menus speak the window's German, whatever the system's locale.
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
 
