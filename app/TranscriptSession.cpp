@@ -207,6 +207,7 @@ bool TranscriptSession::save()
     m_changeReported = false;
     setPath(path);
     emit fileUsed(path);
+    emit saved(path);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/TimedFixture.h"
 #include "transcript/SpeakerTurns.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimingLayer.h"
 
 namespace {
@@ -173,14 +174,14 @@ void TimingLayerTest::keptAndRestored()
     QFETCH(QString, expected);
     QTextDocument before;
     fill(before, true);
-    const QByteArray kept = timingsToJson(before);
+    const QByteArray kept = encodeTimings(completeTimings(takeTimings(before), QStringLiteral("/a/interview.txt")));
 
     QTextDocument after;
     QTextCursor load(&after); // the load: one step of the undo history
     load.beginEditBlock();
     load.insertText(reopened);
     load.endEditBlock();
-    const RestoredTimings restored = restoreTimings(after, kept);
+    const RestoredTimings restored = putBackTimings(after, decodeTimings(kept).value());
     QCOMPARE(restored.segments, 2);
     QCOMPARE(restored.found, found);
     QCOMPARE(describeTimings(after), expected);
