@@ -1,5 +1,6 @@
 #include "app/TimingKeeper.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +43,12 @@ TimingKeeper::~TimingKeeper()
     m_writer.waitForDone();
 }
 
+void TimingKeeper::waitForWrites()
+{
+    m_writer.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); // what they report
+}
+
 void TimingKeeper::keep(const QString &transcriptPath)
 {
     // The one step that reads the document; completing, encoding and writing follow on the writer's thread.
@@ -81,6 +88,7 @@ std::optional<KeptTimings> TimingKeeper::keptFor(const QString &transcriptPath) 
 
 void TimingKeeper::restore(const QString &transcriptPath)
 {
+    m_notices.clear(kTopic); // what was said of the text before is past
     std::optional<KeptTimings> kept = keptFor(transcriptPath);
     const QByteArray text = textHash(m_document.toPlainText());
     bool moved = false;

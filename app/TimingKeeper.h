@@ -28,7 +28,7 @@ public:
     ~TimingKeeper() override;
 
     // Waits until every kept timing is written (tests, quitting).
-    void waitForWrites() { m_writer.waitForDone(); }
+    void waitForWrites();
     const TimingStore &store() const { return m_store; }
 
 private:
