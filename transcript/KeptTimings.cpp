@@ -35,12 +35,15 @@ void takeParagraph(const QTextBlock &block, QList<KeptSegment> &segments)
 {
     const qsizetype firstOfBlock = segments.size();
     bool anyUnsure = false;
+    // A paragraph's fragments follow each other: their positions are counted on, not each looked up.
+    int next = block.position();
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
+        const int position = next, length = fragment.length();
+        next += length;
         const QTextCharFormat format = fragment.charFormat();
         if (!format.hasProperty(SegmentStart))
             continue;
-        const int position = fragment.position(), length = fragment.length();
         const TimedSpan run{position, length, format.intProperty(SegmentStart), format.intProperty(SegmentEnd)};
         if (segments.size() > firstOfBlock && continues(segments.last().span, run))
             segments.last().span.length += length;
