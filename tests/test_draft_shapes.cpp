@@ -72,6 +72,7 @@ private slots:
     void timingsComeBackNextSitting_data();
     void timingsComeBackNextSitting();
     void theLastOfTwoQuickSavesWins();
+    void timingsThatCannotBeKeptAreSaid();
 };
 
 void DraftShapesTest::shapes_data()
@@ -308,6 +309,34 @@ void DraftShapesTest::theLastOfTwoQuickSavesWins()
     h.window->loadTranscriptFile(transcript);
     h.waitForTranscript();
     QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+}
+
+void DraftShapesTest::timingsThatCannotBeKeptAreSaid()
+{
+    QTemporaryDir dir;
+    // A file where the program's state folder would be: no folder can be made below it.
+    const QString state = dir.filePath(QStringLiteral("state"));
+    QVERIFY(QDir().mkpath(state));
+    QFile blocking(state + QStringLiteral("/hearback"));
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const ScopedStateFolder scoped(state);
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", dir.filePath(QStringLiteral("interview.txt")));
+    QVERIFY(h.window->saveTranscript()); // the transcript itself is saved all the same
+    h.find<TimingKeeper>("timingKeeper")->waitForWrites();
+    const QString notice = h.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings"));
+    const QString expected = QStringLiteral("Die Zeiten der Segmente von „interview.txt“ konnten nicht in %1 aufbewahrt "
+                                            "werden: ").arg(QDir::toNativeSeparators(state + QStringLiteral("/hearback/zeiten")));
+    QVERIFY2(notice.startsWith(expected) && notice.size() > expected.size(), qPrintable(notice));
+    QVERIFY(!h.transcript()->document()->isModified());
 }
 
 QTEST_MAIN(DraftShapesTest)
