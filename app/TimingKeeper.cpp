@@ -90,11 +90,10 @@ void TimingKeeper::restore(const QString &transcriptPath)
 {
     m_notices.clear(kTopic); // what was said of the text before is past
     std::optional<KeptTimings> kept = keptFor(transcriptPath);
-    const QByteArray text = textHash(m_document.toPlainText());
     bool moved = false;
-    if (!kept || kept->textHash != text) {
+    if (!kept || kept->textHash != textHash(m_document.toPlainText())) {
         // Moved or renamed, or a copy: kept with the same text under another path.
-        if (std::optional<KeptTimings> sameText = m_store.byText(text)) {
+        if (std::optional<KeptTimings> sameText = m_store.byText(m_document)) {
             kept = std::move(sameText);
             moved = QFileInfo(kept->transcriptPath).absoluteFilePath() != QFileInfo(transcriptPath).absoluteFilePath();
         }

@@ -171,7 +171,7 @@ void timingLayer()
     printRow({"Timings put back at open, by the path, same text",
               triple(restoring([&] { return store.byPath(transcript); }), 1)});
     printRow({"Timings put back at open, moved: by the text",
-              triple(restoring([&] { return store.byText(textHash(edit.toPlainText())); }), 1)});
+              triple(restoring([&] { return store.byText(*edit.document()); }), 1)});
     printRow({"Timings segments listed (a segment step)", triple(timed(20, [&] { timedSegments(*edit.document()); }), 2)});
 }
 } // namespace

@@ -205,11 +205,40 @@ void putBackSegment(QTextCursor &edit, const QString &text, const KeptSegment &s
     }
 }
 
+// The characters of the beginning that go into a text's key.
+constexpr qsizetype kKeyHead = 16 * 1024;
+
+QByteArray keyOf(qsizetype length, QStringView head)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(length) + ':');
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(head.utf16()), head.size() * 2));
+    return hash.result().toHex();
+}
+
 } // namespace
 
 QByteArray textHash(const QString &text)
 {
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray textKey(const QString &text)
+{
+    return keyOf(text.size(), QStringView(text).left(kKeyHead));
+}
+
+QByteArray textKey(const QTextDocument &document)
+{
+    QString head;
+    for (QTextBlock block = document.begin(); block.isValid() && head.size() < kKeyHead; block = block.next()) {
+        if (block != document.begin())
+            head += QLatin1Char('\n');
+        head += block.text();
+    }
+    // As toPlainText() gives them.
+    head.replace(QChar::Nbsp, QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return keyOf(document.characterCount() - 1, QStringView(head).left(kKeyHead));
 }
 
 TimingSnapshot takeTimings(const QTextDocument &document)
@@ -222,7 +251,7 @@ TimingSnapshot takeTimings(const QTextDocument &document)
 
 KeptTimings completeTimings(const TimingSnapshot &snapshot, const QString &transcriptPath)
 {
-    KeptTimings kept{transcriptPath, textHash(snapshot.text), snapshot.segments};
+    KeptTimings kept{transcriptPath, textHash(snapshot.text), textKey(snapshot.text), snapshot.segments};
     for (KeptSegment &segment : kept.segments)
         segment.text = snapshot.text.mid(segment.span.position, segment.span.length);
     return kept;
@@ -235,6 +264,7 @@ QByteArray encodeTimings(const KeptTimings &kept)
     out.number(kVersion);
     out.text(kept.transcriptPath);
     out.text(QString::fromLatin1(kept.textHash));
+    out.text(QString::fromLatin1(kept.textKey));
     out.number(qint32(kept.segments.size()));
     for (const KeptSegment &segment : kept.segments) {
         writeSpan(out, segment.span);
@@ -268,6 +298,7 @@ std::optional<KeptTimings> decodeTimings(QByteArrayView bytes)
     KeptTimings kept;
     kept.transcriptPath = in.text();
     kept.textHash = in.text().toLatin1();
+    kept.textKey = in.text().toLatin1();
     // A segment takes at least its span and three counts.
     const qint32 segments = in.count(28);
     kept.segments.reserve(segments);

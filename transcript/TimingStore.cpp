@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,9 +21,9 @@ const QString kSuffix = QStringLiteral(".zeiten");
 // Far beyond any transcript's timings: a file larger than this is no file of ours.
 constexpr qsizetype kLargestFile = 256 * 1024 * 1024;
 
-QString fileName(const QString &pathKey, const QByteArray &textHash)
+QString fileName(const QString &pathKey, const QByteArray &textKey)
 {
-    return pathKey + QLatin1Char('-') + QString::fromLatin1(textHash) + kSuffix;
+    return pathKey + QLatin1Char('-') + QString::fromLatin1(textKey) + kSuffix;
 }
 
 // The matching files, newest first. Names beginning with a dot (a write not yet complete) are left out.
@@ -94,7 +95,7 @@ std::optional<QString> TimingStore::keep(const KeptTimings &kept) const
     if (!folderFd.isOpen())
         return why;
     const QString key = pathKey(kept.transcriptPath);
-    const QString name = fileName(key, kept.textHash);
+    const QString name = fileName(key, kept.textKey);
     const QByteArray target = QFile::encodeName(name);
     struct stat existing;
     const bool exists = ::fstatat(folderFd.get(), target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -124,10 +125,13 @@ std::optional<KeptTimings> TimingStore::byPath(const QString &transcriptPath) co
                          [](const KeptTimings &) { return true; });
 }
 
-std::optional<KeptTimings> TimingStore::byText(const QByteArray &textHash) const
+std::optional<KeptTimings> TimingStore::byText(const QTextDocument &document) const
 {
-    return firstReadable(m_folder, listed(m_folder, QStringLiteral("*-") + QString::fromLatin1(textHash) + kSuffix),
-                         [&textHash](const KeptTimings &kept) { return kept.textHash == textHash; });
+    const QStringList named = listed(m_folder, QStringLiteral("*-") + QString::fromLatin1(textKey(document)) + kSuffix);
+    if (named.isEmpty())
+        return std::nullopt;
+    const QByteArray hash = textHash(document.toPlainText());
+    return firstReadable(m_folder, named, [&hash](const KeptTimings &kept) { return kept.textHash == hash; });
 }
 
 int TimingStore::prune(const QDateTime &now, int keepCount, int maxAgeDays) const

@@ -8,8 +8,8 @@
 #include "transcript/KeptTimings.h"
 
 // The timings kept of transcripts, in the state folder's zeiten/: one file a transcript, named by a hash
-// of its path and the hash of the text they lie under ("<path>-<text>.zeiten"), so that they are found by
-// either: by the path at the next open, by the text when the transcript was moved or renamed. A file is
+// of its path and the key of the text they lie under ("<path>-<text>.zeiten", textKey()), so that they are
+// found by either: by the path at the next open, by the text when the transcript was moved or renamed. A file is
 // written whole without a name, synced, and then takes its name, so that a reader finds the older file or
 // the newer, never a mix. Plain file work: any thread may call it, one write at a time.
 class TimingStore {
@@ -25,8 +25,9 @@ public:
     // What was kept for the transcript goes.
     void forget(const QString &transcriptPath) const;
     std::optional<KeptTimings> byPath(const QString &transcriptPath) const;
-    // Those kept with this text, for whichever transcript: the newest.
-    std::optional<KeptTimings> byText(const QByteArray &textHash) const;
+    // Those kept with this text, for whichever transcript: the newest. The text is read only where the
+    // key of the document's text names some.
+    std::optional<KeptTimings> byText(const QTextDocument &document) const;
 
     // The files of transcripts that no longer exist are kept for a move's sake, but not for ever: the newest
     // `keepCount` of them, none older than `maxAge`. Returns how many went.
