@@ -1,77 +1,120 @@
 #include "app/TimingKeeper.h"
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
-#include <utility>
 
 #include "app/NoticeLine.h"
 #include "app/TranscriptSession.h"
 #include "core/LocalPath.h"
-#include "transcript/StateFolder.h"
-#include "transcript/TimingLayer.h"
 
 namespace {
 const QString kTopic = QStringLiteral("timings");
+
+QString displayName(const QString &transcriptPath)
+{
+    return displayLocalPath(QFileInfo(transcriptPath).fileName());
+}
 } // namespace
 
 TimingKeeper::TimingKeeper(QTextDocument &document, TranscriptSession &session, NoticeLine &notices, QObject *parent)
     : QObject(parent), m_document(document), m_session(session), m_notices(notices)
 {
     setObjectName(QStringLiteral("timingKeeper"));
+    m_writer.setMaxThreadCount(1);
     // A transcript's text is all in: its timings go back under it. A draft has no path yet.
     connect(&session, &TranscriptSession::loadingEnded, this, [this] {
         if (!m_session.path().isEmpty())
             restore(m_session.path());
     });
-    // Loaded or saved: what is under the text now is what belongs to the file. Not while a long text is
-    // still going in, whose timings are not back yet.
-    connect(&session, &TranscriptSession::fileUsed, this, [this](const QString &path) {
-        if (!m_session.isLoading())
-            keep(path);
+    // Saved: what is under the text now is what belongs to the file, and what was said at its open is past.
+    connect(&session, &TranscriptSession::saved, this, [this](const QString &path) {
+        m_notices.clear(kTopic);
+        keep(path);
     });
+    // Those of transcripts long gone, on the writer's thread, after nothing else.
+    m_writer.start([store = m_store] { store.prune(QDateTime::currentDateTime()); });
 }
 
-QString TimingKeeper::storePath(const QString &transcriptPath)
+TimingKeeper::~TimingKeeper()
 {
-    const QByteArray key = QCryptographicHash::hash(QFileInfo(transcriptPath).absoluteFilePath().toUtf8(),
-                                                    QCryptographicHash::Sha1).toHex();
-    return stateFolder() + QStringLiteral("/zeiten/") + QString::fromLatin1(key) + QStringLiteral(".json");
+    m_writer.waitForDone();
+}
+
+void TimingKeeper::waitForWrites()
+{
+    m_writer.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); // what they report
 }
 
 void TimingKeeper::keep(const QString &transcriptPath)
 {
-    const QString store = storePath(transcriptPath);
-    if (timedSegments(m_document).isEmpty()) {
-        QFile::remove(store); // the text no longer has any: none come back either
-        return;
-    }
-    QSaveFile file(store);
-    // Personal data, as the text it belongs to: the user's alone.
-    const bool written = makeStateFolders(QFileInfo(store).absolutePath()) && file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(timingsToJson(m_document)) >= 0 && file.commit();
-    if (!written)
+    // The one step that reads the document; completing, encoding and writing follow on the writer's thread.
+    const auto snapshot = std::make_shared<const TimingSnapshot>(takeTimings(m_document));
+    m_unwritten.insert(transcriptPath, snapshot);
+    m_writer.start([this, store = m_store, transcriptPath, snapshot] {
+        std::optional<QString> failure;
+        if (snapshot->segments.isEmpty())
+            store.forget(transcriptPath); // the text no longer has any: none come back either
+        else
+            failure = store.keep(completeTimings(*snapshot, transcriptPath));
+        QMetaObject::invokeMethod(
+            this, [this, transcriptPath, snapshot, failure] { written(transcriptPath, snapshot, failure); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TimingKeeper::written(const QString &transcriptPath, const std::shared_ptr<const TimingSnapshot> &snapshot,
+                           const std::optional<QString> &failure)
+{
+    if (m_unwritten.value(transcriptPath) == snapshot)
+        m_unwritten.remove(transcriptPath); // unless a later save took them again meanwhile
+    if (failure)
         m_notices.post(kTopic, QStringLiteral("Die Zeiten der Segmente von „%1“ konnten nicht in %2 aufbewahrt werden: %3")
-                                   .arg(displayLocalPath(QFileInfo(transcriptPath).fileName()),
-                                        QDir::toNativeSeparators(store), file.errorString()));
-    else if (!std::exchange(m_justRestored, false))
-        m_notices.clear(kTopic); // said when the transcript came in, and true until it is saved
+                                   .arg(displayName(transcriptPath), QDir::toNativeSeparators(m_store.folder()), *failure));
+}
+
+std::optional<KeptTimings> TimingKeeper::keptFor(const QString &transcriptPath) const
+{
+    if (const auto unwritten = m_unwritten.find(transcriptPath); unwritten != m_unwritten.end()) {
+        if ((*unwritten)->segments.isEmpty())
+            return std::nullopt;
+        return completeTimings(**unwritten, transcriptPath);
+    }
+    return m_store.byPath(transcriptPath);
 }
 
 void TimingKeeper::restore(const QString &transcriptPath)
 {
-    QFile file(storePath(transcriptPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return; // none kept: a transcript typed by hand
-    m_justRestored = true;
+    m_notices.clear(kTopic); // what was said of the text before is past
+    std::optional<KeptTimings> kept = keptFor(transcriptPath);
+    bool moved = false;
+    if (!kept || kept->textHash != textHash(m_document.toPlainText())) {
+        // Moved or renamed, or a copy: kept with the same text under another path.
+        if (std::optional<KeptTimings> sameText = m_store.byText(m_document)) {
+            kept = std::move(sameText);
+            moved = QFileInfo(kept->transcriptPath).absoluteFilePath() != QFileInfo(transcriptPath).absoluteFilePath();
+        }
+    }
+    if (!kept)
+        return; // none kept: a transcript typed by hand, or one moved and changed since
     const bool wasModified = m_document.isModified();
-    const RestoredTimings restored = restoreTimings(m_document, file.readAll());
+    const RestoredTimings restored = putBackTimings(m_document, *kept);
     m_document.setModified(wasModified); // the times are no change to the text
-    const QString name = displayLocalPath(QFileInfo(transcriptPath).fileName());
+    tellRestored(transcriptPath, restored);
+    if (moved || restored.found < restored.segments) {
+        // Under this path from now on, and only those that were found.
+        keep(transcriptPath);
+        if (moved && !QFileInfo::exists(kept->transcriptPath))
+            m_writer.start([store = m_store, old = kept->transcriptPath] { store.forget(old); });
+    }
+}
+
+void TimingKeeper::tellRestored(const QString &transcriptPath, const RestoredTimings &restored)
+{
+    const QString name = displayName(transcriptPath);
     if (restored.found == restored.segments)
         m_notices.clear(kTopic);
     else if (restored.found == 0)

@@ -1,30 +1,50 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+
+#include "transcript/KeptTimings.h"
+#include "transcript/TimingStore.h"
 
 class NoticeLine;
 class QTextDocument;
 class TranscriptSession;
 
-// Keeps a draft's timings from one sitting to the next without touching the transcript's file: each save
-// writes them to the state folder, under a name drawn from the transcript's path, together with a hash
-// of the text they belong to; loading the transcript puts them back, at their places if the text is the
-// same, else by the segments' text. What cannot be found is said once in the notice line.
+// Keeps a draft's timings from one sitting to the next without touching the transcript's file. A save
+// takes them from the text (the one step on the GUI thread) and a thread of their own writes them to the
+// state folder, one write after the other in the order of the saves, so that the newest is the last
+// written. Loading the transcript puts them back: those kept for its path, else those kept with the same
+// text (the transcript was moved or renamed), at their places if the text is the same, else by the
+// segments' text. What cannot be found is said once in the notice line.
 class TimingKeeper : public QObject {
     Q_OBJECT
 public:
     TimingKeeper(QTextDocument &document, TranscriptSession &session, NoticeLine &notices, QObject *parent = nullptr);
+    // Waits for the writes still under way: a save's timings are never lost by quitting.
+    ~TimingKeeper() override;
 
-    // $XDG_STATE_HOME/hearback/zeiten/<hash of the path>.json
-    static QString storePath(const QString &transcriptPath);
+    // Waits until every kept timing is written (tests, quitting).
+    void waitForWrites();
+    const TimingStore &store() const { return m_store; }
 
 private:
     void keep(const QString &transcriptPath);
     void restore(const QString &transcriptPath);
+    // Those for the path: being written, or in the store.
+    std::optional<KeptTimings> keptFor(const QString &transcriptPath) const;
+    void tellRestored(const QString &transcriptPath, const RestoredTimings &restored);
+    void written(const QString &transcriptPath, const std::shared_ptr<const TimingSnapshot> &snapshot,
+                 const std::optional<QString> &failure);
 
     QTextDocument &m_document;
     TranscriptSession &m_session;
     NoticeLine &m_notices;
-    bool m_justRestored = false; // the transcript's use that follows is its load
+    TimingStore m_store;
+    QThreadPool m_writer; // one thread: the writes in order
+    // Taken at a save and not yet written, by path; an empty snapshot: none to keep.
+    QHash<QString, std::shared_ptr<const TimingSnapshot>> m_unwritten;
 };

@@ -208,6 +208,7 @@ bool TranscriptSession::save()
     m_changeReported = false;
     setPath(path);
     emit fileUsed(path);
+    emit saved(path);
     return true;
 }
 

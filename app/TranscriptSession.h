@@ -82,6 +82,8 @@ signals:
     void pathChanged(const QString &path);
     // A file was loaded, saved or imported (for "Zuletzt geöffnet").
     void fileUsed(const QString &path);
+    // The text was saved to the file.
+    void saved(const QString &path);
 
 private:
     // What goes into the text area: a transcript file's text, a draft's, a rescued text, or nothing at all.

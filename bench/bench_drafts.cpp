@@ -9,10 +9,13 @@
 #include "transcript/DraftImport.h"
 #include "transcript/MarkIndex.h"
 #include "transcript/SubtitleExport.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimingLayer.h"
+#include "transcript/TimingStore.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTextCursor>
 
 #include <functional>
@@ -145,17 +148,30 @@ void timingLayer()
         presses.push_back(msSince(start));
     }
     printRow({"Key press at the end, with the timing layer", triple(summarize(presses), 3)});
-    QByteArray kept;
-    printRow({"Timings kept (JSON)", triple(timed(5, [&] { kept = timingsToJson(*edit.document()); }), 1)});
-    std::vector<double> restoring;
+    TimingSnapshot snapshot;
+    printRow({"Timings taken at a save (GUI thread)", triple(timed(10, [&] { snapshot = takeTimings(*edit.document()); }), 1)});
+    const QTemporaryDir folder;
+    const TimingStore store(folder.path());
+    const QString transcript = QStringLiteral("/a/interview.txt");
+    printRow({"Timings completed, encoded, written and synced (writer thread)", triple(timed(10, [&] {
+                  store.keep(completeTimings(snapshot, transcript));
+              }), 1)});
     const QString plain = edit.toPlainText();
-    for (int run = 0; run < 5; ++run) {
-        edit.setPlainText(plain); // the load, not timed
-        const qint64 start = nowNs();
-        restoreTimings(*edit.document(), kept);
-        restoring.push_back(msSince(start));
-    }
-    printRow({"Timings put back at open, same text", triple(summarize(restoring), 1)});
+    // The open: the text goes in (not timed), then its timings are looked up, read, decoded and put back.
+    const auto restoring = [&](const std::function<std::optional<KeptTimings>()> &lookUp) {
+        std::vector<double> times;
+        for (int run = 0; run < 10; ++run) {
+            edit.setPlainText(plain);
+            const qint64 start = nowNs();
+            putBackTimings(*edit.document(), lookUp().value());
+            times.push_back(msSince(start));
+        }
+        return summarize(times);
+    };
+    printRow({"Timings put back at open, by the path, same text",
+              triple(restoring([&] { return store.byPath(transcript); }), 1)});
+    printRow({"Timings put back at open, moved: by the text",
+              triple(restoring([&] { return store.byText(*edit.document()); }), 1)});
     printRow({"Timings segments listed (a segment step)", triple(timed(20, [&] { timedSegments(*edit.document()); }), 2)});
 }
 } // namespace

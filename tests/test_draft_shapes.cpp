@@ -3,12 +3,14 @@
 // segments.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
 #include "app/NoticeLine.h"
+#include "app/TimingKeeper.h"
 #include "app/TranscriptEdit.h"
 #include "support/Harness.h"
 #include "support/TimedFixture.h"
@@ -36,6 +38,19 @@ const QByteArray kSrt = "1\n00:00:01,000 --> 00:00:03,500\nGuten Tag.\n\n"
                         "3\n00:00:09,000 --> 00:00:10,000\nGut, danke.\n";
 
 
+// The state folder of one test: the timings kept in it are that test's alone.
+class ScopedStateFolder {
+public:
+    explicit ScopedStateFolder(const QString &folder) : m_before(qgetenv("XDG_STATE_HOME"))
+    {
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder));
+    }
+    ~ScopedStateFolder() { qputenv("XDG_STATE_HOME", m_before); }
+
+private:
+    QByteArray m_before;
+};
+
 void load(QTextDocument &document, const DraftText &draft)
 {
     QTextCursor cursor(&document);
@@ -57,6 +72,8 @@ private slots:
     void timingsComeBackNextSitting_data();
     void timingsComeBackNextSitting();
     void theEarlierFormIsAnOptionOfTheDialog();
+    void theLastOfTwoQuickSavesWins();
+    void timingsThatCannotBeKeptAreSaid();
 };
 
 void DraftShapesTest::shapes_data()
@@ -191,31 +208,40 @@ void DraftShapesTest::correctedInTheWindow()
 
 void DraftShapesTest::timingsComeBackNextSitting_data()
 {
+    QTest::addColumn<QString>("movedTo");             // empty: where it was saved
     QTest::addColumn<QByteArray>("changedElsewhere"); // empty: as saved
     QTest::addColumn<QString>("timings");
     QTest::addColumn<QString>("notice");
     const QString all = QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000");
-    QTest::addRow("as saved") << QByteArray() << all << QString();
+    const QByteArray oneChanged("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Schlecht. "
+                                "#00:00:08-0#");
+    QTest::addRow("as saved") << QString() << QByteArray() << all << QString();
+    QTest::addRow("moved to another folder") << "umgezogen/interview.txt" << QByteArray() << all << QString();
+    QTest::addRow("renamed") << "interview-fertig.txt" << QByteArray() << all << QString();
     QTest::addRow("a line put before it elsewhere")
+        << QString()
         << QByteArray("Interview 3\r\n\r\nS1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Gut. "
                       "#00:00:08-0#")
         << all << QString();
     QTest::addRow("one segment changed elsewhere")
-        << QByteArray("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Ja, gerne. Erzählen Sie mehr. Schlecht. #00:00:08-0#")
-        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QString() << oneChanged << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
         << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre Zeiten "
                           "wieder, den übrigen fehlen sie.");
-    QTest::addRow("another text") << QByteArray("Ganz etwas anderes.") << QString()
+    QTest::addRow("another text") << QString() << QByteArray("Ganz etwas anderes.") << QString()
                                   << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: die Zeiten "
                                                     "seiner Segmente passen nicht mehr und fehlen.");
+    // Neither its path nor its text leads to them: it opens as a transcript that never had any.
+    QTest::addRow("moved and changed") << "umgezogen/interview.txt" << oneChanged << QString() << QString();
 }
 
 void DraftShapesTest::timingsComeBackNextSitting()
 {
+    QFETCH(QString, movedTo);
     QFETCH(QByteArray, changedElsewhere);
     QFETCH(QString, timings);
     QFETCH(QString, notice);
     QTemporaryDir dir;
+    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
     const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
     const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
     QFile file(draft);
@@ -233,18 +259,35 @@ void DraftShapesTest::timingsComeBackNextSitting()
         h.ownConfigHome->setAutoRemove(false);
     }
     QTemporaryDir keepConfig; // removes the first sitting's settings at the end
+    const QString opened = movedTo.isEmpty() ? transcript : dir.filePath(movedTo);
+    if (!movedTo.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(opened).absolutePath()));
+        QVERIFY(QFile::rename(transcript, opened)); // as mv does
+    }
     if (!changedElsewhere.isEmpty()) {
-        QFile changed(transcript);
+        QFile changed(opened);
         QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(changedElsewhere) > 0);
     }
     Harness next(configHome); // the next day
     next.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(next.window.get(), 30000));
-    next.window->loadTranscriptFile(transcript);
+    next.window->loadTranscriptFile(opened);
     next.waitForTranscript();
     QCOMPARE(describeTimings(*next.transcript()->document()), timings);
     QVERIFY(!next.transcript()->document()->isModified());
-    QCOMPARE(next.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings")), notice);
+    auto *notices = next.find<NoticeLine>("noticeLine");
+    QCOMPARE(notices->notice(QStringLiteral("timings")), notice);
+
+    // What came back is kept under the path it was opened from, and the next open says nothing again.
+    auto *keeper = next.find<TimingKeeper>("timingKeeper");
+    keeper->waitForWrites();
+    QCOMPARE(keeper->store().byPath(opened).has_value(), !timings.isEmpty());
+    if (!movedTo.isEmpty())
+        QCOMPARE(keeper->store().byPath(transcript).has_value(), timings.isEmpty()); // gone once found elsewhere
+    next.window->loadTranscriptFile(opened);
+    next.waitForTranscript();
+    QCOMPARE(describeTimings(*next.transcript()->document()), timings);
+    QCOMPARE(notices->notice(QStringLiteral("timings")), QString());
     QDir(configHome).removeRecursively();
 }
 
@@ -276,6 +319,71 @@ void DraftShapesTest::theEarlierFormIsAnOptionOfTheDialog()
         h.waitForTranscript();
         QCOMPARE(h.transcript()->toPlainText(), expected);
     }
+}
+
+void DraftShapesTest::theLastOfTwoQuickSavesWins()
+{
+    QTemporaryDir dir;
+    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", transcript);
+    QVERIFY(h.window->saveTranscript());
+    // At once a second save with other timings: the last segment taken out.
+    QTextCursor last(h.transcript()->document());
+    last.setPosition(int(h.transcript()->toPlainText().indexOf(QStringLiteral(" Gut."))));
+    last.setPosition(last.position() + 5, QTextCursor::KeepAnchor);
+    last.removeSelectedText();
+    QVERIFY(h.window->saveTranscript());
+    const QString newer = QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000");
+    QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+
+    // Opened again before the writes may be done, and after.
+    h.window->loadTranscriptFile(transcript);
+    h.waitForTranscript();
+    QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+    auto *keeper = h.find<TimingKeeper>("timingKeeper");
+    keeper->waitForWrites();
+    const QStringList kept = QDir(keeper->store().folder()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1); // the older one gone, no half-written one left
+    h.window->loadTranscriptFile(transcript);
+    h.waitForTranscript();
+    QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+}
+
+void DraftShapesTest::timingsThatCannotBeKeptAreSaid()
+{
+    QTemporaryDir dir;
+    // A file where the program's state folder would be: no folder can be made below it.
+    const QString state = dir.filePath(QStringLiteral("state"));
+    QVERIFY(QDir().mkpath(state));
+    QFile blocking(state + QStringLiteral("/hearback"));
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const ScopedStateFolder scoped(state);
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", dir.filePath(QStringLiteral("interview.txt")));
+    QVERIFY(h.window->saveTranscript()); // the transcript itself is saved all the same
+    h.find<TimingKeeper>("timingKeeper")->waitForWrites();
+    const QString notice = h.find<NoticeLine>("noticeLine")->notice(QStringLiteral("timings"));
+    const QString expected = QStringLiteral("Die Zeiten der Segmente von „interview.txt“ konnten nicht in %1 aufbewahrt "
+                                            "werden: ").arg(QDir::toNativeSeparators(state + QStringLiteral("/hearback/zeiten")));
+    QVERIFY2(notice.startsWith(expected) && notice.size() > expected.size(), qPrintable(notice));
+    QVERIFY(!h.transcript()->document()->isModified());
 }
 
 QTEST_MAIN(DraftShapesTest)

@@ -1,12 +1,17 @@
 // The times of a draft kept under the text: through edits, splits, joins, undo and redo, and back after
 // the text was saved and opened again, also when another program changed it meanwhile.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
 #include "support/TimedFixture.h"
 #include "transcript/SpeakerTurns.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimingLayer.h"
+#include "transcript/TimingStore.h"
 
 namespace {
 
@@ -60,6 +65,12 @@ private slots:
     void clickTimes();
     void keptAndRestored_data();
     void keptAndRestored();
+    void aTextsKeyIsTheSameFromItsDocument_data();
+    void aTextsKeyIsTheSameFromItsDocument();
+    void damagedKeptTimingsAreRefused_data();
+    void damagedKeptTimingsAreRefused();
+    void keptOnesOfVanishedTranscriptsArePruned_data();
+    void keptOnesOfVanishedTranscriptsArePruned();
 };
 
 void TimingLayerTest::keptThroughEdits_data()
@@ -173,14 +184,14 @@ void TimingLayerTest::keptAndRestored()
     QFETCH(QString, expected);
     QTextDocument before;
     fill(before, true);
-    const QByteArray kept = timingsToJson(before);
+    const QByteArray kept = encodeTimings(completeTimings(takeTimings(before), QStringLiteral("/a/interview.txt")));
 
     QTextDocument after;
     QTextCursor load(&after); // the load: one step of the undo history
     load.beginEditBlock();
     load.insertText(reopened);
     load.endEditBlock();
-    const RestoredTimings restored = restoreTimings(after, kept);
+    const RestoredTimings restored = putBackTimings(after, decodeTimings(kept).value());
     QCOMPARE(restored.segments, 2);
     QCOMPARE(restored.found, found);
     QCOMPARE(describeTimings(after), expected);
@@ -189,6 +200,113 @@ void TimingLayerTest::keptAndRestored()
         after.undo(); // the load and its timings are one step
         QVERIFY(after.toPlainText().isEmpty());
     }
+}
+
+void TimingLayerTest::aTextsKeyIsTheSameFromItsDocument_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("one paragraph") << kTurn;
+    QTest::addRow("paragraphs and empty lines") << QStringLiteral("I: Wie war es?\n\n") + kTurn + QStringLiteral("\n");
+    QTest::addRow("a no-break space") << QStringLiteral("B: 10\u00a0km gelaufen.");
+    QTest::addRow("paragraphs beyond the key's beginning")
+        << (kTurn + QStringLiteral("\n\n")).repeated(1000);
+    QTest::addRow("one paragraph beyond the key's beginning") << QString(kTurn).repeated(1000);
+}
+
+void TimingLayerTest::aTextsKeyIsTheSameFromItsDocument()
+{
+    QFETCH(QString, text);
+    QTextDocument document;
+    document.setPlainText(text);
+    QCOMPARE(textKey(document), textKey(document.toPlainText()));
+    QTextDocument longer;
+    longer.setPlainText(text + QStringLiteral("x"));
+    QVERIFY(textKey(longer) != textKey(document));
+}
+
+void TimingLayerTest::damagedKeptTimingsAreRefused_data()
+{
+    QTest::addColumn<int>("cutAt");  // -1: whole
+    QTest::addColumn<int>("poke");   // a byte set to 0xff, -1: none
+    QTest::addColumn<bool>("taken"); // decoded at all
+    QTest::addRow("whole") << -1 << -1 << true;
+    QTest::addRow("empty") << 0 << -1 << false;
+    QTest::addRow("not ours") << -1 << 0 << false;
+    QTest::addRow("cut in the header") << 12 << -1 << false;
+    QTest::addRow("cut in the segments") << 90 << -1 << false;
+    QTest::addRow("cut before the last count") << -5 << -1 << false;
+    // The path's length (after the magic and the version) made huge: refused, not allocated.
+    QTest::addRow("a length beyond the bytes") << -1 << 14 << false;
+}
+
+void TimingLayerTest::damagedKeptTimingsAreRefused()
+{
+    QFETCH(int, cutAt);
+    QFETCH(int, poke);
+    QFETCH(bool, taken);
+    QTextDocument before;
+    fill(before, true);
+    QByteArray bytes = encodeTimings(completeTimings(takeTimings(before), QStringLiteral("/a/interview.txt")));
+    if (cutAt >= 0)
+        bytes.truncate(cutAt);
+    else if (cutAt < -1)
+        bytes.chop(-cutAt);
+    if (poke >= 0)
+        bytes[poke] = char(0xff);
+    const std::optional<KeptTimings> kept = decodeTimings(bytes);
+    QCOMPARE(kept.has_value(), taken);
+    if (kept) {
+        QTextDocument after;
+        after.setPlainText(kTurn);
+        QCOMPARE(putBackTimings(after, *kept).found, 2);
+        QCOMPARE(describeTimings(after), describeTimings(before));
+    }
+}
+
+void TimingLayerTest::keptOnesOfVanishedTranscriptsArePruned_data()
+{
+    QTest::addColumn<bool>("transcriptExists");
+    QTest::addColumn<int>("ageDays");
+    QTest::addColumn<int>("newerOfVanished"); // kept ones of other vanished transcripts, a day old
+    QTest::addColumn<bool>("stays");
+    QTest::addRow("its transcript is there, however old") << true << 400 << 5 << true;
+    QTest::addRow("vanished, young") << false << 10 << 0 << true;
+    QTest::addRow("vanished, half a year old") << false << 181 << 0 << false;
+    QTest::addRow("vanished, among the newest") << false << 2 << 2 << true;
+    QTest::addRow("vanished, beyond the newest") << false << 2 << 3 << false;
+}
+
+void TimingLayerTest::keptOnesOfVanishedTranscriptsArePruned()
+{
+    QFETCH(bool, transcriptExists);
+    QFETCH(int, ageDays);
+    QFETCH(int, newerOfVanished);
+    QFETCH(bool, stays);
+    QTemporaryDir dir;
+    const TimingStore store(dir.filePath(QStringLiteral("zeiten")));
+    QTextDocument document;
+    fill(document, true);
+    const TimingSnapshot snapshot = takeTimings(document);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto keepAged = [&](const QString &transcript, int days) {
+        QVERIFY(!store.keep(completeTimings(snapshot, transcript)));
+        const QString name = store.pathKey(transcript) + QStringLiteral("-") + QString::fromLatin1(textKey(kTurn))
+                             + QStringLiteral(".zeiten");
+        QFile file(QDir(store.folder()).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
+    };
+    const QString subject = dir.filePath(QStringLiteral("interview.txt"));
+    if (transcriptExists) {
+        QFile file(subject);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    keepAged(subject, ageDays);
+    for (int other = 0; other < newerOfVanished; ++other)
+        keepAged(dir.filePath(QStringLiteral("weg-%1.txt").arg(other)), 1);
+    store.prune(now, 3, 180);
+    QCOMPARE(store.byPath(subject).has_value(), stays);
 }
 
 QTEST_MAIN(TimingLayerTest)

@@ -14,6 +14,7 @@
 #include "app/UnsureMarks.h"
 #include "support/FakeWorker.h"
 #include "support/Harness.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/UnsureWords.h"
 
@@ -161,14 +162,14 @@ void UnsureWordsTest::keptWithTheTimings()
     QTextCursor edit(&before);
     edit.setPosition(int(kText.size()) - 1);
     edit.insertText(QStringLiteral("n"));
-    const QByteArray kept = timingsToJson(before);
+    const QByteArray kept = encodeTimings(completeTimings(takeTimings(before), QStringLiteral("/a/interview.txt")));
 
     QTextDocument after;
     QTextCursor load(&after);
     load.beginEditBlock();
     load.insertText(reopened);
     load.endEditBlock();
-    restoreTimings(after, kept);
+    putBackTimings(after, decodeTimings(kept).value());
     QCOMPARE(markedWords(after), expected);
 }
 

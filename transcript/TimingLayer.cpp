@@ -1,11 +1,8 @@
 #include "transcript/TimingLayer.h"
 
+#include "transcript/TimingProperties.h"
 #include "transcript/UnsureWords.h"
 
-#include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,13 +13,11 @@
 
 namespace {
 
-// Properties of the character format; far from Qt's own user properties of other programs' documents.
-enum Property : int {
-    SegmentStart = QTextFormat::UserProperty + 0x5401,
-    SegmentEnd,
-    WordStart,
-    WordEnd,
-};
+using Property = int;
+using TimingProperty::SegmentEnd;
+using TimingProperty::SegmentStart;
+using TimingProperty::WordEnd;
+using TimingProperty::WordStart;
 
 void setTimes(QTextDocument &document, int from, int to, Property startKey, int startMs, Property endKey, int endMs)
 {
@@ -57,25 +52,6 @@ void collectSpans(const QTextBlock &block, Property startKey, Property endKey, i
         }
         spans.append(span);
     }
-}
-
-QByteArray textHash(const QString &text)
-{
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex();
-}
-
-QJsonObject spanObject(const TimedSpan &span, int relativeTo)
-{
-    return {{QStringLiteral("at"), span.position - relativeTo},
-            {QStringLiteral("length"), span.length},
-            {QStringLiteral("start"), span.startMs},
-            {QStringLiteral("end"), span.endMs}};
-}
-
-TimedSpan spanOf(const QJsonObject &object, int offset)
-{
-    return {object.value(QStringLiteral("at")).toInt() + offset, object.value(QStringLiteral("length")).toInt(),
-            object.value(QStringLiteral("start")).toInt(), object.value(QStringLiteral("end")).toInt()};
 }
 
 } // namespace
@@ -203,79 +179,4 @@ void uniteSegments(QTextDocument &document, int from, int to)
     for (const TimedSpan &span : touched)
         setTimes(document, span.position, span.position + span.length, SegmentStart, startMs, SegmentEnd, endMs);
     step.endEditBlock();
-}
-
-QByteArray timingsToJson(const QTextDocument &document)
-{
-    const QString text = document.toPlainText();
-    QJsonArray segments;
-    for (const TimedSpan &segment : timedSegments(document)) {
-        QJsonObject object = spanObject(segment, 0);
-        object.insert(QStringLiteral("text"), text.mid(segment.position, segment.length));
-        // Words as a flat list of numbers, four each (at, length, start, end): a 3-hour draft has tens of thousands.
-        QJsonArray words;
-        for (const TimedSpan &word : timedWords(document, segment.position, segment.position + segment.length))
-            for (const int value : {word.position - segment.position, word.length, word.startMs, word.endMs})
-                words.append(value);
-        if (!words.isEmpty())
-            object.insert(QStringLiteral("words"), words);
-        // The unsure words still as recognised, two numbers each (at, length).
-        QJsonArray unsure;
-        for (const UnsureSpan &word : unsureWords(document, segment.position, segment.position + segment.length - 1))
-            for (const int value : {word.position - segment.position, word.length})
-                unsure.append(value);
-        if (!unsure.isEmpty())
-            object.insert(QStringLiteral("unsure"), unsure);
-        segments.append(object);
-    }
-    const QJsonObject root{{QStringLiteral("text"), QString::fromLatin1(textHash(text))},
-                           {QStringLiteral("segments"), segments}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-RestoredTimings restoreTimings(QTextDocument &document, const QByteArray &json)
-{
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    const QJsonArray segments = root.value(QStringLiteral("segments")).toArray();
-    const QString text = document.toPlainText();
-    const bool sameText = root.value(QStringLiteral("text")).toString().toLatin1() == textHash(text);
-    RestoredTimings result;
-    result.segments = int(segments.size());
-    QTextCursor edit(&document);
-    edit.joinPreviousEditBlock();
-    qsizetype searchFrom = 0;
-    for (const QJsonValue &value : segments) {
-        const QJsonObject object = value.toObject();
-        TimedSpan segment = spanOf(object, 0);
-        if (!sameText) {
-            // Changed elsewhere: the segment's own text, after the one found before it.
-            const QString said = object.value(QStringLiteral("text")).toString();
-            const qsizetype found = said.isEmpty() ? -1 : text.indexOf(said, searchFrom);
-            if (found < 0)
-                continue;
-            segment.position = int(found);
-            searchFrom = found + said.size();
-        }
-        if (segment.position < 0 || segment.length <= 0 || segment.position + segment.length > text.size())
-            continue;
-        setTimes(document, segment.position, segment.position + segment.length, SegmentStart, segment.startMs,
-                 SegmentEnd, segment.endMs);
-        const QJsonArray words = object.value(QStringLiteral("words")).toArray();
-        for (qsizetype w = 0; w + 3 < words.size(); w += 4) {
-            const TimedSpan word{words[w].toInt() + segment.position, words[w + 1].toInt(), words[w + 2].toInt(),
-                                 words[w + 3].toInt()};
-            if (word.position >= segment.position && word.position + word.length <= segment.position + segment.length)
-                setTimes(document, word.position, word.position + word.length, WordStart, word.startMs, WordEnd,
-                         word.endMs);
-        }
-        const QJsonArray unsure = object.value(QStringLiteral("unsure")).toArray();
-        for (qsizetype u = 0; u + 1 < unsure.size(); u += 2) {
-            const int at = unsure[u].toInt() + segment.position, length = unsure[u + 1].toInt();
-            if (at >= segment.position && length > 0 && at + length <= segment.position + segment.length)
-                markUnsure(document, at, at + length);
-        }
-        ++result.found;
-    }
-    edit.endEditBlock();
-    return result;
 }

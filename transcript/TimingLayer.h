@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <functional>
 #include <optional>
@@ -53,13 +52,3 @@ using PauseNear = std::function<std::optional<int>(int ms)>;
 std::optional<SegmentSplit> splitSegment(QTextDocument &document, int position, const PauseNear &pauseNear = {});
 // Makes every segment touched by the positions one, from the first one's start to the last one's end.
 void uniteSegments(QTextDocument &document, int from, int to);
-
-// The timings of a text, for keeping beside the transcript elsewhere, with the text they belong to.
-QByteArray timingsToJson(const QTextDocument &document);
-struct RestoredTimings {
-    int segments = 0; // kept
-    int found = 0;    // of these, put back
-};
-// Puts the kept timings back onto the text, part of its last edit block (the load). Segments are found at
-// their places if the text is the one they were kept with, else by their text, in order.
-RestoredTimings restoreTimings(QTextDocument &document, const QByteArray &json);

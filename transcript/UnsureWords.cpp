@@ -1,5 +1,7 @@
 #include "transcript/UnsureWords.h"
 
+#include "transcript/TimingProperties.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,8 +10,7 @@
 
 namespace {
 
-// Beside the timing layer's own properties.
-constexpr int recognisedAs = QTextFormat::UserProperty + 0x5410;
+constexpr int recognisedAs = TimingProperty::RecognisedAs;
 
 // One paragraph's runs of the property, each with the word it was recognised as.
 void collectUnsure(const QTextBlock &block, int from, int to, QList<UnsureSpan> &spans)
@@ -70,6 +71,13 @@ QList<UnsureSpan> unsureWords(const QTextDocument &document, int from, int to)
     QList<UnsureSpan> spans;
     for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next())
         collectUnsure(block, from, to, spans);
+    return spans;
+}
+
+QList<UnsureSpan> unsureWordsOf(const QTextBlock &block)
+{
+    QList<UnsureSpan> spans;
+    collectUnsure(block, 0, std::numeric_limits<int>::max(), spans);
     return spans;
 }
 

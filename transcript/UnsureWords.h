@@ -5,6 +5,7 @@
 
 #include "transcript/TimedSegments.h"
 
+class QTextBlock;
 class QTextDocument;
 
 // The words a recogniser was unsure of, kept as a property of their characters' formats beside the
@@ -28,5 +29,7 @@ struct UnsureSpan {
 void markUnsure(QTextDocument &document, int from, int to);
 // The unsure words, not edited since, that lie between two positions (touching counts), in order.
 QList<UnsureSpan> unsureWords(const QTextDocument &document, int from, int to);
+// Those of one paragraph, in order.
+QList<UnsureSpan> unsureWordsOf(const QTextBlock &block);
 // The first such word that starts after the position.
 std::optional<UnsureSpan> nextUnsureWord(const QTextDocument &document, int after);
