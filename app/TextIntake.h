@@ -55,12 +55,6 @@ public:
     void read(Arrival arrival, Reading reading, Taking taking);
 
     bool isRunning() const { return m_reading.valid() || m_load->isRunning(); }
-    // Whether what is going in is unsaved text (a draft or a rescued text), which counts as such before
-    // all of it is in.
-    bool isTakingUnsavedText() const
-    {
-        return isRunning() && (m_arrival.kind == Kind::Draft || m_arrival.kind == Kind::Rescued);
-    }
     // Whether the text area holds unsaved text of the user's; what is still going in of such text, or
     // typed meanwhile, is put in first. A transcript's file still going in counts as saved and waits.
     bool holdsUnsavedText();
@@ -73,6 +67,12 @@ signals:
 
 private:
     friend class WholeText;
+    // Whether what is going in is unsaved text (a draft or a rescued text), which counts as such before
+    // all of it is in.
+    bool isTakingUnsavedText() const
+    {
+        return isRunning() && (m_arrival.kind == Kind::Draft || m_arrival.kind == Kind::Rescued);
+    }
     // Replaces the whole text, as one undo step; `once` runs when all of it is in.
     void replace(Arrival arrival, QString text, GradualLoad::Outcome outcome, std::function<void()> once);
     void finish();

@@ -13,10 +13,12 @@
 #include <QTextDocument>
 #include <functional>
 
+#include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/RecoveryPrompt.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
+#include "support/FakeWorker.h"
 #include "support/Harness.h"
 #include "transcript/DraftImport.h"
 #include "transcript/GradualLoad.h"
@@ -189,6 +191,25 @@ void TextIntakeTest::commandsTakeTheWholeText_data()
                             << appended(QStringLiteral(" #00:00:12-3#\n\nB: ")) << true << true << nothing;
     QTest::addRow("Strg+J") << Phase::GoingIn << QStringLiteral(" neu") << key(Qt::Key_J, Qt::ControlModifier)
                             << appended(QStringLiteral("#00:00:12-3# ")) << true << false << nothing; // one step with the typing
+
+    // A draft recognised here starts from the whole text: after it, or in its place. (Its closing mark is an
+    // undo step of its own.)
+    const auto recognise = [](RecognisedDraft::Placement placement) {
+        return Act([placement](Scene &s) {
+            DraftRecognition &recognition = s.h.window->draftRecognition();
+            recognition.worker = [] { return fakeWorker(echoLine(segmentLine(0, QStringLiteral("Neu")))); };
+            recognition.answerPlacement = [placement] { return placement; };
+            recognition.startRemembered(QStringLiteral("/a/interview.wav"));
+            QTRY_VERIFY_WITH_TIMEOUT(!recognition.isRunning(), 120000);
+        });
+    };
+    QTest::addRow("Entwurf erkennen, Anhängen") << Phase::GoingIn << QStringLiteral(" neu")
+                                                << recognise(RecognisedDraft::Placement::Append)
+                                                << appended(QStringLiteral("\n\nNeu #00:00:00-8#")) << true << false
+                                                << nothing;
+    QTest::addRow("Entwurf erkennen, Ersetzen") << Phase::GoingIn << QStringLiteral(" neu")
+                                                << recognise(RecognisedDraft::Placement::Replace)
+                                                << fixed(QStringLiteral("Neu #00:00:00-8#")) << true << false << nothing;
 
     // The last line is only there once all of it is in.
     QTest::addRow("Alle ersetzen") << Phase::GoingIn << QString() << Act([](Scene &s) {
