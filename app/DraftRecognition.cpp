@@ -92,9 +92,9 @@ void DraftRecognition::startRemembered(const QString &recording)
     start(recording, m_settings->recognitionChoices());
 }
 
-std::optional<RecognisedDraft::Placement> DraftRecognition::askPlacement()
+std::optional<RecognisedDraft::Placement> DraftRecognition::askPlacement(const QTextDocument &text)
 {
-    if (m_edit->document()->isEmpty())
+    if (text.isEmpty())
         return RecognisedDraft::Placement::Append;
     if (answerPlacement)
         return answerPlacement();
@@ -117,9 +117,8 @@ std::optional<RecognisedDraft::Placement> DraftRecognition::askPlacement()
 void DraftRecognition::start(const QString &recording, const RecognitionChoices &choices)
 {
     const WorkerCommand command = worker(); // a missing worker is said before anything changes
-    if (finishLoading)
-        finishLoading();
-    const std::optional<RecognisedDraft::Placement> placement = askPlacement();
+    const WholeText whole = wholeText();
+    const std::optional<RecognisedDraft::Placement> placement = askPlacement(whole.document());
     if (!placement)
         return;
     m_draft.emplace(m_edit, speakers ? speakers() : SpeakerList());

@@ -8,6 +8,7 @@
 
 #include "app/RecognisedDraft.h"
 #include "app/RecognitionChoices.h"
+#include "app/TextIntake.h"
 #include "recognition/WorkerLocation.h"
 
 class NoticeLine;
@@ -25,10 +26,11 @@ public:
     DraftRecognition(QPlainTextEdit *edit, NoticeLine *notices, Settings *settings, QWidget *window);
     ~DraftRecognition() override;
 
-    // The window tells what it has: the recording open, the speaker list, and how to finish a load first.
+    // The window tells what it has: the recording open, the speaker list, and the whole text (a text
+    // still going in put in first), which Ersetzen and Anhängen start from.
     std::function<QString()> recordingPath;
     std::function<SpeakerList()> speakers;
-    std::function<void()> finishLoading;
+    std::function<WholeText()> wholeText;
     // How the worker is started; tests put a fake one here.
     std::function<WorkerCommand()> worker = findWorker;
     // Tests answer in place of the user.
@@ -54,7 +56,7 @@ signals:
 
 private:
     void start(const QString &recording, const RecognitionChoices &choices);
-    std::optional<RecognisedDraft::Placement> askPlacement();
+    std::optional<RecognisedDraft::Placement> askPlacement(const QTextDocument &text);
     void connectClient();
     void keepTimings(const RecognisedSegment &segment, int position, int length);
     void showProgress(double done, double total);

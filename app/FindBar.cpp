@@ -12,6 +12,7 @@
 
 #include "app/FailureDisplay.h"
 #include "app/Named.h"
+#include "app/TextIntake.h"
 #include "app/TranscriptEdit.h"
 
 namespace {
@@ -26,7 +27,7 @@ QPushButton *button(QWidget *parent, const QString &caption, const QString &name
 
 } // namespace
 
-FindBar::FindBar(TranscriptEdit *text) : QFrame(text), m_text(text)
+FindBar::FindBar(TranscriptEdit *text, TextIntake &intake) : QFrame(text), m_text(text), m_intake(intake)
 {
     setObjectName(QStringLiteral("findBar"));
     setFrameShape(QFrame::StyledPanel);
@@ -140,9 +141,7 @@ void FindBar::replaceOne()
 {
     QTextCursor caret = m_text->textCursor();
     if (isMatch(caret, pattern(), options())) {
-        if (beforeEditing)
-            beforeEditing();
-        caret = m_text->textCursor(); // what went in meanwhile moved nothing before it
+        caret = m_intake.wholeText().caret(); // what went in meanwhile moved nothing before it
         caret.insertText(m_replacement->text());
         m_text->setTextCursor(caret);
     }
@@ -151,9 +150,7 @@ void FindBar::replaceOne()
 
 int FindBar::replaceEvery()
 {
-    if (beforeEditing)
-        beforeEditing();
-    const int count = replaceAll(*m_text->document(), pattern(), m_replacement->text(), options());
+    const int count = replaceAll(m_intake.wholeText().document(), pattern(), m_replacement->text(), options());
     if (count == 0 && !pattern().isEmpty())
         say(QStringLiteral("„%1“ kommt im Text nicht vor.").arg(pattern()));
     else if (count > 0)

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 
-#include <functional>
 
 #include "transcript/TextSearch.h"
 
@@ -10,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TextIntake;
 class TranscriptEdit;
 
 // "Suchen…" and "Ersetzen…": a bar across the top of the text area, which makes room for it rather than
@@ -20,7 +20,8 @@ class FindBar : public QFrame {
 public:
     enum class Mode { Find, Replace };
 
-    explicit FindBar(TranscriptEdit *text);
+    // Replacing takes the whole text from the intake.
+    FindBar(TranscriptEdit *text, TextIntake &intake);
 
     // Shows the bar, the selected word (if any) as what to find, and puts the focus in that field.
     void open(Mode mode);
@@ -33,9 +34,6 @@ public:
     void replaceOne();
     // Replaces every match in one step of the undo history; the number replaced.
     int replaceEvery();
-
-    // Called before the text changes: a text still going in is put in first.
-    std::function<void()> beforeEditing;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +48,7 @@ private:
     void say(const QString &note);
 
     TranscriptEdit *m_text;
+    TextIntake &m_intake;
     QLineEdit *m_pattern;
     QLineEdit *m_replacement;
     QCheckBox *m_matchCase;

@@ -63,12 +63,12 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     setCentralWidget(m_client);
 
     createControls();
-    m_session = named(new TranscriptSession(*m_transcript->document(), *m_recording, *m_settings, this),
+    m_intake = new TextIntake(*m_transcript, m_guard->recovery(), *m_notices, this);
+    m_session = named(new TranscriptSession(*m_intake, *m_recording, *m_settings, this),
                       QStringLiteral("transcriptSession"));
     m_files->watch(m_session);
     m_files->showChosenRecording = [this](const QString &path) { showChosenRecording(path); };
-    m_textCommands = new TextCommands(*this, m_transcript, *m_recording, *m_settings);
-    m_textCommands->finishLoading = [this] { finishLoading(); };
+    m_textCommands = new TextCommands(*this, m_transcript, *m_intake, *m_recording, *m_settings);
     m_textCommands->jumpToSecond = [this](int second) { jumpToSecond(second); };
     m_files->goToLastPlace = [this] { m_textCommands->goToLastPlace(); };
     m_displays = new RecordingDisplays(*m_recording,
@@ -81,7 +81,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };
     m_recognition->speakers = [this] { return m_textCommands->speakers(); };
-    m_recognition->finishLoading = [this] { finishLoading(); };
+    m_recognition->wholeText = [this] { return m_intake->wholeText(); };
     new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
     createMenu();
     connectControls();
@@ -246,7 +246,6 @@ void MainWindow::connectTranscript()
     connect(m_transcript, &TranscriptEdit::filesDropped, m_files, &FileOpening::openDroppedFiles);
     connect(m_transcript, &TranscriptEdit::timeMarkClicked, this,
             guarded([this](int ms) { m_recording->loop().jumpTo(ms); }));
-    m_intake = new TextIntake(*m_session, *m_transcript, m_guard->recovery(), *m_notices, this);
     m_guard->watch(m_transcript, m_session, m_intake, m_notices, m_recognition);
     new TranscriptNotices(*m_session, *m_notices, this);
 }
@@ -273,11 +272,6 @@ void MainWindow::dropEvent(QDropEvent *event)
 void MainWindow::showInfo()
 {
     m_infoWindow->showOver(*this);
-}
-
-void MainWindow::finishLoading()
-{
-    m_intake->finish();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

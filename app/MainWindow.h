@@ -76,9 +76,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // A long transcript still going in is put in at once, and what was typed meanwhile typed: for a command
-    // that edits the text.
-    void finishLoading();
     void createControls();
     void createIntervalControls();
     void createDecoration();

@@ -77,9 +77,7 @@ void SittingGuard::askBeforeLogout()
 
 bool SittingGuard::holdsUnsavedText()
 {
-    if (m_intake->holdsUnsavedInput())
-        m_intake->finish();
-    return m_transcript->document()->isModified();
+    return m_intake->holdsUnsavedText();
 }
 
 bool SittingGuard::mayDiscardTranscript(UnsavedTextQuestion::Occasion occasion)
@@ -111,8 +109,7 @@ bool SittingGuard::mayClose()
 
 void SittingGuard::keepUnsavedText()
 {
-    if (m_transcript->hasHeldInput())
-        m_intake->finish();
+    m_intake->typeHeldKeys();
     m_recovery->writeNow();
 }
 
@@ -190,9 +187,9 @@ void SittingGuard::offerLeftovers()
 // the text goes in. Signs for bytes that were not UTF-8 are said until the text is saved or replaced.
 void SittingGuard::restoreRescuedText(const RecoveryStore::Leftover &leftover)
 {
+    WholeText whole = m_intake->wholeText();
     QString text = m_recovery->takeOver(leftover);
     if (!leftover.exactUtf8)
         m_notices->post(QStringLiteral("rescued"), RecoveryPrompt::inexactText(leftover));
-    m_recovery->holdCopy(true);
-    m_session->restoreRescuedText(std::move(text));
+    std::move(whole).replace({TextIntake::Kind::Rescued, {}}, std::move(text), GradualLoad::Outcome::Unsaved);
 }

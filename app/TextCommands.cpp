@@ -9,6 +9,7 @@
 #include "app/Named.h"
 #include "app/Settings.h"
 #include "app/SpeakerDialog.h"
+#include "app/TextIntake.h"
 #include "app/TranscriptEdit.h"
 #include "app/UnsureMarks.h"
 #include "playback/PauseFinder.h"
@@ -19,8 +20,9 @@
 #include "transcript/TimeMarks.h"
 #include "transcript/TimingLayer.h"
 
-TextCommands::TextCommands(QWidget &window, TranscriptEdit *text, Recording &recording, Settings &settings)
-    : QObject(&window), m_window(window), m_transcript(text), m_recording(recording), m_settings(settings),
+TextCommands::TextCommands(QWidget &window, TranscriptEdit *text, TextIntake &intake, Recording &recording,
+                           Settings &settings)
+    : QObject(&window), m_window(window), m_transcript(text), m_intake(intake), m_recording(recording), m_settings(settings),
       m_goToDialog(named(new GoToDialog(&window), QStringLiteral("goToDialog"))),
       m_marks(named(new MarkIndex(text->document(), &window), QStringLiteral("markIndex"))),
       m_unsureMarks(named(new UnsureMarks(text), QStringLiteral("unsureMarks")))
@@ -36,8 +38,7 @@ QAction *TextCommands::addCommand(QMenu *menu, const QString &text, const char *
 
 void TextCommands::addCorrectionCommands(QMenu *menu)
 {
-    auto *findBar = new FindBar(m_transcript);
-    findBar->beforeEditing = [this] { finishLoading(); };
+    auto *findBar = new FindBar(m_transcript, m_intake);
     addCommand(menu, QStringLiteral("Suchen…"), "findAction", QKeySequence(Qt::CTRL | Qt::Key_F),
                [findBar] { findBar->open(FindBar::Mode::Find); });
     addCommand(menu, QStringLiteral("Ersetzen…"), "replaceAction", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -49,8 +50,7 @@ void TextCommands::addCorrectionCommands(QMenu *menu)
 
 void TextCommands::joinParagraph()
 {
-    finishLoading();
-    QTextCursor caret = m_transcript->textCursor();
+    QTextCursor caret = m_intake.wholeText().caret();
     if (joinWithNextParagraph(caret))
         m_transcript->setTextCursor(caret);
 }
@@ -113,8 +113,7 @@ void TextCommands::insertTimeMark()
 {
     if (!m_recording.player().isOpen())
         return;
-    finishLoading();
-    m_transcript->textCursor().insertText(formatTimeMark(m_recording.player().position()) + QLatin1Char(' '));
+    m_intake.wholeText().caret().insertText(formatTimeMark(m_recording.player().position()) + QLatin1Char(' '));
 }
 
 void TextCommands::jumpToTimeMarkBeforeCursor()
@@ -127,8 +126,7 @@ void TextCommands::changeSpeaker(std::optional<int> speakerIndex)
 {
     if (speakerIndex && *speakerIndex >= m_speakers.count())
         return;
-    finishLoading();
-    QTextCursor caret = m_transcript->textCursor();
+    QTextCursor caret = m_intake.wholeText().caret();
     // A draft's segment without word times is split where the turn heard before the key ended, else in the
     // pause near the caret's share of it that best separates two voices, not in a comma's.
     const LoudnessProfile &profile = m_recording.profile();

@@ -15,6 +15,7 @@ class QMenu;
 class QWidget;
 class Recording;
 class Settings;
+class TextIntake;
 class TranscriptEdit;
 class UnsureMarks;
 
@@ -24,10 +25,9 @@ class UnsureMarks;
 class TextCommands : public QObject {
     Q_OBJECT
 public:
-    TextCommands(QWidget &window, TranscriptEdit *text, Recording &recording, Settings &settings);
+    // The commands that change the text take it from the intake, whole.
+    TextCommands(QWidget &window, TranscriptEdit *text, TextIntake &intake, Recording &recording, Settings &settings);
 
-    // Puts in at once what is still going in of a text, before a command edits it.
-    std::function<void()> finishLoading;
     // A slider-like jump to a second, with the window's displays.
     std::function<void(int second)> jumpToSecond;
 
@@ -67,6 +67,7 @@ private:
 
     QWidget &m_window;
     TranscriptEdit *m_transcript;
+    TextIntake &m_intake;
     Recording &m_recording;
     Settings &m_settings;
     GoToDialog *m_goToDialog;

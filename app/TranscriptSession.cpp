@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTextDocument>
 #include <QWidget>
+#include <memory>
 
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
@@ -43,10 +43,9 @@ QString displayName(const QString &path)
 }
 } // namespace
 
-TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings,
+TranscriptSession::TranscriptSession(TextIntake &intake, const Recording &recording, Settings &settings,
                                      QWidget *window)
-    : QObject(window), m_document(document), m_loading(new GradualLoad(document, this)), m_recording(recording),
-      m_settings(settings), m_window(window),
+    : QObject(window), m_intake(intake), m_recording(recording), m_settings(settings), m_window(window),
       m_openChooser(chooser(FileChooser::Kind::Open, QStringLiteral("Textdateien (txt)|*.txt"), QString(),
                             "transcriptOpenChooser", this)),
       m_saveChooser(chooser(FileChooser::Kind::Save, QStringLiteral("Textdatei (txt)|*.txt"), QStringLiteral("txt"),
@@ -59,16 +58,7 @@ TranscriptSession::TranscriptSession(QTextDocument &document, const Recording &r
 {
     m_questions->setObjectName(QStringLiteral("saveQuestions"));
     m_draftChooser->setOption(QStringLiteral("Zeitmarke vor jedem Segment (für Untertitel)"));
-    m_loading->setObjectName(QStringLiteral("transcriptLoading"));
-    connect(m_loading, &GradualLoad::progressed, this,
-            [this](int percent) { emit loadingProgressed(loadingDescription(percent)); });
-    // A draft's times go under its text once all of it is in, before what was typed meanwhile.
-    connect(m_loading, &GradualLoad::finished, this, [this] {
-        if (m_incoming == Incoming::Draft && m_draftTimings && !m_draftTimings->isEmpty())
-            attachDraftTimings(m_document, *m_draftTimings);
-        m_draftTimings.reset();
-    });
-    connect(m_loading, &GradualLoad::finished, this, &TranscriptSession::loadingEnded);
+    connect(&m_intake, &TextIntake::ended, this, &TranscriptSession::loadingEnded);
 }
 
 std::optional<QString> TranscriptSession::chooseIn(FileChooser *chooser)
@@ -89,89 +79,26 @@ void TranscriptSession::load()
         loadFile(*path);
 }
 
-namespace {
-// Read and decoded at once up to this size: a few milliseconds.
-constexpr qint64 readAtOnceBytes = 4 * 1024 * 1024;
-} // namespace
-
 void TranscriptSession::loadFile(const QString &chosenPath)
 {
     const QString path = QFileInfo(chosenPath).absoluteFilePath();
-    startReading(Incoming::Transcript, path, [path] {
-        // Stamped first: a change while it is read is then a change the next save asks about.
-        TranscriptStamp stamp = stampTranscriptFile(path);
-        return ReadTranscript{path, readTranscript(path), std::move(stamp)};
-    });
+    m_intake.read(
+        {TextIntake::Kind::Transcript, path},
+        [path] {
+            // Stamped first: a change while it is read is then a change the next save asks about.
+            TranscriptStamp stamp = stampTranscriptFile(path);
+            return TextIntake::FileRead{path, readTranscript(path), std::move(stamp)};
+        },
+        [this](TextIntake::FileRead read, WholeText whole) { takeRead(std::move(read), std::move(whole)); });
 }
 
-void TranscriptSession::startReading(Incoming what, const QString &path, std::function<ReadTranscript()> reading)
-{
-    finishLoading();
-    m_incoming = what;
-    m_incomingPath = path;
-    if (QFileInfo(path).size() <= readAtOnceBytes) {
-        takeRead(reading());
-        return;
-    }
-    m_reading = std::async(std::launch::async, [this, reading = std::move(reading)] {
-        const auto notify = qScopeGuard(
-            [this] { QMetaObject::invokeMethod(this, &TranscriptSession::takeBackgroundRead, Qt::QueuedConnection); });
-        return reading();
-    });
-    emit loadingProgressed(loadingDescription(0));
-}
-
-void TranscriptSession::takeBackgroundRead()
-{
-    if (m_reading.valid()) // unless finishLoading() took it
-        FailureDisplay::run([this] { takeReadFile(); });
-}
-
-void TranscriptSession::finishLoading()
-{
-    if (m_reading.valid())
-        takeReadFile();
-    m_loading->finish();
-}
-
-void TranscriptSession::takeReadFile()
-{
-    try {
-        takeRead(m_reading.get());
-    } catch (...) {
-        emit loadingEnded();
-        throw;
-    }
-}
-
-void TranscriptSession::takeRead(ReadTranscript read)
+void TranscriptSession::takeRead(TextIntake::FileRead read, WholeText whole)
 {
     m_encoding = read.transcript.encoding;
     m_stamp = std::move(read.stamp);
-    if (m_incoming == Incoming::Draft) {
-        // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
-        setPath(QString());
-        m_loading->start(std::move(read.transcript.text), GradualLoad::Outcome::Unsaved);
-        return;
-    }
     setPath(read.path); // already the transcript's while its text goes in
-    m_loading->start(std::move(read.transcript.text));
+    std::move(whole).replace({TextIntake::Kind::Transcript, read.path}, std::move(read.transcript.text));
     emit fileUsed(read.path);
-}
-
-QString TranscriptSession::loadingDescription(int percent) const
-{
-    switch (m_incoming) {
-    case Incoming::Transcript:
-        return QStringLiteral("%1 wird geladen: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
-    case Incoming::Draft:
-        return QStringLiteral("Der Entwurf %1 wird importiert: %2 %.").arg(displayName(m_incomingPath)).arg(percent);
-    case Incoming::Rescued:
-        return QStringLiteral("Der gerettete Text wird wiederhergestellt: %1 %.").arg(percent);
-    case Incoming::Nothing:
-        break;
-    }
-    return QStringLiteral("Das Textfeld wird geleert.");
 }
 
 std::optional<QString> TranscriptSession::chooseSavePath()
@@ -197,12 +124,12 @@ std::optional<QString> TranscriptSession::chooseSavePath()
 
 bool TranscriptSession::save()
 {
-    finishLoading();
+    const WholeText whole = m_intake.wholeText();
     QString path = m_path;
     const SaveConsent consent{
         [this](const QString &target, const SaveTarget &what) { return m_questions->mayReplace(m_window, target, what); },
         [this](const UnencodableCharacter &character) { return m_questions->maySaveAsUtf8(m_window, character); }};
-    if (!saveTranscript(m_document, m_encoding, path, [this] { return chooseSavePath(); }, consent))
+    if (!saveTranscript(whole.document(), m_encoding, path, [this] { return chooseSavePath(); }, consent))
         return false;
     m_stamp = stampTranscriptFile(path);
     m_changeReported = false;
@@ -214,13 +141,12 @@ bool TranscriptSession::save()
 
 void TranscriptSession::clear()
 {
-    finishLoading();
-    m_incoming = Incoming::Nothing;
+    WholeText whole = m_intake.wholeText();
     m_encoding = TranscriptEncoding::Windows1252;
     m_stamp = {};
     setPath(QString());
     // Emptied as an empty file is loaded: counting as saved, a long text taken out between the events.
-    m_loading->start(QString());
+    std::move(whole).replace({TextIntake::Kind::Nothing, {}}, QString());
 }
 
 void TranscriptSession::importDraft()
@@ -239,19 +165,25 @@ void TranscriptSession::importDraftFile(const QString &path, DraftShape shape)
 {
     // A refused draft leaves the text as it was; its times wait until its text is in.
     auto timings = std::make_shared<QList<PlacedTiming>>();
-    m_draftTimings = timings;
-    startReading(Incoming::Draft, path, [path, shape, timings] {
-        DraftText draft = importDraftFileAs(path, shape);
-        *timings = std::move(draft.timings);
-        return ReadTranscript{QString(), {std::move(draft.text), TranscriptEncoding::Utf8}, {}};
-    });
-}
-
-void TranscriptSession::restoreRescuedText(QString text)
-{
-    finishLoading();
-    m_incoming = Incoming::Rescued;
-    m_loading->start(std::move(text), GradualLoad::Outcome::Unsaved);
+    m_intake.read(
+        {TextIntake::Kind::Draft, path},
+        [path, shape, timings] {
+            DraftText draft = importDraftFileAs(path, shape);
+            *timings = std::move(draft.timings);
+            return TextIntake::FileRead{QString(), {std::move(draft.text), TranscriptEncoding::Utf8}, {}};
+        },
+        [this, path, timings](TextIntake::FileRead read, WholeText whole) {
+            // The draft's text is in no transcript file yet: closing asks about it, and it is saved as UTF-8.
+            m_encoding = read.transcript.encoding;
+            m_stamp = {};
+            setPath(QString());
+            QTextDocument *document = &whole.document();
+            std::move(whole).replace({TextIntake::Kind::Draft, path}, std::move(read.transcript.text),
+                                     GradualLoad::Outcome::Unsaved, [document, timings] {
+                                         if (!timings->isEmpty())
+                                             attachDraftTimings(*document, *timings);
+                                     });
+        });
 }
 
 void TranscriptSession::exportSubtitles()
@@ -265,13 +197,13 @@ void TranscriptSession::exportSubtitles()
     const std::optional<QString> path = chooseIn(m_subtitleChooser);
     if (!path)
         return;
-    finishLoading();
+    const WholeText whole = m_intake.wholeText();
     const SaveTarget target = inspectSaveTarget(*path, m_path);
     if (target.sameAsCurrentTranscript ? !m_questions->maySubtitlesReplaceTranscript(m_window, *path)
                                        : target.exists && !m_questions->mayReplace(m_window, *path, target))
         return;
     const int lengthMs = m_recording.player().isOpen() ? m_recording.player().length() : 0;
-    writeTranscript(*path, ::exportSubtitles(m_document, *path, lengthMs), TranscriptEncoding::Utf8);
+    writeTranscript(*path, ::exportSubtitles(whole.document(), *path, lengthMs), TranscriptEncoding::Utf8);
 }
 
 std::optional<QString> TranscriptSession::changeOnDiskToReport()

@@ -3,17 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
-#include <future>
 #include <optional>
 
+#include "app/TextIntake.h"
 #include "transcript/DraftImport.h"
-#include "transcript/GradualLoad.h"
 #include "transcript/TranscriptCodec.h"
 #include "transcript/TranscriptStamp.h"
 
 class FileChooser;
-class QTextDocument;
 class QWidget;
 class Recording;
 class SaveQuestions;
@@ -21,25 +18,24 @@ class Settings;
 
 // The transcript's file: which file the text was loaded from or last saved to, the encoding it is saved in,
 // and how the file looked then; the commands of the Text menu that read and write files. The text itself is
-// the text area's document. The commands throw Failure with the message for the user.
+// the text area's document, which the commands reach through the intake's WholeText only. The commands
+// throw Failure with the message for the user.
 class TranscriptSession : public QObject {
     Q_OBJECT
 public:
     // What to do with a transcript whose file another program changed since it was loaded or saved.
     enum class ChangedFileAnswer { Reload, SaveAnyway, Cancel };
 
-    TranscriptSession(QTextDocument &document, const Recording &recording, Settings &settings, QWidget *window);
+    TranscriptSession(TextIntake &intake, const Recording &recording, Settings &settings, QWidget *window);
 
     // Laden: a file chosen in the dialog; nothing when the user cancels.
     void load();
     // Replaces the text with the file's, as one undo step; the text then counts as saved to that file.
     // A large file is read on a thread of its own and its text goes in piece by piece between events
-    // (loadingProgressed … loadingEnded); the commands below finish that first. A file that fails
-    // leaves the text as it was.
+    // (until loadingEnded); the commands below finish that first. A file that fails leaves the text as
+    // it was.
     void loadFile(const QString &path);
-    bool isLoading() const { return m_reading.valid() || m_loading->isRunning(); }
-    // Waits for the file and puts the rest of its text in at once, for a command that needs all of it.
-    void finishLoading();
+    bool isLoading() const { return m_intake.isRunning(); }
     // Speichern: whether the text was written; false when the user cancelled. The dialog proposes the
     // transcript's own file, or the recording's name with .txt for a new text. Replacing another file, a
     // file that is no text, a file changed on disk meanwhile, or turning the text into UTF-8 is asked first.
@@ -51,14 +47,6 @@ public:
     // In the shape of turns, or with a mark before every segment where the dialog's option says so.
     void importDraft();
     void importDraftFile(const QString &path, DraftShape shape = DraftShape::Turns);
-    // A rescued text back as unsaved text, as one undo step; a long one goes in as a large file does.
-    void restoreRescuedText(QString text);
-    // Whether what is going in is unsaved text (a draft or a rescued text), which counts as such before
-    // all of it is in.
-    bool isLoadingUnsavedText() const
-    {
-        return isLoading() && (m_incoming == Incoming::Draft || m_incoming == Incoming::Rescued);
-    }
     // "Als Untertitel speichern…": SubRip or WebVTT by the chosen ending, replacing files as a save does.
     void exportSubtitles();
 
@@ -74,10 +62,7 @@ public:
     std::function<ChangedFileAnswer(const QString &path)> answerChangedFile;
 
 signals:
-    // A large file or draft is being read or its text is going in, or a long text is being taken out;
-    // what is going on, as a sentence for the user ("„a.txt“ wird geladen: 40 %.").
-    void loadingProgressed(const QString &what);
-    // It is all in, or it failed and the text is as it was.
+    // What was going in is all in, or it failed and the text is as it was.
     void loadingEnded();
     void pathChanged(const QString &path);
     // A file was loaded, saved or imported (for "Zuletzt geöffnet").
@@ -86,30 +71,15 @@ signals:
     void saved(const QString &path);
 
 private:
-    // What goes into the text area: a transcript file's text, a draft's, a rescued text, or nothing at all.
-    enum class Incoming { Transcript, Draft, Rescued, Nothing };
-    // A file read, with how it was when it was read.
-    struct ReadTranscript {
-        QString path;
-        DecodedTranscript transcript;
-        TranscriptStamp stamp;
-    };
-    // Reads a small file at once and a large one on a thread of its own, then takes what it read.
-    void startReading(Incoming what, const QString &path, std::function<ReadTranscript()> reading);
-    void takeRead(ReadTranscript read);
-    QString loadingDescription(int percent) const;
-    void takeBackgroundRead();
-    // The file read on its own thread; a failure ends the load and is thrown.
-    void takeReadFile();
+    // A file read, in place of the whole text.
+    void takeRead(TextIntake::FileRead read, WholeText whole);
     void setPath(const QString &path);
     std::optional<QString> chooseSavePath();
     ChangedFileAnswer askAboutChangedFile(const QString &path) const;
     // The chooser's answer, made absolute; its folder is remembered for the next time.
     std::optional<QString> chooseIn(FileChooser *chooser);
 
-    QTextDocument &m_document;
-    GradualLoad *m_loading;
-    std::shared_ptr<QList<PlacedTiming>> m_draftTimings; // filled by the reading, taken once the text is in
+    TextIntake &m_intake;
     const Recording &m_recording;
     Settings &m_settings;
     QWidget *m_window;
@@ -119,9 +89,6 @@ private:
     FileChooser *m_subtitleChooser;
     SaveQuestions *m_questions;
     QString m_path;
-    std::future<ReadTranscript> m_reading; // waited for when the session goes
-    Incoming m_incoming = Incoming::Transcript;
-    QString m_incomingPath;
     TranscriptStamp m_stamp;
     bool m_changeReported = false;
     // What it is saved as: what it was loaded as, else Windows-1252.
