@@ -20,6 +20,18 @@
 #include "transcript/TimeMarks.h"
 #include "transcript/TimingLayer.h"
 
+namespace {
+
+// The mark and speaker keys add to the text where the caret is drawn and never take away words that are
+// merely selected, as a search's match is.
+QTextCursor insertionPoint(QTextCursor caret)
+{
+    caret.clearSelection();
+    return caret;
+}
+
+} // namespace
+
 TextCommands::TextCommands(QWidget &window, TranscriptEdit *text, TextIntake &intake, Recording &recording,
                            Settings &settings)
     : QObject(&window), m_window(window), m_transcript(text), m_intake(intake), m_recording(recording), m_settings(settings),
@@ -113,7 +125,7 @@ void TextCommands::insertTimeMark()
 {
     if (!m_recording.player().isOpen())
         return;
-    m_intake.wholeText().caret().insertText(formatTimeMark(m_recording.player().position()) + QLatin1Char(' '));
+    insertionPoint(m_intake.wholeText().caret()).insertText(formatTimeMark(m_recording.player().position()) + QLatin1Char(' '));
 }
 
 void TextCommands::jumpToTimeMarkBeforeCursor()
@@ -126,7 +138,7 @@ void TextCommands::changeSpeaker(std::optional<int> speakerIndex)
 {
     if (speakerIndex && *speakerIndex >= m_speakers.count())
         return;
-    QTextCursor caret = m_intake.wholeText().caret();
+    QTextCursor caret = insertionPoint(m_intake.wholeText().caret());
     // A draft's segment without word times is split where the turn heard before the key ended, else in the
     // pause near the caret's share of it that best separates two voices, not in a comma's.
     const LoudnessProfile &profile = m_recording.profile();

@@ -14,6 +14,8 @@ private slots:
     void keysStartTurnsClosedByThePlayPosition_data();
     void keysStartTurnsClosedByThePlayPosition();
     void withoutARecordingTurnsHaveNoMark();
+    void selectedWordsAreKept_data();
+    void selectedWordsAreKept();
     void aChangeIsOneUndoStep();
     void enterClosesParagraphsOnlyWhenAsked();
     void theMenuNamesTheListedSpeakers();
@@ -80,6 +82,32 @@ void SpeakerKeysTest::withoutARecordingTurnsHaveNoMark()
     type(QStringLiteral("Ja"));
     QCOMPARE(m_h->transcript()->toPlainText(), QStringLiteral("I: Hallo\n\nB: Ja"));
     QVERIFY(m_h->messages.isEmpty());
+}
+
+void SpeakerKeysTest::selectedWordsAreKept_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addRow("F2") << QKeyCombination(Qt::Key_F2);
+    QTest::addRow("Strg+2") << QKeyCombination(Qt::CTRL | Qt::Key_2);
+    QTest::addRow("Strg+J") << QKeyCombination(Qt::CTRL | Qt::Key_J);
+}
+
+// A word a search has just found stays selected: the keys that add a turn or a mark go in at the caret.
+void SpeakerKeysTest::selectedWordsAreKept()
+{
+    QFETCH(QKeyCombination, key);
+    Harness &h = *m_h;
+    h.openMedium(QStringLiteral("/a/interview.wav"), 60'000);
+    h.engine->seek(12'300);
+    type(QStringLiteral("I: Hallo Welt"));
+    QTextCursor found(h.transcript()->document());
+    found.setPosition(3);
+    found.setPosition(8, QTextCursor::KeepAnchor); // "Hallo", the caret at its end
+    h.transcript()->setTextCursor(found);
+    QTest::keyClick(h.transcript(), key.key(), key.keyboardModifiers());
+    const QString text = h.transcript()->toPlainText();
+    QVERIFY2(text.startsWith(QStringLiteral("I: Hallo")) && text.contains(QStringLiteral("Welt")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("#00:00:12-3#")), qPrintable(text));
 }
 
 void SpeakerKeysTest::aChangeIsOneUndoStep()
