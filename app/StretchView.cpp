@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -79,6 +80,7 @@ StretchView::StretchView(QWidget *parent) : QWidget(parent)
     setToolTip(QStringLiteral("Ein Klick setzt den Anfang des Abschnitts an diese Stelle"));
     setAccessibleName(QStringLiteral("Klangbild des Abschnitts"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
+    m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &StretchView::advanceHead);
 }
 
@@ -127,32 +129,47 @@ void StretchView::setLength(int ms)
 
 void StretchView::setPosition(int ms, bool playing)
 {
+    // The description tells whole seconds: it is only written again when the second changes.
+    const bool newSecond = ms / 1000 != m_positionMs / 1000;
     m_positionMs = ms;
-    describePosition();
+    if (newSecond)
+        describePosition();
     m_playing = playing;
     m_sincePosition.start();
-    if (playing && !m_frameTimer.isActive())
-        m_frameTimer.start(frameIntervalMs());
-    else if (!playing)
-        m_frameTimer.stop();
     advanceHead();
 }
 
-int StretchView::frameIntervalMs() const
+bool StretchView::isSeen() const
 {
-    // One frame of the screen this view is on, or the time the head takes to cross a pixel where that is
-    // longer: drawing more often would only draw the same picture again.
-    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const qreal frameMs = 1000 / rate;
-    const qreal pixelMs = plotRect().width() > 0 ? double(spanMs()) / (plotRect().width() * devicePixelRatioF()) : 0;
-    return qBound(4, int(std::floor(qMax(frameMs, pixelMs))), 50);
+    if (!isVisible())
+        return false;
+    const QWindow *window = this->window()->windowHandle();
+    return !window || window->isExposed();
 }
 
-void StretchView::retime()
+int StretchView::msToNextFrame(int playedMs) const
 {
-    // Setting the interval restarts the timer, so only a change is set.
-    if (const int interval = frameIntervalMs(); m_frameTimer.isActive() && interval != m_frameTimer.interval())
-        m_frameTimer.setInterval(interval);
+    // Until the head enters its next pixel, or the caption its next second, whichever comes first, but no
+    // sooner than the screen's next frame: the picture changes only then.
+    const qint64 headMs = headMsAt(playedMs);
+    qint64 nextMs = (playedMs / 1000 + 1) * qint64(1000);
+    if (headMs < firstMs() + spanMs()) {
+        const qreal nextX = qMax(std::floor(xAt(headMs)) + 1, std::floor(plotRect().left()));
+        nextMs = qMin(nextMs, qint64(msAt(nextX)) + 1);
+    }
+    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
+    const double wallMs = double(nextMs - playedMs) / qMax(0.01, m_speed);
+    return int(std::clamp(std::ceil(wallMs), std::floor(1000 / rate), 1000.0));
+}
+
+void StretchView::scheduleFrame(int playedMs)
+{
+    if (!m_playing) {
+        m_frameTimer.stop();
+        return;
+    }
+    // Where nobody can see it (the window covered or minimised), the head is only looked after now and then.
+    m_frameTimer.start(isSeen() ? msToNextFrame(playedMs) : 1000);
 }
 
 int StretchView::playedMs() const
@@ -164,9 +181,9 @@ int StretchView::playedMs() const
     return int(qMin<qint64>(qint64(m_positionMs) + played, std::numeric_limits<int>::max()));
 }
 
-int StretchView::headMs() const
+int StretchView::headMsAt(int playedMs) const
 {
-    return qMin(playedMs(), firstMs() + spanMs());
+    return int(qMin<qint64>(playedMs, firstMs() + spanMs()));
 }
 
 QRectF StretchView::plotRect() const
@@ -195,13 +212,17 @@ QRect StretchView::headRect(int x) const
 
 void StretchView::advanceHead()
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        m_frameTimer.stop(); // until shown again
         return;
-    if (const qint64 second = playedMs() / 1000; second != m_captionSecond) {
+    }
+    const int played = playedMs();
+    scheduleFrame(played);
+    if (const qint64 second = played / 1000; second != m_captionSecond) {
         m_captionSecond = second;
         refreshCaptions();
     }
-    const int x = int(std::floor(xAt(headMs())));
+    const int x = int(std::floor(xAt(headMsAt(played))));
     if (x == m_headX)
         return;
     // Only the strips of the old and the new head are painted again.
@@ -216,13 +237,24 @@ void StretchView::invalidate()
     m_backgroundValid = false;
     m_captionsValid = false;
     update();
-    retime();
 }
 
 void StretchView::refreshCaptions()
 {
-    m_captionsValid = false;
-    update(captionStrip());
+    if (!m_captionsValid) {
+        update(captionStrip());
+        return;
+    }
+    // Only the captions that changed are painted again: once a second, the play position's.
+    const QList<Caption> before = std::exchange(m_captions, captions());
+    for (const Caption &caption : std::as_const(m_captions)) {
+        if (!before.contains(caption))
+            update(caption.box);
+    }
+    for (const Caption &caption : before) {
+        if (!m_captions.contains(caption))
+            update(caption.box);
+    }
 }
 
 void StretchView::profileProgressed(int analysedMs)
@@ -230,6 +262,12 @@ void StretchView::profileProgressed(int analysedMs)
     // Only a change within the shown range is drawn.
     if (m_drawnAnalysedMs < firstMs() + spanMs() && analysedMs > firstMs())
         invalidate();
+}
+
+void StretchView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    advanceHead();
 }
 
 void StretchView::resizeEvent(QResizeEvent *event)
@@ -370,7 +408,7 @@ void StretchView::paintEvent(QPaintEvent *event)
     if (m_durationMs <= 0)
         return;
     const QRectF plot = plotRect();
-    const qreal x = std::floor(xAt(headMs()));
+    const qreal x = std::floor(xAt(headMsAt(playedMs())));
     m_headX = int(x);
     if (x >= plot.left() && x < plot.right())
         painter.fillRect(QRectF(x, plot.top(), 1, plot.height()), palette().color(QPalette::WindowText));

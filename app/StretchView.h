@@ -41,6 +41,9 @@ public:
     QSize sizeHint() const override { return {340, 80}; }
     QSize minimumSizeHint() const override { return {60, 24}; }
 
+    // Whether anyone can see the view now: shown, and its window neither covered nor minimised.
+    bool isSeen() const;
+
     // The media position shown at a point of the widget, and the point where a position is shown.
     int msAt(qreal x) const;
     qreal xAt(qint64 ms) const;
@@ -53,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -61,7 +65,7 @@ private:
     qint64 spanMs() const { return qint64(qMax(0, m_durationMs)) + 2 * marginMs; }
     // Where playback stands now; the head, drawn within the view.
     int playedMs() const;
-    int headMs() const;
+    int headMsAt(int playedMs) const;
     QRect headRect(int x) const;
     void invalidate();
     void profileProgressed(int analysedMs);
@@ -78,6 +82,7 @@ private:
     struct Caption {
         QRect box;
         QString text;
+        bool operator==(const Caption &) const = default;
     };
     QFont captionFont() const;
     QList<Caption> captions() const;
@@ -85,8 +90,8 @@ private:
     void drawCaptions(QPainter &painter, const QRect &painted);
     void refreshCaptions();
     void describePosition();
-    int frameIntervalMs() const;
-    void retime();
+    int msToNextFrame(int playedMs) const;
+    void scheduleFrame(int playedMs);
 
     QPointer<const LoudnessProfile> m_profile;
     int m_loopStartMs = 0;
