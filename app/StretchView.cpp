@@ -81,7 +81,9 @@ StretchView::StretchView(QWidget *parent) : QWidget(parent)
     setAccessibleName(QStringLiteral("Klangbild des Abschnitts"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, &StretchView::advanceHead);
+    // A frame of the moving head is painted at once: it is due now, and leaving it to the next turn of the
+    // event loop would only cost that turn as well.
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { advanceHead(Paint::Now); });
 }
 
 void StretchView::setProfile(const LoudnessProfile *profile)
@@ -210,7 +212,7 @@ QRect StretchView::headRect(int x) const
     return QRect(x - 1, 0, 3, height());
 }
 
-void StretchView::advanceHead()
+void StretchView::advanceHead(Paint paint)
 {
     if (!isVisible()) {
         m_frameTimer.stop(); // until shown again
@@ -226,10 +228,14 @@ void StretchView::advanceHead()
     if (x == m_headX)
         return;
     // Only the strips of the old and the new head are painted again.
+    QRegion strips = headRect(x);
     if (m_headX >= 0)
-        update(headRect(m_headX));
-    update(headRect(x));
+        strips += headRect(m_headX);
     m_headX = x;
+    if (paint == Paint::Now)
+        repaint(strips);
+    else
+        update(strips);
 }
 
 void StretchView::invalidate()

@@ -78,7 +78,8 @@ private:
     void renderBackground();
     void drawLevels(QPainter &painter, const Colours &colours) const;
     void drawMarks(QPainter &painter, const QColor &mark) const;
-    void advanceHead();
+    enum class Paint { Later, Now };
+    void advanceHead(Paint paint = Paint::Later);
     struct Caption {
         QRect box;
         QString text;
