@@ -247,20 +247,29 @@ void StretchView::invalidate()
 
 void StretchView::refreshCaptions()
 {
-    if (!m_captionsValid) {
-        update(captionStrip());
+    if (!m_captionsValid || !m_pictureValid || !m_backgroundValid) {
+        update(captionStrip()); // the picture is made anew at the next paint
         return;
     }
-    // Only the captions that changed are painted again: once a second, the play position's.
+    // Only the captions that changed are drawn into the picture again: once a second, the play position's.
     const QList<Caption> before = std::exchange(m_captions, captions());
+    QRegion changed;
     for (const Caption &caption : std::as_const(m_captions)) {
         if (!before.contains(caption))
-            update(caption.box);
+            changed += caption.box;
     }
     for (const Caption &caption : before) {
         if (!m_captions.contains(caption))
-            update(caption.box);
+            changed += caption.box;
     }
+    if (changed.isEmpty())
+        return;
+    QPainter painter(&m_picture);
+    for (const QRect &box : changed)
+        painter.drawPixmap(box, m_background, devicePart(box));
+    painter.setClipRegion(changed);
+    drawCaptions(painter, changed);
+    update(changed);
 }
 
 void StretchView::profileProgressed(int analysedMs)
@@ -402,15 +411,31 @@ void StretchView::drawMarks(QPainter &painter, const QColor &mark) const
     }
 }
 
+QRectF StretchView::devicePart(const QRect &part) const
+{
+    return QRectF(QPointF(part.topLeft()) * devicePixelRatioF(), QSizeF(part.size()) * devicePixelRatioF());
+}
+
+void StretchView::renderPicture()
+{
+    m_picture = m_background;
+    m_captions = captions();
+    m_captionsValid = true;
+    m_pictureValid = true;
+    QPainter painter(&m_picture);
+    drawCaptions(painter, rect());
+}
+
 void StretchView::paintEvent(QPaintEvent *event)
 {
-    if (!m_backgroundValid || m_background.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+    if (!m_backgroundValid || m_background.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
         renderBackground();
+        m_pictureValid = false;
+    }
+    if (!m_pictureValid || !m_captionsValid)
+        renderPicture();
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), m_background,
-                       QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
-                              QSizeF(event->rect().size()) * devicePixelRatioF()));
-    drawCaptions(painter, event->rect());
+    painter.drawPixmap(event->rect(), m_picture, devicePart(event->rect()));
     if (m_durationMs <= 0)
         return;
     const QRectF plot = plotRect();
@@ -467,17 +492,13 @@ QList<StretchView::Caption> StretchView::captions() const
     return {position};
 }
 
-// Only the captions that the painted part touches: most frames of the moving head touch none, and the text
-// is laid out once a second, not once a frame.
-void StretchView::drawCaptions(QPainter &painter, const QRect &painted)
+// Only the captions that the part touches. They go into the picture, laid out and drawn once a second, so
+// that a frame of the moving head is a copy of the picture and a line.
+void StretchView::drawCaptions(QPainter &painter, const QRegion &painted) const
 {
-    if (!m_captionsValid) {
-        m_captions = captions();
-        m_captionsValid = true;
-    }
     QList<Caption> shown;
     for (const Caption &caption : std::as_const(m_captions)) {
-        if (caption.box.intersects(painted))
+        if (painted.intersects(caption.box))
             shown.append(caption);
     }
     if (shown.isEmpty())

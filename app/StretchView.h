@@ -88,7 +88,9 @@ private:
     QFont captionFont() const;
     QList<Caption> captions() const;
     QRect captionStrip() const;
-    void drawCaptions(QPainter &painter, const QRect &painted);
+    void drawCaptions(QPainter &painter, const QRegion &painted) const;
+    QRectF devicePart(const QRect &part) const;
+    void renderPicture();
     void refreshCaptions();
     void describePosition();
     int msToNextFrame(int playedMs) const;
@@ -106,8 +108,10 @@ private:
     double m_speed = 1;
     QElapsedTimer m_sincePosition;
     QTimer m_frameTimer;
-    QPixmap m_background; // everything but the play head
+    QPixmap m_background; // the levels and the marks
     bool m_backgroundValid = false;
+    QPixmap m_picture; // the background with the captions: everything but the play head
+    bool m_pictureValid = false;
     int m_drawnAnalysedMs = 0; // how far the profile was analysed when the background was drawn
     int m_headX = -1;          // where the play head was last drawn
 };
