@@ -167,8 +167,14 @@ void RecordingDisplays::showPlayPosition()
     m_controls.stretchView->setPosition(player.position(), playing);
     if (m_following && playing)
         m_followHighlight->follow(player.position());
-    if (playing && !m_viewPositionTimer->isActive())
-        m_viewPositionTimer->start();
-    else if (!playing)
+    if (!playing) {
         m_viewPositionTimer->stop();
+        return;
+    }
+    // Where neither the view nor the follow highlight is seen, the engine is asked only now and then.
+    const int interval = m_following || m_controls.stretchView->isSeen() ? 250 : 1000;
+    if (interval != m_viewPositionTimer->interval())
+        m_viewPositionTimer->setInterval(interval); // restarts the timer: only a change is set
+    if (!m_viewPositionTimer->isActive())
+        m_viewPositionTimer->start();
 }

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -79,7 +80,10 @@ StretchView::StretchView(QWidget *parent) : QWidget(parent)
     setToolTip(QStringLiteral("Ein Klick setzt den Anfang des Abschnitts an diese Stelle"));
     setAccessibleName(QStringLiteral("Klangbild des Abschnitts"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, &StretchView::advanceHead);
+    m_frameTimer.setSingleShot(true);
+    // A frame of the moving head is painted at once: it is due now, and leaving it to the next turn of the
+    // event loop would only cost that turn as well.
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { advanceHead(Paint::Now); });
 }
 
 void StretchView::setProfile(const LoudnessProfile *profile)
@@ -127,32 +131,47 @@ void StretchView::setLength(int ms)
 
 void StretchView::setPosition(int ms, bool playing)
 {
+    // The description tells whole seconds: it is only written again when the second changes.
+    const bool newSecond = ms / 1000 != m_positionMs / 1000;
     m_positionMs = ms;
-    describePosition();
+    if (newSecond)
+        describePosition();
     m_playing = playing;
     m_sincePosition.start();
-    if (playing && !m_frameTimer.isActive())
-        m_frameTimer.start(frameIntervalMs());
-    else if (!playing)
-        m_frameTimer.stop();
     advanceHead();
 }
 
-int StretchView::frameIntervalMs() const
+bool StretchView::isSeen() const
 {
-    // One frame of the screen this view is on, or the time the head takes to cross a pixel where that is
-    // longer: drawing more often would only draw the same picture again.
-    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const qreal frameMs = 1000 / rate;
-    const qreal pixelMs = plotRect().width() > 0 ? double(spanMs()) / (plotRect().width() * devicePixelRatioF()) : 0;
-    return qBound(4, int(std::floor(qMax(frameMs, pixelMs))), 50);
+    if (!isVisible())
+        return false;
+    const QWindow *window = this->window()->windowHandle();
+    return !window || window->isExposed();
 }
 
-void StretchView::retime()
+int StretchView::msToNextFrame(int playedMs) const
 {
-    // Setting the interval restarts the timer, so only a change is set.
-    if (const int interval = frameIntervalMs(); m_frameTimer.isActive() && interval != m_frameTimer.interval())
-        m_frameTimer.setInterval(interval);
+    // Until the head enters its next pixel, or the caption its next second, whichever comes first, but no
+    // sooner than the screen's next frame: the picture changes only then.
+    const qint64 headMs = headMsAt(playedMs);
+    qint64 nextMs = (playedMs / 1000 + 1) * qint64(1000);
+    if (headMs < firstMs() + spanMs()) {
+        const qreal nextX = qMax(std::floor(xAt(headMs)) + 1, std::floor(plotRect().left()));
+        nextMs = qMin(nextMs, qint64(msAt(nextX)) + 1);
+    }
+    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
+    const double wallMs = double(nextMs - playedMs) / qMax(0.01, m_speed);
+    return int(std::clamp(std::ceil(wallMs), std::floor(1000 / rate), 1000.0));
+}
+
+void StretchView::scheduleFrame(int playedMs)
+{
+    if (!m_playing) {
+        m_frameTimer.stop();
+        return;
+    }
+    // Where nobody can see it (the window covered or minimised), the head is only looked after now and then.
+    m_frameTimer.start(isSeen() ? msToNextFrame(playedMs) : 1000);
 }
 
 int StretchView::playedMs() const
@@ -164,9 +183,9 @@ int StretchView::playedMs() const
     return int(qMin<qint64>(qint64(m_positionMs) + played, std::numeric_limits<int>::max()));
 }
 
-int StretchView::headMs() const
+int StretchView::headMsAt(int playedMs) const
 {
-    return qMin(playedMs(), firstMs() + spanMs());
+    return int(qMin<qint64>(playedMs, firstMs() + spanMs()));
 }
 
 QRectF StretchView::plotRect() const
@@ -193,22 +212,30 @@ QRect StretchView::headRect(int x) const
     return QRect(x - 1, 0, 3, height());
 }
 
-void StretchView::advanceHead()
+void StretchView::advanceHead(Paint paint)
 {
-    if (!isVisible())
+    if (!isVisible()) {
+        m_frameTimer.stop(); // until shown again
         return;
-    if (const qint64 second = playedMs() / 1000; second != m_captionSecond) {
+    }
+    const int played = playedMs();
+    scheduleFrame(played);
+    if (const qint64 second = played / 1000; second != m_captionSecond) {
         m_captionSecond = second;
         refreshCaptions();
     }
-    const int x = int(std::floor(xAt(headMs())));
+    const int x = int(std::floor(xAt(headMsAt(played))));
     if (x == m_headX)
         return;
     // Only the strips of the old and the new head are painted again.
+    QRegion strips = headRect(x);
     if (m_headX >= 0)
-        update(headRect(m_headX));
-    update(headRect(x));
+        strips += headRect(m_headX);
     m_headX = x;
+    if (paint == Paint::Now)
+        repaint(strips);
+    else
+        update(strips);
 }
 
 void StretchView::invalidate()
@@ -216,13 +243,33 @@ void StretchView::invalidate()
     m_backgroundValid = false;
     m_captionsValid = false;
     update();
-    retime();
 }
 
 void StretchView::refreshCaptions()
 {
-    m_captionsValid = false;
-    update(captionStrip());
+    if (!m_captionsValid || !m_pictureValid || !m_backgroundValid) {
+        update(captionStrip()); // the picture is made anew at the next paint
+        return;
+    }
+    // Only the captions that changed are drawn into the picture again: once a second, the play position's.
+    const QList<Caption> before = std::exchange(m_captions, captions());
+    QRegion changed;
+    for (const Caption &caption : std::as_const(m_captions)) {
+        if (!before.contains(caption))
+            changed += caption.box;
+    }
+    for (const Caption &caption : before) {
+        if (!m_captions.contains(caption))
+            changed += caption.box;
+    }
+    if (changed.isEmpty())
+        return;
+    QPainter painter(&m_picture);
+    for (const QRect &box : changed)
+        painter.drawPixmap(box, m_background, devicePart(box));
+    painter.setClipRegion(changed);
+    drawCaptions(painter, changed);
+    update(changed);
 }
 
 void StretchView::profileProgressed(int analysedMs)
@@ -230,6 +277,12 @@ void StretchView::profileProgressed(int analysedMs)
     // Only a change within the shown range is drawn.
     if (m_drawnAnalysedMs < firstMs() + spanMs() && analysedMs > firstMs())
         invalidate();
+}
+
+void StretchView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    advanceHead();
 }
 
 void StretchView::resizeEvent(QResizeEvent *event)
@@ -358,19 +411,35 @@ void StretchView::drawMarks(QPainter &painter, const QColor &mark) const
     }
 }
 
+QRectF StretchView::devicePart(const QRect &part) const
+{
+    return QRectF(QPointF(part.topLeft()) * devicePixelRatioF(), QSizeF(part.size()) * devicePixelRatioF());
+}
+
+void StretchView::renderPicture()
+{
+    m_picture = m_background;
+    m_captions = captions();
+    m_captionsValid = true;
+    m_pictureValid = true;
+    QPainter painter(&m_picture);
+    drawCaptions(painter, rect());
+}
+
 void StretchView::paintEvent(QPaintEvent *event)
 {
-    if (!m_backgroundValid || m_background.size() != (QSizeF(size()) * devicePixelRatioF()).toSize())
+    if (!m_backgroundValid || m_background.size() != (QSizeF(size()) * devicePixelRatioF()).toSize()) {
         renderBackground();
+        m_pictureValid = false;
+    }
+    if (!m_pictureValid || !m_captionsValid)
+        renderPicture();
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), m_background,
-                       QRectF(QPointF(event->rect().topLeft()) * devicePixelRatioF(),
-                              QSizeF(event->rect().size()) * devicePixelRatioF()));
-    drawCaptions(painter, event->rect());
+    painter.drawPixmap(event->rect(), m_picture, devicePart(event->rect()));
     if (m_durationMs <= 0)
         return;
     const QRectF plot = plotRect();
-    const qreal x = std::floor(xAt(headMs()));
+    const qreal x = std::floor(xAt(headMsAt(playedMs())));
     m_headX = int(x);
     if (x >= plot.left() && x < plot.right())
         painter.fillRect(QRectF(x, plot.top(), 1, plot.height()), palette().color(QPalette::WindowText));
@@ -423,17 +492,13 @@ QList<StretchView::Caption> StretchView::captions() const
     return {position};
 }
 
-// Only the captions that the painted part touches: most frames of the moving head touch none, and the text
-// is laid out once a second, not once a frame.
-void StretchView::drawCaptions(QPainter &painter, const QRect &painted)
+// Only the captions that the part touches. They go into the picture, laid out and drawn once a second, so
+// that a frame of the moving head is a copy of the picture and a line.
+void StretchView::drawCaptions(QPainter &painter, const QRegion &painted) const
 {
-    if (!m_captionsValid) {
-        m_captions = captions();
-        m_captionsValid = true;
-    }
     QList<Caption> shown;
     for (const Caption &caption : std::as_const(m_captions)) {
-        if (caption.box.intersects(painted))
+        if (painted.intersects(caption.box))
             shown.append(caption);
     }
     if (shown.isEmpty())

@@ -41,6 +41,9 @@ public:
     QSize sizeHint() const override { return {340, 80}; }
     QSize minimumSizeHint() const override { return {60, 24}; }
 
+    // Whether anyone can see the view now: shown, and its window neither covered nor minimised.
+    bool isSeen() const;
+
     // The media position shown at a point of the widget, and the point where a position is shown.
     int msAt(qreal x) const;
     qreal xAt(qint64 ms) const;
@@ -53,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -61,7 +65,7 @@ private:
     qint64 spanMs() const { return qint64(qMax(0, m_durationMs)) + 2 * marginMs; }
     // Where playback stands now; the head, drawn within the view.
     int playedMs() const;
-    int headMs() const;
+    int headMsAt(int playedMs) const;
     QRect headRect(int x) const;
     void invalidate();
     void profileProgressed(int analysedMs);
@@ -74,19 +78,23 @@ private:
     void renderBackground();
     void drawLevels(QPainter &painter, const Colours &colours) const;
     void drawMarks(QPainter &painter, const QColor &mark) const;
-    void advanceHead();
+    enum class Paint { Later, Now };
+    void advanceHead(Paint paint = Paint::Later);
     struct Caption {
         QRect box;
         QString text;
+        bool operator==(const Caption &) const = default;
     };
     QFont captionFont() const;
     QList<Caption> captions() const;
     QRect captionStrip() const;
-    void drawCaptions(QPainter &painter, const QRect &painted);
+    void drawCaptions(QPainter &painter, const QRegion &painted) const;
+    QRectF devicePart(const QRect &part) const;
+    void renderPicture();
     void refreshCaptions();
     void describePosition();
-    int frameIntervalMs() const;
-    void retime();
+    int msToNextFrame(int playedMs) const;
+    void scheduleFrame(int playedMs);
 
     QPointer<const LoudnessProfile> m_profile;
     int m_loopStartMs = 0;
@@ -100,8 +108,10 @@ private:
     double m_speed = 1;
     QElapsedTimer m_sincePosition;
     QTimer m_frameTimer;
-    QPixmap m_background; // everything but the play head
+    QPixmap m_background; // the levels and the marks
     bool m_backgroundValid = false;
+    QPixmap m_picture; // the background with the captions: everything but the play head
+    bool m_pictureValid = false;
     int m_drawnAnalysedMs = 0; // how far the profile was analysed when the background was drawn
     int m_headX = -1;          // where the play head was last drawn
 };

@@ -5,6 +5,7 @@
 //                                                  spell checking; with the folder also the speaker change
 //                                                  and a 3 h draft followed while its hour.wav plays)
 //        bench_window analysis RECORDINGS_FOLDER  (only the rows of the loudness analysis and the stretch view)
+//        bench_window view RECORDINGS_FOLDER [TURNS]  (only the stretch view's CPU, shown and hidden in turns)
 //        bench_window video RECORDINGS_FOLDER     (the video window beside the main window; needs a display
 //                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
 //        bench_window opens RECORDINGS_FOLDER     (the event loop at open and first Play of small and huge
@@ -345,6 +346,37 @@ void memoryRows(const QString &threeHours, const Row &row)
         std::fprintf(stderr, "the 3 h MP3 has no complete loudness profile\n");
 }
 
+// The view's share: the default loop with the profile complete, 20 s with the view shown and 20 s with it
+// hidden, in turns.
+template <typename Row>
+void viewShareRows(MainWindow &form, int turns, const Row &row)
+{
+    auto *view = part<StretchView>(form, "stretchView");
+    part<ReportingSlider>(form, "durationSlider")->setValue(6);
+    player(form).seek(1800 * 1000);
+    player(form).play();
+    spin(1000);
+    std::vector<double> shown, hidden;
+    for (int turn = 0; turn < turns; ++turn) {
+        view->setVisible(true);
+        spin(500);
+        shown.push_back(cpuPercentOver(20000));
+        view->setVisible(false);
+        spin(500);
+        hidden.push_back(cpuPercentOver(20000));
+    }
+    view->setVisible(true);
+    player(form).pause();
+    const Summary withView = summarize(shown), withoutView = summarize(hidden);
+    row(QStringLiteral("CPU while the loop runs, 3 h MP3 analysed, stretch view shown (20 s each, Dauer 6 s)"), withView,
+        "% of one core", 2);
+    row(QStringLiteral("The same with the stretch view hidden"), withoutView, "% of one core", 2);
+    std::vector<double> differences;
+    for (size_t i = 0; i < shown.size(); ++i)
+        differences.push_back(shown[i] - hidden[i]);
+    row(QStringLiteral("  the view's share (shown − hidden, per turn)"), summarize(differences), "% of one core", 2);
+}
+
 template <typename Row>
 void analysisRows(MainWindow &form, const QString &threeHours, const Row &row)
 {
@@ -375,32 +407,7 @@ void analysisRows(MainWindow &form, const QString &threeHours, const Row &row)
     row(QStringLiteral("Longest event-loop gap per second meanwhile (looping and typing)"), summarize(gaps), "ms", 2);
     row(QStringLiteral("Key press to paint meanwhile (posted events, every 50 ms)"), summarize(keys), "ms", 2);
 
-    // The view's share: the default loop with the profile complete, 20 s with the view shown and 20 s
-    // with it hidden, in turns.
-    auto *view = part<StretchView>(form, "stretchView");
-    part<ReportingSlider>(form, "durationSlider")->setValue(6);
-    player(form).seek(1800 * 1000);
-    player(form).play();
-    spin(1000);
-    std::vector<double> shown, hidden;
-    for (int turn = 0; turn < 3; ++turn) {
-        view->setVisible(true);
-        spin(500);
-        shown.push_back(cpuPercentOver(20000));
-        view->setVisible(false);
-        spin(500);
-        hidden.push_back(cpuPercentOver(20000));
-    }
-    view->setVisible(true);
-    player(form).pause();
-    const Summary withView = summarize(shown), withoutView = summarize(hidden);
-    row(QStringLiteral("CPU while the loop runs, 3 h MP3 analysed, stretch view shown (20 s each, Dauer 6 s)"), withView,
-        "% of one core", 2);
-    row(QStringLiteral("The same with the stretch view hidden"), withoutView, "% of one core", 2);
-    std::vector<double> differences;
-    for (size_t i = 0; i < shown.size(); ++i)
-        differences.push_back(shown[i] - hidden[i]);
-    row(QStringLiteral("  the view's share (shown − hidden, per turn)"), summarize(differences), "% of one core", 2);
+    viewShareRows(form, 3, row);
 }
 
 // --- the video window -----------------------------------------------------------------------------------
@@ -914,6 +921,19 @@ int runAnalysis(const QString &folderPath)
     return 0;
 }
 
+// Only the view's share, in more turns: the 3 h MP3 opened and analysed first.
+int runView(const QString &folderPath, int turns)
+{
+    showMessagesOnStderr();
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    auto form = makeWindow();
+    openMedium(*form, QDir(folderPath).filePath(QStringLiteral("three-hours-vbr.mp3")));
+    if (!spinUntil([&] { return profile(*form).state() == LoudnessProfile::State::Complete; }, 300000))
+        std::fprintf(stderr, "the loudness analysis did not finish\n");
+    viewShareRows(*form, turns, tableRow);
+    return 0;
+}
+
 int runVideo(const QString &folderPath)
 {
     showMessagesOnStderr();
@@ -1058,10 +1078,12 @@ int main(int argc, char *argv[])
         return startupChild(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
-    if (argc != 2 && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0
-                                     || qstrcmp(argv[1], "opens") == 0
-                                     || qstrcmp(argv[1], "typing") == 0))) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER\n");
+    const bool viewTurns = argc == 4 && qstrcmp(argv[1], "view") == 0 && QByteArray(argv[3]).toInt() > 0;
+    if (argc != 2 && !viewTurns
+        && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0
+                           || qstrcmp(argv[1], "opens") == 0 || qstrcmp(argv[1], "typing") == 0
+                           || qstrcmp(argv[1], "view") == 0))) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | view RECORDINGS_FOLDER [TURNS] | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -1072,6 +1094,8 @@ int main(int argc, char *argv[])
         return runTyping(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     if (qstrcmp(argv[1], "analysis") == 0 && argc == 3)
         return runAnalysis(QString::fromLocal8Bit(argv[2]));
+    if (qstrcmp(argv[1], "view") == 0)
+        return runView(QString::fromLocal8Bit(argv[2]), argc == 4 ? QByteArray(argv[3]).toInt() : 3);
     if (qstrcmp(argv[1], "video") == 0 && argc == 3)
         return runVideo(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "opens") == 0 && argc == 3)

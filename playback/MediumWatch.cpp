@@ -1,54 +1,60 @@
 #include "playback/MediumWatch.h"
 
-#include "core/LocalPath.h"
-
-#include <sys/stat.h>
-
-MediumWatch::MediumWatch(QObject *parent) : QObject(parent)
+MediumWatch::MediumWatch(QObject *parent, StampReader::Take take) : QObject(parent), m_reader(std::move(take))
 {
     m_timer.setObjectName(QStringLiteral("mediumWatchTimer"));
     m_timer.setParent(this);
+    m_reader.setParent(this);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &MediumWatch::look);
+    connect(&m_reader, &StampReader::answered, this, [this](const QString &, const FileStamp &stamp) {
+        takeStamp(stamp);
+    });
 }
 
 void MediumWatch::watch(const QString &path)
 {
     m_path = path;
-    m_opened = stampNow();
-    m_lastSeen = m_opened;
+    ++m_watchNumber;
+    m_haveOpened = false;
     m_timer.start();
+    look();
 }
 
 void MediumWatch::stop()
 {
     m_timer.stop();
     m_path.clear();
-}
-
-MediumWatch::Stamp MediumWatch::stampNow() const
-{
-    struct stat info {};
-    if (::stat(encodeLocalPath(m_path).constData(), &info) != 0)
-        return {};
-    return {true, qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    ++m_watchNumber;
+    m_haveOpened = false;
 }
 
 void MediumWatch::look()
 {
-    if (m_path.isEmpty())
-        return;
-    const Stamp now = stampNow();
-    // A file gone from its place still plays from the player's own handle: nothing to take anew.
-    if (!now.exists || now == m_opened) {
-        m_lastSeen = now;
+    if (!m_path.isEmpty() && m_reader.ask(m_path))
+        m_askedFor = m_watchNumber;
+}
+
+void MediumWatch::takeStamp(const FileStamp &now)
+{
+    if (m_askedFor != m_watchNumber) {
+        // A look at what was watched before: the file now watched is looked at at once.
+        look();
         return;
     }
+    if (!m_haveOpened) {
+        m_opened = now;
+        m_lastSeen = now;
+        m_haveOpened = true;
+        emit looked();
+        return;
+    }
+    // A file gone from its place still plays from the player's own handle: nothing to take anew.
     const bool settled = now == m_lastSeen;
     m_lastSeen = now;
-    if (!settled)
-        return;
-    m_opened = now;
-    emit changed();
+    if (now.exists && now != m_opened && settled) {
+        m_opened = now;
+        emit changed();
+    }
+    emit looked();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/StampReader.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -10,37 +12,37 @@
 // nothing: the player still holds it open.
 //
 // Looks once a second and reports a change once it has settled (the same at two looks running), so that a
-// file still being written is not taken half-written; each change is reported once.
+// file still being written is not taken half-written; each change is reported once. The looks run on the
+// stamp reader's thread, one at a time: a file on a network drive may take long to answer.
 class MediumWatch : public QObject {
     Q_OBJECT
 public:
-    explicit MediumWatch(QObject *parent = nullptr);
+    explicit MediumWatch(QObject *parent = nullptr, StampReader::Take take = &FileStamp::of);
 
     // Takes the file as it is now as the opened one and starts looking (the path as core/LocalPath.h keeps it).
     void watch(const QString &path);
     void stop();
-    bool isWatching() const { return m_timer.isActive(); }
+    // Looking, with the opened file's stamp taken: from now on a change is seen.
+    bool isWatching() const { return m_timer.isActive() && m_haveOpened; }
 
-    // One look (the timer's; tests call it directly).
+    // One look (the timer's; tests call it too). Nothing happens while the last look is under way.
     void look();
 
 signals:
     // The file at the path is no longer the one opened, and has stayed so since the last look.
     void changed();
+    // A look has been answered and compared (tests wait for it).
+    void looked();
 
 private:
-    struct Stamp {
-        bool exists = false;
-        qint64 device = 0;
-        qint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        bool operator==(const Stamp &) const = default;
-    };
-    Stamp stampNow() const;
+    void takeStamp(const FileStamp &now);
 
     QString m_path;
     QTimer m_timer;
-    Stamp m_opened;
-    Stamp m_lastSeen;
+    StampReader m_reader;
+    quint64 m_watchNumber = 0; // which watch the look under way belongs to
+    quint64 m_askedFor = 0;
+    bool m_haveOpened = false;
+    FileStamp m_opened;
+    FileStamp m_lastSeen;
 };

@@ -411,6 +411,8 @@ void TestHostileMedia::changedFileIsTakenAsItIs()
     runHandler([&] { recording.loop().jumpTo(16000); });
     QTRY_COMPARE_WITH_TIMEOUT(m_parts.player()->mode(), Player::Mode::Playing, 30000);
     QSignalSpy changes(&recording, &Recording::mediumChanged);
+    auto *watch = m_parts.find<MediumWatch>("mediumWatch");
+    QTRY_VERIFY_WITH_TIMEOUT(watch->isWatching(), 30000); // the opened file's stamp taken
 
     if (change == "cut") {
         QCOMPARE(::truncate(QFile::encodeName(path).constData(), 44 + qint64(newLengthMs) * Recordings::sampleRate * 2 / 1000), 0);
@@ -453,9 +455,11 @@ void TestHostileMedia::changedFileIsTakenAsItIs()
     if (change == "overwritten")
         QCOMPARE(recording.profile().levelDb(100), LoudnessProfile::floorDb);
     // Said once: looking again finds nothing new.
-    auto *watch = m_parts.find<MediumWatch>("mediumWatch");
-    watch->look();
-    watch->look();
+    QSignalSpy looks(watch, &MediumWatch::looked);
+    for (int look = 0; look < 2; ++look) {
+        watch->look();
+        QVERIFY(looks.wait(30000));
+    }
     QCOMPARE(changes.count(), 1);
     verifyGoodFileStillPlays();
 }

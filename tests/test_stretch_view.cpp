@@ -32,6 +32,21 @@ bool levelDrawn(const QImage &image, int x)
     return dark(image.pixelColor(x, image.height() / 2));
 }
 
+// The regions a widget is asked to paint.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
 } // namespace
 
 class StretchViewTest : public QObject {
@@ -180,6 +195,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(headX() > standing + 3, 30000);
         view.setPosition(1500, false);
         QCOMPARE(headX(), standing);
+    }
+
+    // While the head runs, the levels stay as drawn: only the strips it left and entered are painted again,
+    // and the caption where its second changes.
+    void paintsOnlyWhereTheHeadMoves()
+    {
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(3000);
+        view.setLength(12 * 60 * 1000);
+        view.setPosition(1000, false);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
+        QVERIFY(view.isSeen());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.grab().isNull(), 30000);
+        const PaintLog log(&view);
+        view.setPosition(1000, true);
+        QTRY_VERIFY_WITH_TIMEOUT(log.regions.size() >= 30, 30000);
+        view.setPosition(1000, false);
+        const QFontMetrics caption(view.font());
+        for (const QRegion &region : log.regions) {
+            for (const QRect &rect : region) {
+                // The old and the new head's strips, 3 pixels each, merge where they touch.
+                const bool headStrip = rect.width() <= 6;
+                const bool captionBox = rect.width() < view.width() / 2 && rect.top() >= view.height() - caption.height() - 6;
+                QVERIFY2(headStrip || captionBox, qPrintable(QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y())
+                                                                 .arg(rect.width()).arg(rect.height())));
+            }
+        }
+        view.hide();
+        QVERIFY(!view.isSeen());
     }
 
     void tellsWhereTheStretchAndThePlayHeadAre()
