@@ -246,7 +246,7 @@ Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
     qputenv("XDG_STATE_HOME", config.path().toLocal8Bit());
     MainWindow form(std::make_unique<MpvEngine>(nullptr, MpvEngine::Options{{"ao", "null"}, {"vo", "null"}}));
     form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!QTest::qWaitForWindowExposed(&form, 30000))
         std::fprintf(stderr, "the window was not exposed\n");
     Tally tally;
     const QDir folder(trial.folder);
