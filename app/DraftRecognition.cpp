@@ -41,7 +41,7 @@ RecognitionRequest requestOf(const QString &recording, const RecognitionChoices 
     request.language = choices.language;
     request.speakers = choices.speakers;
     request.speakerCount = choices.speakerCount;
-    request.threads = QThread::idealThreadCount(); // every core, at the lowest priority
+    request.threads = recognitionThreads(QThread::idealThreadCount());
     return request;
 }
 
