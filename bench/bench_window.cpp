@@ -933,6 +933,32 @@ int runOpens(const QString &folderPath)
     return 0;
 }
 
+// The application whose events can be timed: each event handled by the event loop itself (not those sent
+// from within a handler) longer than a limit is named on stderr, with its receiver, so that a long gap
+// can be told to come from the segments' insertion, a paint, or elsewhere.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    double namingLongerThanMs = 0; // 0: nothing named
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (namingLongerThanMs <= 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const qint64 start = nowNs();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        if (const double ms = msSince(start); ms > namingLongerThanMs)
+            std::fprintf(stderr, "long event: %.1f ms, type %d to %s \"%s\"\n", ms, int(event->type()),
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 // The loop restarting every second and a key every 50 ms at the end of the text, first for a while
 // without recognition, then while the draft of the recording streams into the same text: the worker as
 // the window starts it (every core, niceness 19), the segments inserted as they come.
@@ -948,6 +974,7 @@ int runRecognition(const QString &recording)
     choices.speakers = false;
     form->settings().setRecognitionChoices(choices);
     DraftRecognition &recognition = form->draftRecognition();
+    static_cast<TimedApplication *>(qApp)->namingLongerThanMs = qEnvironmentVariableIntValue("BENCH_NAME_EVENTS_MS") > 0 ? qEnvironmentVariableIntValue("BENCH_NAME_EVENTS_MS") : 16;
     recognition.answerPlacement = [] { return std::optional(RecognisedDraft::Placement::Append); };
     const LoopFigures without = loopWhileTyping(*form, 30);
     qint64 firstWordsNs = 0;
@@ -1112,7 +1139,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER | recognition RECORDING\n");
         return 2;
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     endPastLimit("bench_window", 40);
     const QuestionAnswerer answerer;
     std::setlocale(LC_NUMERIC, "C");
