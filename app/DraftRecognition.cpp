@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <utility>
+
 #include "app/FailureDisplay.h"
 #include "app/NoticeLine.h"
 #include "app/RecognitionDialog.h"
@@ -41,7 +43,7 @@ RecognitionRequest requestOf(const QString &recording, const RecognitionChoices 
     request.language = choices.language;
     request.speakers = choices.speakers;
     request.speakerCount = choices.speakerCount;
-    request.threads = QThread::idealThreadCount(); // every core, at the lowest priority
+    request.threads = recognitionThreads(QThread::idealThreadCount());
     return request;
 }
 
@@ -147,15 +149,39 @@ void DraftRecognition::keepTimings(const RecognisedSegment &segment, int positio
     range.endEditBlock();
 }
 
+// The recogniser gives several segments at once (those of one window): they go into the text together,
+// once the lines read now are taken, so that their paragraph is laid out and checked once, not per segment.
+void DraftRecognition::takeSegment(const RecognisedSegment &segment)
+{
+    m_pending.append(segment);
+    if (m_pending.size() == 1)
+        QMetaObject::invokeMethod(this, FailureDisplay::guarded([this] { writePending(); }), Qt::QueuedConnection);
+}
+
+void DraftRecognition::writePending()
+{
+    if (!m_draft || m_pending.isEmpty())
+        return;
+    const QList<RecognisedSegment> segments = std::exchange(m_pending, {});
+    const QList<std::optional<RecognisedDraft::Placed>> placed = m_draft->add(segments);
+    QTextCursor batch(m_edit->document()); // the timings of them all in one edit
+    batch.joinPreviousEditBlock();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (placed[i])
+            keepTimings(segments[i], placed[i]->position, placed[i]->length);
+    }
+    batch.endEditBlock();
+    m_draft->joinedLastStep();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (placed[i])
+            emit segmentWritten(segments[i], placed[i]->position, placed[i]->length);
+    }
+}
+
 void DraftRecognition::connectClient()
 {
     connect(m_client, &RecognitionClient::segmentRecognised, this,
-            FailureDisplay::guarded([this](const RecognisedSegment &segment) {
-                if (const auto placed = m_draft->add(segment)) {
-                    keepTimings(segment, placed->position, placed->length);
-                    emit segmentWritten(segment, placed->position, placed->length);
-                }
-            }));
+            FailureDisplay::guarded([this](const RecognisedSegment &segment) { takeSegment(segment); }));
     connect(m_client, &RecognitionClient::progressed, this,
             FailureDisplay::guarded([this](double done, double total) { showProgress(done, total); }));
     connect(m_client, &RecognitionClient::downloadProgressed, this,
@@ -209,6 +235,7 @@ void DraftRecognition::cancel()
 // What arrived stays, its last turn closed with its mark.
 void DraftRecognition::end(const QString &notice)
 {
+    writePending();
     if (m_draft)
         m_draft->finish();
     m_draft.reset();

@@ -58,6 +58,8 @@ private:
     void start(const QString &recording, const RecognitionChoices &choices);
     std::optional<RecognisedDraft::Placement> askPlacement(const QTextDocument &text);
     void connectClient();
+    void takeSegment(const RecognisedSegment &segment);
+    void writePending();
     void keepTimings(const RecognisedSegment &segment, int position, int length);
     void showProgress(double done, double total);
     void showDownload(const QString &model, qint64 done, qint64 total);
@@ -72,6 +74,7 @@ private:
     RecognitionClient *m_client;
     QToolButton *m_cancelButton;
     std::optional<RecognisedDraft> m_draft;
+    QList<RecognisedSegment> m_pending; // arrived, not yet in the text
     QElapsedTimer m_clock;
     double m_doneAtClock = -1;
     double m_total = 0;

@@ -41,31 +41,56 @@ bool RecognisedDraft::beginsTurn(const RecognisedSegment &segment) const
 
 std::optional<RecognisedDraft::Placed> RecognisedDraft::add(const RecognisedSegment &segment)
 {
-    const QString text = segment.text.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
+    return add(QList<RecognisedSegment>{segment}).constFirst();
+}
+
+QList<std::optional<RecognisedDraft::Placed>> RecognisedDraft::add(const QList<RecognisedSegment> &segments)
+{
     QString piece;
-    if (beginsTurn(segment)) {
-        if (m_turnOpen)
-            piece += QLatin1Char(' ') + formatTimeMark(int(std::lround(m_turnEnd * 1000)));
-        // An empty line after whatever comes before the turn, unless it is empty already.
-        // (Nothing stays before a draft that replaces the text.)
-        const QTextBlock block = m_end.block();
-        const bool textBefore = !m_replacing && !block.text().left(m_end.positionInBlock()).trimmed().isEmpty();
-        const bool lineBefore = !m_replacing && block.previous().isValid() && !block.previous().text().trimmed().isEmpty();
-        if (m_turnOpen || textBefore)
-            piece += QStringLiteral("\n\n");
-        else if (lineBefore)
-            piece += QLatin1Char('\n');
-        piece += label(segment.speaker);
-        m_turnOpen = true;
-        m_turnSpeaker = segment.speaker;
-    } else {
-        piece += QLatin1Char(' ');
+    QList<std::optional<Placed>> placed; // first relative to the piece
+    for (const RecognisedSegment &segment : segments) {
+        const QString text = segment.text.trimmed();
+        if (text.isEmpty()) {
+            placed.append(std::nullopt);
+            continue;
+        }
+        piece += lead(segment);
+        placed.append(Placed{int(piece.size()), int(text.size())});
+        piece += text;
+        m_turnEnd = segment.speechEnd();
     }
-    insert(piece + text);
-    m_turnEnd = segment.speechEnd();
-    return Placed{m_end.position() - int(text.size()), int(text.size())};
+    if (piece.isEmpty())
+        return placed;
+    insert(piece);
+    const int begin = m_end.position() - int(piece.size());
+    for (std::optional<Placed> &one : placed) {
+        if (one)
+            one->position += begin;
+    }
+    return placed;
+}
+
+// What goes before the segment's text: a space, or the end of the turn before and the next one's label.
+QString RecognisedDraft::lead(const RecognisedSegment &segment)
+{
+    if (!beginsTurn(segment))
+        return QStringLiteral(" ");
+    QString piece;
+    if (m_turnOpen)
+        piece += QLatin1Char(' ') + formatTimeMark(int(std::lround(m_turnEnd * 1000)));
+    // An empty line after whatever comes before the turn, unless it is empty already.
+    // (Nothing stays before a draft that replaces the text.)
+    const QTextBlock block = m_end.block();
+    const bool textBefore = !m_replacing && !block.text().left(m_end.positionInBlock()).trimmed().isEmpty();
+    const bool lineBefore = !m_replacing && block.previous().isValid() && !block.previous().text().trimmed().isEmpty();
+    if (m_turnOpen || textBefore)
+        piece += QStringLiteral("\n\n");
+    else if (lineBefore)
+        piece += QLatin1Char('\n');
+    piece += label(segment.speaker);
+    m_turnOpen = true;
+    m_turnSpeaker = segment.speaker;
+    return piece;
 }
 
 void RecognisedDraft::finish()
@@ -101,6 +126,11 @@ void RecognisedDraft::insert(const QString &text)
         m_edit->setTextCursor(kept);
         scrollBar->setValue(scrolled); // the view stays where the user reads
     }
+}
+
+void RecognisedDraft::joinedLastStep()
+{
+    m_undoStepsAfter = m_edit->document()->availableUndoSteps();
 }
 
 // One undo step with the text recognised before, unless an edit came between.

@@ -34,6 +34,11 @@ public:
         int length = 0;
     };
     std::optional<Placed> add(const RecognisedSegment &segment);
+    // Segments that arrived together, in one insertion: the paragraph they go into is laid out and
+    // checked once rather than once per segment. Where each one went, in their order.
+    QList<std::optional<Placed>> add(const QList<RecognisedSegment> &segments);
+    // Something joined to the draft's last undo step since (its timings): the next segment joins it still.
+    void joinedLastStep();
     // Closes the open turn with its mark; the draft is complete (or ends here).
     void finish();
 
@@ -43,6 +48,7 @@ public:
 private:
     QString label(std::optional<int> speaker) const;
     bool beginsTurn(const RecognisedSegment &segment) const;
+    QString lead(const RecognisedSegment &segment);
     void insert(const QString &text);
     void openEditBlock();
 

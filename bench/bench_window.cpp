@@ -10,13 +10,20 @@
 //                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
 //        bench_window opens RECORDINGS_FOLDER     (the event loop at open and first Play of small and huge
 //                                                  videos and long recordings; display with OpenGL as above)
+//        bench_window recognition RECORDING       (looping and typing while a draft of RECORDING, a German
+//                                                  interview, is recognised into the text by the real
+//                                                  worker, beside the same without; needs the recogniser
+//                                                  set up; BENCH_ACCURACY=schnell|ausgewogen|genau)
 //        bench_window startup-child               (internal: prints when its window was first painted)
 //        bench_window memory-child FILE           (internal: prints its memory with FILE open and analysed)
+#include "app/DraftRecognition.h"
 #include "app/FailureDisplay.h"
 #include "app/FileChooser.h"
 #include "app/FollowHighlight.h"
 #include "app/MainWindow.h"
+#include "app/NoticeLine.h"
 #include "app/ReportingSlider.h"
+#include "app/Settings.h"
 #include "app/SpellMenu.h"
 #include "app/StretchView.h"
 #include "app/TranscriptEdit.h"
@@ -27,6 +34,7 @@
 #include "playback/Player.h"
 #include "playback/Recording.h"
 #include "playback/RepetitionLoop.h"
+#include "recognition/WhisperModels.h"
 #include "support/Unattended.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
@@ -950,6 +958,78 @@ int runOpens(const QString &folderPath)
     return 0;
 }
 
+// The application whose events can be timed: each event handled by the event loop itself (not those sent
+// from within a handler) longer than a limit is named on stderr, with its receiver, so that a long gap
+// can be told to come from the segments' insertion, a paint, or elsewhere.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    double namingLongerThanMs = 0; // 0: nothing named
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (namingLongerThanMs <= 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        const qint64 start = nowNs();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        if (const double ms = msSince(start); ms > namingLongerThanMs)
+            std::fprintf(stderr, "long event: %.1f ms, type %d to %s \"%s\"\n", ms, int(event->type()),
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+// The loop restarting every second and a key every 50 ms at the end of the text, first for a while
+// without recognition, then while the draft of the recording streams into the same text: the worker as
+// the window starts it (every core, niceness 19), the segments inserted as they come.
+int runRecognition(const QString &recording)
+{
+    showMessagesOnStderr();
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    auto form = makeWindow();
+    openMedium(*form, recording);
+    RecognitionChoices choices = form->settings().recognitionChoices();
+    choices.accuracy = qEnvironmentVariable("BENCH_ACCURACY", defaultWhisperModel().key);
+    choices.modelFolder.clear();
+    choices.speakers = false;
+    form->settings().setRecognitionChoices(choices);
+    DraftRecognition &recognition = form->draftRecognition();
+    static_cast<TimedApplication *>(qApp)->namingLongerThanMs = qEnvironmentVariableIntValue("BENCH_NAME_EVENTS_MS") > 0 ? qEnvironmentVariableIntValue("BENCH_NAME_EVENTS_MS") : 16;
+    recognition.answerPlacement = [] { return std::optional(RecognisedDraft::Placement::Append); };
+    const LoopFigures without = loopWhileTyping(*form, 30);
+    qint64 firstWordsNs = 0;
+    int segments = 0;
+    QObject::connect(&recognition, &DraftRecognition::segmentWritten, [&] {
+        if (!firstWordsNs)
+            firstWordsNs = nowNs();
+        ++segments;
+    });
+    const qint64 started = nowNs();
+    recognition.startRemembered(recording);
+    const LoopFigures with = loopWhileTyping(*form, 1800, [&] { return recognition.isRunning(); });
+    const QString model = whisperModel(choices.accuracy).name;
+    tableRow(QStringLiteral("Longest event-loop gap per second, looping and typing, no recognition"), without.loopGapMs,
+             "ms", 2);
+    tableRow(QStringLiteral("The same while the draft is recognised into the text (%1, %2 segments)").arg(model).arg(segments),
+             with.loopGapMs, "ms", 2);
+    tableRow(QStringLiteral("Key press at the end of the text to paint, no recognition"), without.keyMs, "ms", 2);
+    tableRow(QStringLiteral("The same while the draft is recognised into the text"), with.keyMs, "ms", 2);
+    tableRow(QStringLiteral("Loop restart on the GUI thread, no recognition"), without.handlerMs, "ms", 2);
+    tableRow(QStringLiteral("The same while the draft is recognised into the text"), with.handlerMs, "ms", 2);
+    if (firstWordsNs)
+        tableRow(QStringLiteral("Command to the first words in the text (%1, while looping and typing)").arg(model),
+                 single((firstWordsNs - started) / 1e9), "s", 1);
+    else
+        std::fprintf(stderr, "no segment came into the text: %s\n",
+                     qPrintable(part<NoticeLine>(*form, "noticeLine")->notice(DraftRecognition::topic)));
+    return segments > 0 ? 0 : 1;
+}
+
 int runAll(const QString &folderPath)
 {
     const QDir folder(folderPath);
@@ -1079,14 +1159,12 @@ int main(int argc, char *argv[])
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
     const bool viewTurns = argc == 4 && qstrcmp(argv[1], "view") == 0 && QByteArray(argv[3]).toInt() > 0;
-    if (argc != 2 && !viewTurns
-        && !(argc == 3 && (qstrcmp(argv[1], "analysis") == 0 || qstrcmp(argv[1], "video") == 0
-                           || qstrcmp(argv[1], "opens") == 0 || qstrcmp(argv[1], "typing") == 0
-                           || qstrcmp(argv[1], "view") == 0))) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | view RECORDINGS_FOLDER [TURNS] | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER\n");
+    const QByteArrayList modes{"analysis", "video", "opens", "typing", "view", "recognition"};
+    if (argc != 2 && !viewTurns && !(argc == 3 && modes.contains(QByteArray(argv[1])))) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | view RECORDINGS_FOLDER [TURNS] | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER | recognition RECORDING\n");
         return 2;
     }
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     endPastLimit("bench_window", 40);
     const QuestionAnswerer answerer;
     std::setlocale(LC_NUMERIC, "C");
@@ -1100,5 +1178,7 @@ int main(int argc, char *argv[])
         return runVideo(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "opens") == 0 && argc == 3)
         return runOpens(QString::fromLocal8Bit(argv[2]));
+    if (qstrcmp(argv[1], "recognition") == 0 && argc == 3)
+        return runRecognition(QString::fromLocal8Bit(argv[2]));
     return runAll(QString::fromLocal8Bit(argv[1]));
 }

@@ -1,5 +1,12 @@
 #include "recognition/RecognitionRequest.h"
 
+#include <algorithm>
+
+int recognitionThreads(int cores)
+{
+    return std::clamp(cores, 1, 4);
+}
+
 QStringList workerArguments(const RecognitionRequest &request)
 {
     QStringList arguments;

@@ -10,7 +10,7 @@ import numpy as np
 
 RATE = 16000
 PIECE_SECONDS = 20 * 60
-FIRST_PIECE_SECONDS = 60  # short, so that the first words come before a long piece is decoded
+FIRST_PIECE_SECONDS = 15  # short: the first words come after one short window rather than a full one
 SEARCH_SECONDS = 30   # where to look for a quiet moment before a piece's nominal end (a quarter of a short one)
 WINDOW = RATE // 10   # the quietness is measured over tenths of a second
 
@@ -74,16 +74,23 @@ class Pieces:
     """The recording in pieces, in order, to its end: (offset in seconds, float32 samples), a first piece
     of about first_seconds (at most piece_seconds), then pieces of about piece_seconds. The recogniser can
     give the end of the piece it just had back (give_back): Whisper may leave a piece's last seconds out,
-    and they then begin the next piece instead."""
+    and they then begin the next piece instead; and it can ask for another short piece (stay_short) while
+    it has heard nothing yet, so that a recording that begins with silence or music still shows its first
+    words soon."""
 
     def __init__(self, path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):
         self._path = path
         self._piece = piece_seconds * RATE
         self._first = min(first_seconds, piece_seconds) * RATE
         self._returned = 0
+        self._short = False
 
     def give_back(self, seconds):
         self._returned = int(seconds * RATE)
+
+    def stay_short(self):
+        """The next piece is a short one again: nothing has been heard yet."""
+        self._short = True
 
     def __iter__(self):
         nominal = self._first
@@ -106,7 +113,8 @@ class Pieces:
                         cut -= min(self._returned, cut // 2)
                     offset += cut
                     buffer = buffer[cut:]
-                    nominal = self._piece
+                    nominal = self._first if self._short else self._piece
+                    self._short = False
 
 
 def pieces(path, piece_seconds=PIECE_SECONDS, first_seconds=FIRST_PIECE_SECONDS):

@@ -113,7 +113,8 @@ def _converted(name):
     return conversion.convert(source, target)
 
 
-def _fetched(name):
+def present_folder(name):
+    """The folder of model `name` if it is on this machine already (nothing is fetched), else None."""
     ready = CONVERTED.get(name)
     if ready:
         folder = _cached(ready, MODEL_FILES)
@@ -121,6 +122,14 @@ def _fetched(name):
             return folder
     if os.path.isdir(converted_folder(name)) and is_model(converted_folder(name)):
         return converted_folder(name)
+    return None
+
+
+def _fetched(name):
+    folder = present_folder(name)
+    if folder:
+        return folder
+    ready = CONVERTED.get(name)
     if ready:
         try:
             return _download(ready, MODEL_FILES + ("vocabulary.json", "vocabulary.txt", "preprocessor_config.json"), name)

@@ -3,8 +3,10 @@ docs/recognition-protocol.md). Nothing else may go to stdout; the libraries' cha
 
 import json
 import sys
+import threading
 
 _out = sys.stdout
+_lock = threading.Lock()  # the model's thread may report its download while the main thread reports
 
 
 def claim_stdout():
@@ -16,9 +18,10 @@ def claim_stdout():
 
 
 def send(kind, **fields):
-    fields = {"type": kind, **fields}
-    _out.write(json.dumps(fields, ensure_ascii=False) + "\n")
-    _out.flush()
+    line = json.dumps({"type": kind, **fields}, ensure_ascii=False) + "\n"
+    with _lock:
+        _out.write(line)
+        _out.flush()
 
 
 def progress(done, total):

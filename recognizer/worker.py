@@ -3,13 +3,18 @@
 finds as lines of JSON on stdout (docs/recognition-protocol.md), segment by segment, as it goes."""
 
 import argparse
+import concurrent.futures
 import os
 import sys
+import threading
 
 import protocol
 
 # The end of a piece after its last segment, given again with the next piece: longer is silence.
 UNHEARD_TAIL_SECONDS = 60
+# As faster-whisper goes on from the text before within one transcribe(), each piece goes on from the
+# last segments of the one before.
+PROMPT_SEGMENTS = 8
 
 
 def _arguments():
@@ -32,12 +37,41 @@ def _lowest_priority(niceness):
         pass  # already lower, or not allowed: the client has set it
 
 
-def _model(args):
-    import models
-    from faster_whisper import WhisperModel
-    folder = models.chosen_folder(args.model_dir) if args.model_dir else models.model_folder(args.model)
-    protocol.status("Das Modell wird geladen …")
-    return WhisperModel(folder, device="cpu", compute_type="int8", cpu_threads=args.threads)
+class _ModelLoading:
+    """The model, imported and read on a thread of its own from the start, while the recording is opened
+    and its first piece decoded: the first words come that much sooner. A model not on this machine yet
+    is only fetched once the recording is known to have sound."""
+
+    def __init__(self, args):
+        self._args = args
+        self._sound_checked = threading.Event()
+        self._model = concurrent.futures.Future()
+        threading.Thread(target=self._run, name="model", daemon=True).start()
+
+    def sound_checked(self):
+        self._sound_checked.set()
+
+    def model(self):
+        return self._model.result()
+
+    def _run(self):
+        try:
+            self._model.set_result(self._load())
+        except BaseException as e:  # raised again where the model is asked for
+            self._model.set_exception(e)
+
+    def _load(self):
+        import models
+        from faster_whisper import WhisperModel
+        args = self._args
+        if args.model_dir:
+            folder = models.chosen_folder(args.model_dir)
+        else:
+            folder = models.present_folder(args.model)
+            if folder is None:
+                self._sound_checked.wait()
+                folder = models.model_folder(args.model)
+        return WhisperModel(folder, device="cpu", compute_type="int8", cpu_threads=args.threads)
 
 
 class _Word:
@@ -50,17 +84,19 @@ def _words(segment, offset):
             for w in (segment.words or []) if w.word.strip()]
 
 
-def _recognise(model, args):
+def _recognise(loading, args):
     import audio
     total = audio.duration(args.recording)
     protocol.progress(0, total)
     language = None if args.language == "auto" else args.language
     found = 0
+    heard = []  # the last segments' text: what the next piece's first window goes on from
     piece_seconds = args.piece_seconds or audio.PIECE_SECONDS
     pieces = audio.Pieces(args.recording, piece_seconds)
     for offset, samples in pieces:
-        segments, info = model.transcribe(samples, language=language, vad_filter=True,
-                                          word_timestamps=True)
+        segments, info = loading.model().transcribe(
+            samples, language=language, vad_filter=True, word_timestamps=True,
+            initial_prompt=" ".join(heard) or None)
         language = info.language  # one language for the whole recording once it is known
         recognised_to = 0.0
         for segment in segments:
@@ -71,10 +107,13 @@ def _recognise(model, args):
                 continue
             protocol.segment(offset + segment.start, offset + segment.end, text, words, None)
             protocol.progress(min(offset + segment.end, total), total)
+            heard = (heard + [text])[-PROMPT_SEGMENTS:]
             found += 1
         length = len(samples) / audio.RATE
         if recognised_to > 0 and 1.0 < length - recognised_to <= UNHEARD_TAIL_SECONDS:
             pieces.give_back(length - recognised_to)  # its last seconds begin the next piece
+        if found == 0:
+            pieces.stay_short()  # until the first words are heard
         protocol.progress(min(offset + recognised_to, total), total)
     protocol.progress(total, total)
     return found, total, language
@@ -84,16 +123,18 @@ def main():
     protocol.claim_stdout()
     args = _arguments()
     _lowest_priority(args.nice)
+    loading = _ModelLoading(args)
     name = os.path.basename(args.recording)
     try:
         import audio
         import models
         audio.duration(args.recording)  # a file without sound is said before a model is fetched
+        loading.sound_checked()
         if args.speakers != "off":
             protocol.send("notice", message="Sprecher werden nicht erkannt: die Modelle dafür sind auf "
                           "diesem Rechner nicht zu haben.")
-        model = _model(args)
-        found, total, language = _recognise(model, args)
+        protocol.status("Das Modell wird geladen …")
+        found, total, language = _recognise(loading, args)
     except (audio.SoundError, models.ModelError) as e:
         protocol.error(str(e))
         return 1

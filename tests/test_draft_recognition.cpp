@@ -40,6 +40,7 @@ private slots:
     void oneUndoStepUntilTheUserEdits();
     void replaceIsOneUndoStep();
     void streamsIntoTheWindowWhileTyping();
+    void segmentsArrivingTogetherGoInTogether();
     void cancelKeepsWhatArrived();
     void crashKeepsWhatArrivedAndSaysWhere();
     void questionAboutTheTextThere();
@@ -129,6 +130,8 @@ void DraftRecognitionTest::shape_data()
     QTest::newRow("empty text passed over") << "" << QList<Seg>{{0, "Ja"}, {1, " "}} << "Ja #00:00:00-8#";
 }
 
+// Written one segment at a time, and all at once as segments that arrive together are: the same text,
+// and each segment's place is where its text stands.
 void DraftRecognitionTest::shape()
 {
     QFETCH(QString, before);
@@ -138,6 +141,23 @@ void DraftRecognitionTest::shape()
     edit.setPlainText(before);
     write(edit, segments);
     QCOMPARE(edit.toPlainText(), expected);
+
+    QPlainTextEdit together;
+    together.setPlainText(before);
+    RecognisedDraft draft(&together, SpeakerList());
+    draft.begin(Placement::Append);
+    QList<RecognisedSegment> recognised;
+    for (const Seg &s : segments)
+        recognised.append(segment(s));
+    const QList<std::optional<RecognisedDraft::Placed>> placed = draft.add(recognised);
+    QCOMPARE(placed.size(), recognised.size());
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        QCOMPARE(placed[i].has_value(), !recognised[i].text.trimmed().isEmpty());
+        if (placed[i])
+            QCOMPARE(together.toPlainText().mid(placed[i]->position, placed[i]->length), recognised[i].text.trimmed());
+    }
+    draft.finish();
+    QCOMPARE(together.toPlainText(), expected);
 }
 
 void DraftRecognitionTest::caretAndSelectionStay()
@@ -245,6 +265,34 @@ void DraftRecognitionTest::streamsIntoTheWindowWhileTyping()
     QVERIFY(edit->document()->isModified());
     QVERIFY(h.notice().contains(QStringLiteral("Entwurf erkannt: 2 Abschnitte")));
     QVERIFY(h.find<QToolButton>("cancelRecognitionButton")->isHidden());
+    QVERIFY(h.messages.isEmpty());
+}
+
+// A window of the recogniser gives several segments at once: they go in as one insertion, each with its
+// words' times, after a caret that stays where it was, and the end of the run waits for none of them.
+void DraftRecognitionTest::segmentsArrivingTogetherGoInTogether()
+{
+    RecognitionWindow h;
+    h.script = QStringLiteral("printf '%s\\n' '%1' '%2' '%3' '%4'\n")
+                   .arg(segmentLine(0, "Guten Tag"), segmentLine(3, "wie geht es"), segmentLine(9, "danke gut"),
+                        QStringLiteral(R"({"type":"done","duration":12,"language":"de"})"));
+    QSignalSpy written(&h.recognition(), &DraftRecognition::segmentWritten);
+    TranscriptEdit *edit = h.transcript();
+    h.recognition().askAndStart();
+    QTRY_VERIFY_WITH_TIMEOUT(!h.recognition().isRunning(), generous);
+    QCOMPARE(h.text(), QStringLiteral("Guten Tag wie geht es #00:00:05-8#\n\ndanke gut #00:00:10-8#"));
+    QCOMPARE(written.count(), 3);
+    for (const QList<QVariant> &one : written) {
+        const auto segment = one.first().value<RecognisedSegment>();
+        QCOMPARE(h.text().mid(one.at(1).toInt(), one.at(2).toInt()), segment.text);
+    }
+    QList<int> wordStarts;
+    for (const TimedSpan &word : timedWords(*edit->document(), 0, edit->document()->characterCount()))
+        wordStarts.append(word.startMs);
+    QCOMPARE(wordStarts, (QList<int>{0, 1000, 3000, 4000, 5000, 9000, 10000}));
+    QCOMPARE(edit->textCursor().position(), 0);
+    edit->undo();
+    QVERIFY2(h.text().isEmpty(), qPrintable(h.text()));
     QVERIFY(h.messages.isEmpty());
 }
 

@@ -20,6 +20,8 @@ private slots:
     void workerRunsAtTheLowestPriority();
     void missingWorkerIsSaid();
     void argumentsOfARequest();
+    void threadsForTheCores_data();
+    void threadsForTheCores();
     void badLines_data();
     void badLines();
     void segmentLineRead();
@@ -182,6 +184,25 @@ void RecognitionClientTest::argumentsOfARequest()
     QCOMPARE(workerArguments(r), (QStringList{"--model-dir", "/models/mein-whisper", "--language", "auto", "--speakers",
                                                "off", "--threads", "2", "--nice", "19", "--",
                                                "/tmp/Interview Müller.wav"}));
+}
+
+void RecognitionClientTest::threadsForTheCores_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("unknown") << 0 << 1;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("a two-core laptop") << 2 << 2;
+    QTest::newRow("four") << 4 << 4;
+    QTest::newRow("fifteen") << 15 << 4;
+}
+
+// Every core of a small machine; on a large one no more threads than gain anything at the lowest priority.
+void RecognitionClientTest::threadsForTheCores()
+{
+    QFETCH(int, cores);
+    QFETCH(int, threads);
+    QCOMPARE(recognitionThreads(cores), threads);
 }
 
 void RecognitionClientTest::badLines_data()

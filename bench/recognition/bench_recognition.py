@@ -1,7 +1,9 @@
 """Recognition, measured: per model, the worker as the window runs it beside faster-whisper's own
 transcribe() called directly with the same settings (each in a process of its own at niceness 19); the time to the first words, the worker's peak
 memory, the word error rate against the known text of a generated two-voice German interview, and how far
-the recognised word ends lie from the known turn ends. Prints a Markdown table.
+the recognised word ends lie from the known turn ends. Prints a Markdown table. Both are timed alike, from
+their process's start to its end; transcribe()'s own time (the model's reading and the call) is given
+beside, and the ratio of the processes' CPU times, which a busy machine disturbs less than their wall time.
 
     python bench_recognition.py [--models tiny base small] [--threads 2] [--repeats 2]
 Run with the recogniser's own Python (scripts/setup-recognizer makes it)."""
@@ -53,16 +55,26 @@ def run_worker(recording, model, threads, niceness):
         elif message["type"] == "error":
             raise RuntimeError(message["message"])
     _, status, usage = os.wait4(process.pid, 0)
-    return time.perf_counter() - started, first, usage.ru_maxrss / 1024, segments
+    return time.perf_counter() - started, first, usage.ru_maxrss / 1024, segments, cpu_seconds(usage)
+
+
+def cpu_seconds(usage):
+    return usage.ru_utime + usage.ru_stime
 
 
 def run_direct(recording, model, threads, niceness):
     """faster-whisper's transcribe() in a process of its own at the worker's niceness, so that both
-    compete alike with whatever else the machine runs."""
-    done = subprocess.run([sys.executable, os.path.abspath(__file__), "--direct", model, str(threads),
-                           str(niceness), recording],
-                          capture_output=True, text=True, check=True)
-    return float(done.stdout.strip())
+    compete alike with whatever else the machine runs: the process from its start to its end (Python,
+    the imports, the model read, transcribe()), as the worker is timed, and transcribe() alone with the
+    model's reading, as it timed itself; and the process's CPU time."""
+    started = time.perf_counter()
+    process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--direct", model, str(threads),
+                                str(niceness), recording], stdout=subprocess.PIPE, text=True)
+    inner = float(process.stdout.read().strip())
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        raise RuntimeError(f"transcribe() direct ended with status {status}")
+    return time.perf_counter() - started, inner, cpu_seconds(usage)
 
 
 def direct(model, threads, niceness, recording):
@@ -90,7 +102,7 @@ def main():
     parser.add_argument("--models", nargs="+", default=["tiny", "base", "small"])
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--repeats", type=int, default=2, help="the interview's turns, so many times over")
-    parser.add_argument("--runs", type=int, default=2, help="runs of each, the fastest counted")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each: the fastest counted, the first words' median")
     parser.add_argument("--niceness", type=int, default=0,
                         help="of both; the program starts its worker at 19, which on a busy machine measures "
                              "the others' load rather than the worker")
@@ -103,9 +115,10 @@ def main():
         print(f"Recording: {length:.0f} s, {len(truth)} turns, {len(reference)} words, two espeak-ng voices; "
               f"{args.threads} threads, niceness {args.niceness}, fastest of {args.runs} runs; load average "
               f"before: {' '.join(f'{x:.1f}' for x in os.getloadavg())}\n")
-        print("| Model | Worker (s) | × real time | transcribe() direct (s) | × real time | worker ÷ direct speed "
-              "| First words (s) | Worker peak memory (MB) | Word error rate | Word end at turn end: median / max (s) |")
-        print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
+        print("| Model | Worker (s) | × real time | transcribe() direct, its process (s) | × real time "
+              "| worker ÷ direct speed | the same by CPU time | transcribe() alone (s) | First words (s) "
+              "| Worker peak memory (MB) | Word error rate | Word end at turn end: median / max (s) |")
+        print("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |")
         for model in args.models:
             import models
             models.model_folder(model)  # fetched and converted first if it is not here yet
@@ -113,15 +126,17 @@ def main():
             for _ in range(args.runs):  # in turns, so that a change of the machine's load hits both alike
                 worker_runs.append(run_worker(recording, model, args.threads, args.niceness))
                 direct_runs.append(run_direct(recording, model, args.threads, args.niceness))
-            worker_s, first, peak, segments = min(worker_runs, key=lambda run: run[0])
-            direct_s = min(direct_runs)
-            first = min(run[1] for run in worker_runs)
+            worker_s, _, peak, segments, _ = min(worker_runs, key=lambda run: run[0])
+            direct_s = min(run[0] for run in direct_runs)
+            inner_s = min(run[1] for run in direct_runs)
+            cpu_ratio = min(run[2] for run in direct_runs) / min(run[4] for run in worker_runs)
+            first = statistics.median(run[1] for run in worker_runs)
             hypothesis = words_of(" ".join(s["text"] for s in segments))
             wer = word_errors(reference, hypothesis) / len(reference)
             errors = turn_end_errors(truth, segments)
             print(f"| {model} | {worker_s:.1f} | {length / worker_s:.1f} | {direct_s:.1f} | {length / direct_s:.1f} "
-                  f"| {direct_s / worker_s:.2f} | {first:.1f} | {peak:.0f} | {100 * wer:.1f} % "
-                  f"| {statistics.median(errors):.2f} / {max(errors):.2f} |", flush=True)
+                  f"| {direct_s / worker_s:.2f} | {cpu_ratio:.2f} | {inner_s:.1f} | {first:.1f} | {peak:.0f} "
+                  f"| {100 * wer:.1f} % | {statistics.median(errors):.2f} / {max(errors):.2f} |", flush=True)
 
 
 if __name__ == "__main__":

@@ -113,3 +113,17 @@ def test_a_tail_given_back_begins_the_next_piece(tmp_path):
             pieces.give_back(0.5)
     assert seen[1][0] == pytest.approx(seen[0][1] - 0.5, abs=0.01)
     assert seen[-1][0] + seen[-1][1] == pytest.approx(5, abs=0.05)
+
+
+def test_pieces_stay_short_until_something_is_heard(tmp_path):
+    path = str(tmp_path / "ton.wav")
+    ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t", "9", path)
+    pieces = audio.Pieces(path, piece_seconds=4, first_seconds=1)
+    lengths = []
+    for _, samples in pieces:
+        lengths.append(len(samples) / audio.RATE)
+        if len(lengths) < 3:
+            pieces.stay_short()  # nothing heard in the first two
+    assert all(length <= 1.01 for length in lengths[:3])
+    assert lengths[3] > 3
+    assert sum(lengths) == pytest.approx(9, abs=0.05)
