@@ -1,7 +1,7 @@
 // The video window on the real engine under an X server (CTest runs it under xvfb-run, once with OpenGL and
 // once without). Videos, sound alone and a closed video window in the order that once broke the program's
-// X11 connection: every file plays, the typist's caret never leaves the main window, and mpv opens no window
-// of its own. The recordings are made at test time.
+// X11 connection: every file plays and shows its picture, the typist's caret never leaves the main window,
+// and mpv opens no window of its own. The recordings are made at test time.
 
 #include "app/VideoWindow.h"
 #include "playback/MpvEngine.h"
@@ -35,8 +35,7 @@ struct TypistWindow : QWidget {
     QPlainTextEdit *text;
 };
 
-// Whether the picture shows something other than black around its middle, as the X server has it: the
-// picture is drawn into a native window of its own, which a widget's grab() leaves out.
+// Whether the picture shows something other than black around its middle, as the X server has it.
 bool showsColour(VideoWindow &window)
 {
     const QImage picture = window.screen()->grabWindow(window.winId()).toImage();
@@ -85,7 +84,6 @@ private:
     void verifyFocusStaysWithText();
 
     Recordings m_recordings;
-    bool m_openGl = true;
     std::unique_ptr<TypistWindow> m_typist;
     std::unique_ptr<MpvEngine> m_engine;
     std::unique_ptr<VideoWindow> m_video;
@@ -97,8 +95,8 @@ void TestVideoWindow::initTestCase()
         QSKIP("needs an X server: CTest runs this test under xvfb-run with QT_QPA_PLATFORM=xcb");
     // libmpv refuses to start unless numbers are formatted the C way; QApplication set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
-    // The second CTest entry takes OpenGL away from Qt, as a remote display without it would.
-    m_openGl = qEnvironmentVariable("QT_XCB_GL_INTEGRATION") != QLatin1String("none");
+    // The second CTest entry takes OpenGL away from Qt, as a remote display without it would: the picture
+    // shows all the same.
 }
 
 void TestVideoWindow::init()
@@ -177,14 +175,11 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
         return;
 
     QCOMPARE(m_video->windowTitle(), QFileInfo(path).fileName());
-    QCOMPARE(m_video->showsPicture(), m_openGl);
-    if (m_openGl) {
-        QCOMPARE(m_engine->videoOutput(), QStringLiteral("libmpv"));
-        QVERIFY(m_video->framesDrawn() > framesBefore);
-        QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
-    } else {
-        QCOMPARE(m_engine->videoOutput(), QString());
-    }
+    // The picture is drawn without OpenGL: it shows also on a display that has none.
+    QVERIFY(m_video->showsPicture());
+    QCOMPARE(m_engine->videoOutput(), QStringLiteral("libmpv"));
+    QVERIFY(m_video->framesDrawn() > framesBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
     // The picture keeps its aspect: the window was fitted to it.
     const QSize picture = m_engine->videoFrameSource()->videoSize();
     QVERIFY(!picture.isEmpty());
