@@ -24,6 +24,8 @@ public:
     // Detaches on the rendering thread and waits for it; then nothing is drawn any more.
     void stopRendering();
     int framesDrawn() const;
+    // The size in pixels of the frame shown last, empty before the first.
+    QSize frameSize() const { return m_frame.size(); }
 
 signals:
     void attached();

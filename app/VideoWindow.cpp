@@ -70,6 +70,16 @@ int VideoWindow::framesDrawn() const
     return m_surface ? m_surface->framesDrawn() : 0;
 }
 
+QSize VideoWindow::picturePlace() const
+{
+    return m_surface ? (QSizeF(m_surface->size()) * m_surface->devicePixelRatioF()).toSize() : QSize();
+}
+
+QSize VideoWindow::shownFrameSize() const
+{
+    return m_surface ? m_surface->frameSize() : QSize();
+}
+
 // The engine holds the medium until the renderer is made on the rendering thread, or declined here.
 void VideoWindow::prepareRenderer()
 {

@@ -24,6 +24,9 @@ public:
     bool showsPicture() const;
     // How many frames have been drawn into the window so far.
     int framesDrawn() const;
+    // The picture's place in pixels, and the size of the frame shown in it last.
+    QSize picturePlace() const;
+    QSize shownFrameSize() const;
 
     static QString noPictureNote();
 

@@ -75,6 +75,10 @@ private slots:
     void closedWindowLetsPlaybackGoOn();
     void engineGoingFirstTakesTheRendererAlong();
     void windowNeverAsksForTheKeyboard();
+    void frameFollowsTheWindowsSize_data();
+    void frameFollowsTheWindowsSize();
+    void anotherVideoOpensWhileFramesAreDrawn();
+    void windowGoingWhileFramesAreDrawnLeavesPlaybackGoingOn();
 
 private:
     QString video(const QString &format);
@@ -261,6 +265,58 @@ void TestVideoWindow::windowNeverAsksForTheKeyboard()
     // Nothing shows that the click was ignored, so give the fault half a second to show itself.
     QVERIFY(!QTest::qWaitFor([this] { return QApplication::activeWindow() != m_typist.get(); }, 500));
     verifyFocusStaysWithText();
+}
+
+void TestVideoWindow::frameFollowsTheWindowsSize_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addRow("smaller") << QSize(240, 135);
+    QTest::addRow("larger") << QSize(800, 450);
+    QTest::addRow("another shape: letterboxed") << QSize(400, 400);
+}
+
+// Frames are drawn on the video thread at the size of the picture's place: after a resize the next ones
+// come at the new size, while playing and also while standing still.
+void TestVideoWindow::frameFollowsTheWindowsSize()
+{
+    QFETCH(QSize, windowSize);
+    openAndPlay(video("mp4"), true);
+    m_video->resize(windowSize);
+    QTRY_COMPARE_WITH_TIMEOUT(m_video->shownFrameSize(), m_video->picturePlace(), 30000);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 5, 30000);
+    QCOMPARE(m_video->shownFrameSize(), m_video->picturePlace());
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
+    verifyFocusStaysWithText();
+}
+
+// Another video opened while the frames of the first are being drawn, without stopping first: the new
+// one shows and plays, at its own aspect.
+void TestVideoWindow::anotherVideoOpensWhileFramesAreDrawn()
+{
+    openAndPlay(video("mp4"), true);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 3, 30000);
+    openAndPlay(video("avi"), true);
+    m_engine->play();
+    openAndPlay(video("mp4"), true);
+}
+
+// The window goes while frames come (the program's end): the rendering thread ends with the renderer
+// freed, and the engine plays on without a picture.
+void TestVideoWindow::windowGoingWhileFramesAreDrawnLeavesPlaybackGoingOn()
+{
+    openAndPlay(video("mp4"), true);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 3, 30000);
+    m_video.reset();
+    QVERIFY(!m_engine->videoFrameSource()->isAttached());
+    const int from = m_engine->position();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 1000, 30000);
+    QCOMPARE(m_engine->mode(), MediaEngine::Mode::Playing);
 }
 
 QTEST_MAIN(TestVideoWindow)
