@@ -506,8 +506,19 @@ void MpvEngine::handleReply(const mpv_event &event)
         }
         break;
     case Reply::Unpaused:
-        if (generation == m_transportGeneration)
+        // Asked once mpv has taken the request, so that the answer tells whether it plays now.
+        if (generation == m_transportGeneration) {
             m_playAnswered = true;
+            mpv_get_property_async(m_mpv.get(), tag(Reply::PlayState, generation), "core-idle", MPV_FORMAT_FLAG);
+        }
+        break;
+    case Reply::PlayState:
+        if (generation == m_transportGeneration && m_playAsked) {
+            const std::optional<bool> idle = event.error < 0 ? std::nullopt : mpvFlag(*static_cast<const mpv_event_property *>(event.data));
+            m_state.coreIdle = idle.value_or(m_state.coreIdle);
+            m_playAsked = false;
+            m_stateChanged = true;
+        }
         break;
     case Reply::TempoHeard:
         if (generation == m_transportGeneration && event.error >= 0)
@@ -543,15 +554,18 @@ void MpvEngine::noteEndProbe(const mpv_event &event)
     if (event.error < 0) {
         // Unavailable while the file is being unloaded again.
         if (qstrcmp(property.name, "eof-reached") == 0)
-            probe.standsAtEnd = true;
+            probe.standsAtEnd = probe.eofReached = true;
         return;
     }
     const mpv_node *answer = nodeOf(event);
     if (!answer)
         return;
     const mpv_node &value = *answer;
+    const bool set = value.format == MPV_FORMAT_FLAG && value.u.flag;
+    if (qstrcmp(property.name, "eof-reached") == 0)
+        probe.eofReached = set;
     if (qstrcmp(property.name, "eof-reached") == 0 || qstrcmp(property.name, "idle-active") == 0)
-        probe.standsAtEnd = probe.standsAtEnd || (value.format == MPV_FORMAT_FLAG && value.u.flag);
+        probe.standsAtEnd = probe.standsAtEnd || set;
     else if (qstrcmp(property.name, "duration") == 0 && value.format == MPV_FORMAT_DOUBLE)
         probe.duration = value.u.double_;
     else if (qstrcmp(property.name, "current-ao") == 0 && value.format == MPV_FORMAT_STRING)
@@ -725,7 +739,8 @@ void MpvEngine::finishLoading(const LoadVerdict &verdict)
     m_pausedByUser = false;
     // What the old medium last reported goes; the answers asked after the restart are this one's.
     m_state.duration = m_load->endProbe.duration;
-    m_state.eofReached = false;
+    // A very short file may stand at its end already: Play plays nothing then.
+    m_state.eofReached = m_load->endProbe.eofReached;
     m_state.coreIdle = true;
     m_state.displaySize = QSize();
     m_jump = Jump{0, true, {}};

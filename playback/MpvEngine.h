@@ -73,11 +73,12 @@ private:
         void operator()(mpv_handle *handle) const;
     };
     // What a reply of mpv's answers; the rest of its tag is the generation of the load or transport.
-    enum class Reply : quint64 { Ignored, Loadfile, LoadTracks, LoadEnd, Seek, Unpaused, TempoHeard };
+    enum class Reply : quint64 { Ignored, Loadfile, LoadTracks, LoadEnd, Seek, Unpaused, PlayState, TempoHeard };
     // The answers asked for once the file being loaded has first stood ready.
     struct EndProbe {
         int answers = 0;
-        bool standsAtEnd = false;
+        bool standsAtEnd = false; // at its end, or unloaded again
+        bool eofReached = false;
         double duration = 0;
         bool complete() const { return answers == 4; }
     };
