@@ -2,22 +2,34 @@
 
 #include "playback/VideoFrameSource.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QWindow>
+
+#include <cstdlib>
 
 namespace {
 
-void *procAddress(void *context, const char *name)
+// The renderer works fastest on rows that start at multiples of 64 bytes.
+constexpr qsizetype rowAlignment = 64;
+
+void freePixels(void *pixels)
 {
-    return reinterpret_cast<void *>(static_cast<QOpenGLContext *>(context)->getProcAddress(name));
+    std::free(pixels);
+}
+
+// An image of its own memory each time: the GUI thread may still show the last one.
+QImage alignedImage(QSize size)
+{
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + rowAlignment - 1) / rowAlignment * rowAlignment;
+    void *pixels = std::aligned_alloc(rowAlignment, size_t(bytesPerLine * size.height()));
+    if (!pixels)
+        return {};
+    return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+                  &freePixels, pixels);
 }
 
 } // namespace
 
-VideoPainter::VideoPainter(VideoFrameSource *frames, QWindow *window) : m_frames(frames), m_window(window) {}
+VideoPainter::VideoPainter(VideoFrameSource *frames) : m_frames(frames) {}
 
 VideoPainter::~VideoPainter() = default;
 
@@ -31,71 +43,42 @@ void VideoPainter::setShown(bool shown, QSize pixels)
 
 void VideoPainter::attach()
 {
-    m_context = std::make_unique<QOpenGLContext>();
-    m_context->setFormat(m_window->requestedFormat());
-    const bool created = m_context->create();
-    // Asked here, where it costs no GUI time: the first context loads the OpenGL driver. A driver that
-    // cannot draw from another thread gets the GUI thread, where the painter goes on once that is free.
-    if (created && thread() != qApp->thread() && !QOpenGLContext::supportsThreadedOpenGL()) {
-        m_context.reset();
-        m_offscreen.reset();
-        moveToThread(qApp->thread());
-        QMetaObject::invokeMethod(this, &VideoPainter::attach, Qt::QueuedConnection);
-        return;
-    }
     // Frames are announced on the engine's threads; the queued call brings them to this one. Connected
     // first: the engine announces the next frame only once this one is drawn.
     connect(m_frames, &VideoFrameSource::frameReady, this, &VideoPainter::drawFrame, Qt::QueuedConnection);
-    if (created) {
-        // A pbuffer with GLX, which may be made on this thread.
-        m_offscreen = std::make_unique<QOffscreenSurface>(m_window->screen());
-        m_offscreen->setFormat(m_context->format());
-        m_offscreen->create();
-    }
-    if (!created || !makeCurrent(false) || !m_frames->attach(&procAddress, m_context.get())) {
+    if (!m_frames->attach()) {
         disconnect(m_frames, nullptr, this, nullptr);
         m_frames->declineRenderer();
-        m_context.reset();
-        m_offscreen.reset();
         emit failed();
         return;
     }
-    m_context->doneCurrent();
+    m_attached = true;
     emit attached();
-}
-
-bool VideoPainter::makeCurrent(bool onWindow)
-{
-    return onWindow ? m_context->makeCurrent(m_window) : m_context->makeCurrent(m_offscreen.get());
 }
 
 void VideoPainter::drawFrame()
 {
-    if (!m_context || !m_frames || !m_frames->isAttached())
+    if (!m_attached || !m_frames->isAttached())
         return;
-    const bool shown = m_shown;
-    if (!makeCurrent(shown))
+    if (!m_shown) {
+        m_frames->skipFrame();
         return;
-    const QSize pixels(m_width, m_height);
-    m_frames->render(shown ? int(m_context->defaultFramebufferObject()) : 0, pixels, shown);
-    if (shown) {
-        m_context->swapBuffers(m_window);
-        ++m_framesDrawn;
     }
-    m_context->doneCurrent();
+    QImage frame = alignedImage(QSize(m_width, m_height));
+    if (frame.isNull()) {
+        m_frames->skipFrame();
+        return;
+    }
+    m_frames->render(frame.bits(), frame.size(), frame.bytesPerLine());
+    ++m_framesDrawn;
+    emit frameDrawn(frame);
 }
 
 void VideoPainter::finish()
 {
-    if (!m_context)
+    if (!m_attached)
         return;
-    if (m_frames) {
-        disconnect(m_frames, nullptr, this, nullptr);
-        if (makeCurrent(false)) {
-            m_frames->detach();
-            m_context->doneCurrent();
-        }
-    }
-    m_context.reset();
-    m_offscreen.reset();
+    m_attached = false;
+    disconnect(m_frames, nullptr, this, nullptr);
+    m_frames->detach();
 }

@@ -33,7 +33,7 @@ VideoWindow::VideoWindow(VideoFrameSource *frames, QWidget *mainWindow)
 
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(0, 0, 0, 0);
-    m_note = new QLabel(noOpenGlNote(), this);
+    m_note = new QLabel(noPictureNote(), this);
     m_note->setAlignment(Qt::AlignCenter);
     // The note must not widen the window beyond the picture's place.
     m_note->setWordWrap(true);
@@ -53,18 +53,16 @@ VideoWindow::~VideoWindow()
 {
     if (m_surface)
         m_surface->stopRendering();
-    if (!m_picture)
-        delete m_surface;
 }
 
-QString VideoWindow::noOpenGlNote()
+QString VideoWindow::noPictureNote()
 {
-    return QStringLiteral("Kein Videobild: OpenGL ist nicht verfügbar.");
+    return QStringLiteral("Kein Videobild: Die Bildausgabe ließ sich nicht starten. Der Ton spielt weiter.");
 }
 
 bool VideoWindow::showsPicture() const
 {
-    return m_surface && m_frames && m_pages->currentWidget() == m_picture && m_frames->isAttached();
+    return m_surface && m_frames && m_pages->currentWidget() == m_surface && m_frames->isAttached();
 }
 
 int VideoWindow::framesDrawn() const
@@ -72,12 +70,22 @@ int VideoWindow::framesDrawn() const
     return m_surface ? m_surface->framesDrawn() : 0;
 }
 
+QSize VideoWindow::picturePlace() const
+{
+    return m_surface ? (QSizeF(m_surface->size()) * m_surface->devicePixelRatioF()).toSize() : QSize();
+}
+
+QSize VideoWindow::shownFrameSize() const
+{
+    return m_surface ? m_surface->frameSize() : QSize();
+}
+
 // The engine holds the medium until the renderer is made on the rendering thread, or declined here.
 void VideoWindow::prepareRenderer()
 {
     if (!m_frames)
         return;
-    if (m_openGlFailed) {
+    if (m_pictureFailed) {
         showNote();
         m_frames->declineRenderer();
         return;
@@ -92,9 +100,10 @@ void VideoWindow::prepareRenderer()
 
 void VideoWindow::makeSurface()
 {
-    // Whether OpenGL works is found on the rendering thread (loading the driver takes a tenth of a second):
-    // the picture's page comes when the renderer is there, the note when it cannot be made.
-    m_surface = new VideoSurface(m_frames);
+    // The renderer is made on the rendering thread: the picture's page comes when it is there, the note
+    // when it cannot be made.
+    m_surface = new VideoSurface(m_frames, this);
+    m_pages->addWidget(m_surface);
     connect(m_surface, &VideoSurface::failed, this, &VideoWindow::showNote);
     connect(m_surface, &VideoSurface::attached, this, &VideoWindow::showPicturePage);
     // The engine goes first: the renderer goes with it, detached on its own thread.
@@ -103,19 +112,15 @@ void VideoWindow::makeSurface()
 
 void VideoWindow::showPicturePage()
 {
-    if (m_picture || m_openGlFailed)
-        return;
-    m_picture = QWidget::createWindowContainer(m_surface, this);
-    m_picture->setFocusPolicy(Qt::NoFocus);
-    m_pages->addWidget(m_picture);
-    m_pages->setCurrentWidget(m_picture);
+    if (!m_pictureFailed)
+        m_pages->setCurrentWidget(m_surface);
 }
 
 void VideoWindow::showNote()
 {
     if (m_frames)
         m_frames->declineRenderer();
-    m_openGlFailed = true;
+    m_pictureFailed = true;
     m_pages->setCurrentWidget(m_note);
 }
 

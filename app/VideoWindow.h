@@ -11,7 +11,7 @@ class VideoSurface;
 // The picture of the open medium, in a window of its own beside the main window. It never takes the
 // keyboard focus, so typing in the main window goes on while it shows; its × only hides it, and the next
 // medium with moving pictures shows it again. A medium without (sound alone, or with a cover) hides it.
-// Where OpenGL is unavailable a one-line note stands in for the picture and the sound plays on.
+// Where no renderer can be made a one-line note stands in for the picture and the sound plays on.
 class VideoWindow : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +24,11 @@ public:
     bool showsPicture() const;
     // How many frames have been drawn into the window so far.
     int framesDrawn() const;
+    // The picture's place in pixels, and the size of the frame shown in it last.
+    QSize picturePlace() const;
+    QSize shownFrameSize() const;
 
-    static QString noOpenGlNote();
+    static QString noPictureNote();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -44,10 +47,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     QStackedLayout *m_pages = nullptr;
     QLabel *m_note = nullptr;
-    VideoSurface *m_surface = nullptr; // owned by this window, then by m_picture, its container
-    QWidget *m_picture = nullptr;
+    VideoSurface *m_surface = nullptr;
     bool m_placed = false;
     QSize m_pictureBox; // the box the picture fits into: where it was placed, or as the user resized it
     bool m_resizing = false;
-    bool m_openGlFailed = false;
+    bool m_pictureFailed = false;
 };

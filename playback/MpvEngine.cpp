@@ -6,10 +6,12 @@
 #include <QMetaObject>
 
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
+#include <mpv/render.h>
 #include <mpv/stream_cb.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fcntl.h>
 #include <limits>
 #include <utility>
@@ -23,6 +25,10 @@ constexpr int openTimeoutMs = 10000;
 constexpr int seekTimeoutMs = 5000;
 // How long open() waits for mpv to end a file that stands at its end right after loading, with the reason.
 constexpr int endOfFileReasonTimeoutMs = 1000;
+// How near the count from a jump's target a report of mpv's must be to be taken as one of the new place:
+// the old place's reports lie a stretch away, the new one's within the sound device's latency.
+constexpr double jumpReportToleranceSeconds = 0.5;
+constexpr qint64 countOnLimitNs = 500'000'000;
 
 // Nothing of the user's mpv setup, no scripts, no network helpers, no key handling of mpv's own.
 const MpvEngine::Options builtInOptions = {
@@ -186,43 +192,19 @@ int toMilliseconds(double seconds)
                       double(std::numeric_limits<int>::max())));
 }
 
-// A flag property, or nothing while it is unavailable, such as one of the file while none is loaded.
-std::optional<bool> flagOrNothing(mpv_handle *mpv, const char *property)
+std::int64_t monotonicNs()
 {
-    int value = 0;
-    if (mpv_get_property(mpv, property, MPV_FORMAT_FLAG, &value) < 0)
-        return std::nullopt;
-    return value != 0;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// The value under key in an mpv map node, if it has the expected format.
-const mpv_node *nodeValue(const mpv_node &map, const char *key, mpv_format format)
+// The node a property read answered with, or null when it failed.
+const mpv_node *nodeOf(const mpv_event &reply)
 {
-    if (map.format != MPV_FORMAT_NODE_MAP)
+    const auto *property = static_cast<const mpv_event_property *>(reply.data);
+    if (reply.error < 0 || !property || property->format != MPV_FORMAT_NODE || !property->data)
         return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i) {
-        if (qstrcmp(map.u.list->keys[i], key) == 0 && map.u.list->values[i].format == format)
-            return &map.u.list->values[i];
-    }
-    return nullptr;
-}
-
-bool nodeFlag(const mpv_node &map, const char *key)
-{
-    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_FLAG);
-    return value && value->u.flag != 0;
-}
-
-qint64 nodeInt(const mpv_node &map, const char *key)
-{
-    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_INT64);
-    return value ? value->u.int64 : 0;
-}
-
-QByteArray nodeString(const mpv_node &map, const char *key)
-{
-    const mpv_node *value = nodeValue(map, key, MPV_FORMAT_STRING);
-    return value ? QByteArray(value->u.string) : QByteArray();
+    return static_cast<const mpv_node *>(property->data);
 }
 
 } // namespace
@@ -236,13 +218,14 @@ public:
     bool hasVideo() const override { return m_engine.hasVideo(); }
     QSize videoSize() const override { return m_engine.videoSize(); }
     QString title() const override { return m_engine.m_open ? m_engine.m_fileName : QString(); }
-    bool attach(GetProcAddress getProcAddress, void *context) override
-    {
-        return m_engine.createVideoRenderer(getProcAddress, context);
-    }
+    bool attach() override { return m_engine.createVideoRenderer(); }
     void declineRenderer() override { m_engine.declineVideoRenderer(); }
     bool isAttached() const override { return m_engine.m_videoRenderer != nullptr; }
-    void render(int framebuffer, QSize pixels, bool draw) override { m_engine.renderVideo(framebuffer, pixels, draw); }
+    void render(uchar *pixels, QSize size, qsizetype bytesPerLine) override
+    {
+        m_engine.renderVideo(pixels, size, bytesPerLine);
+    }
+    void skipFrame() override { m_engine.renderVideo(nullptr, {}, 0); }
     void detach() override { m_engine.freeVideoRenderer(); }
     bool hasAnswerer() const { return isSignalConnected(QMetaMethod::fromSignal(&VideoFrameSource::rendererNeeded)); }
 
@@ -279,13 +262,7 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
         m_rendersVideo = qstrcmp(videoOutput, "libmpv") == 0;
         mpv_free(videoOutput);
     }
-    mpv_observe_property(m_mpv.get(), 0, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv.get(), 0, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv.get(), 0, "core-idle", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv.get(), 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv.get(), 0, "idle-active", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv.get(), 0, "duration", MPV_FORMAT_DOUBLE);
+    MpvState::observe(m_mpv.get());
     watchSoundOutput();
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
     m_loadCheck.setInterval(100);
@@ -314,41 +291,40 @@ void MpvEngine::setOption(const QByteArray &name, const QByteArray &value)
     }
 }
 
-int MpvEngine::command(const QList<QByteArray> &args, mpv_node *result)
+// Queued to mpv's core without waiting for it; the reply, tagged, comes with the events. libmpv 0.35 runs
+// the requests of a handle in the order they were sent.
+void MpvEngine::command(const QList<QByteArray> &args, quint64 tag)
 {
     QList<const char *> argv;
     for (const QByteArray &arg : args)
         argv.append(arg.constData());
     argv.append(nullptr);
-    if (result)
-        return mpv_command_ret(m_mpv.get(), argv.data(), result);
-    return mpv_command(m_mpv.get(), argv.data());
+    mpv_command_async(m_mpv.get(), tag, argv.data());
 }
 
 void MpvEngine::setPause(bool paused)
 {
     int value = paused ? 1 : 0;
-    mpv_set_property(m_mpv.get(), "pause", MPV_FORMAT_FLAG, &value);
+    mpv_set_property_async(m_mpv.get(), paused ? 0 : tag(Reply::Unpaused, m_transportGeneration), "pause",
+                           MPV_FORMAT_FLAG, &value);
+    m_paused = paused;
+    // Asked to play, it counts as playing until mpv reports otherwise after it has taken the request.
+    m_playAsked = !paused;
+    m_playAnswered = false;
     m_stateChanged = true;
 }
 
-bool MpvEngine::flag(const char *property) const
+quint64 MpvEngine::tag(Reply kind, quint64 generation)
 {
-    return flagOrNothing(m_mpv.get(), property).value_or(false);
-}
-
-double MpvEngine::number(const char *property) const
-{
-    double value = 0;
-    if (mpv_get_property(m_mpv.get(), property, MPV_FORMAT_DOUBLE, &value) < 0)
-        return 0;
-    return value;
+    return generation << 4 | quint64(kind);
 }
 
 // Runs in one of mpv's threads: no mpv call here, only one queued drain at a time.
 void MpvEngine::wakeUp(void *engine)
 {
     auto *self = static_cast<MpvEngine *>(engine);
+    // Taken as the time of what the events tell: the position goes on from there.
+    self->m_lastWakeNs = monotonicNs();
     if (!self->m_drainQueued.exchange(true))
         QMetaObject::invokeMethod(self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
 }
@@ -398,44 +374,29 @@ void MpvEngine::handleEvent(const mpv_event &event)
         m_startedId = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (m_load && m_startedId == m_load->entryId)
+        if (m_load && m_load->entryId != 0 && m_startedId == m_load->entryId && !m_load->fileLoaded) {
             m_load->fileLoaded = true;
+            // Asked now, so that the answer is this file's.
+            mpv_get_property_async(m_mpv.get(), tag(Reply::LoadTracks, m_load->generation), "track-list",
+                                   MPV_FORMAT_NODE);
+        }
         break;
     case MPV_EVENT_SEEK:
         if (m_seek)
             m_seek->seeking = true;
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_load && m_load->fileLoaded)
-            m_load->restarted = true;
-        if (m_seek && m_seek->seeking)
-            m_seek->restarted = true;
-        if (std::exchange(m_heldUntilRestart, false))
-            m_heldPosition.reset();
+        noteRestart();
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        if (m_load && end->playlist_entry_id == m_load->entryId) {
-            // A file that ends without an error before it could play holds nothing to play.
-            m_load->endError = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : MPV_ERROR_NOTHING_TO_PLAY;
-        }
-        if (m_open && end->playlist_entry_id == m_entryId) {
-            // Only possible behind our back: mpv gave up on the file while it played.
-            m_open = false;
-            m_entryId = 0;
-            m_heldPosition.reset();
-            m_stateChanged = true;
-        }
+    case MPV_EVENT_END_FILE:
+        noteEndOfFile(*static_cast<const mpv_event_end_file *>(event.data));
         break;
-    }
+    case MPV_EVENT_COMMAND_REPLY:
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        handleReply(event);
+        break;
     case MPV_EVENT_PROPERTY_CHANGE:
-        if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "current-ao") == 0)
-            noteSoundOutput();
-        else if (qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dwidth") == 0
-            || qstrcmp(static_cast<const mpv_event_property *>(event.data)->name, "dheight") == 0)
-            m_videoSizeChanged = true;
-        else
-            m_stateChanged = true;
+        noteProperty(*static_cast<const mpv_event_property *>(event.data));
         break;
     case MPV_EVENT_LOG_MESSAGE:
         noteSoundLog(*static_cast<const mpv_event_log_message *>(event.data));
@@ -451,6 +412,166 @@ void MpvEngine::handleEvent(const mpv_event &event)
         break;
     default:
         break;
+    }
+}
+
+void MpvEngine::noteRestart()
+{
+    if (m_load && m_load->fileLoaded && !m_load->restarted) {
+        m_load->restarted = true;
+        // Whether it stands at its end or is unloaded already, its length and sound output: asked after
+        // the restart, so that the answers are those of the loaded file.
+        for (const char *name : {"eof-reached", "idle-active", "duration", "current-ao"})
+            mpv_get_property_async(m_mpv.get(), tag(Reply::LoadEnd, m_load->generation), name, MPV_FORMAT_NODE);
+    }
+    if (m_seek && m_seek->seeking)
+        m_seek->restarted = true;
+    m_jumpInFlight = false;
+    if (m_jump && !m_jump->restarted) {
+        m_jump->restarted = true;
+        if (!m_paused)
+            m_jump->playing.start();
+    }
+}
+
+void MpvEngine::noteEndOfFile(const mpv_event_end_file &end)
+{
+    if (m_load && m_load->entryId != 0 && end.playlist_entry_id == m_load->entryId) {
+        // A file that ends without an error before it could play holds nothing to play.
+        m_load->endError = end.reason == MPV_END_FILE_REASON_ERROR ? end.error : MPV_ERROR_NOTHING_TO_PLAY;
+    }
+    if (m_open && end.playlist_entry_id == m_entryId) {
+        // Only possible behind our back: mpv gave up on the file while it played.
+        m_open = false;
+        m_entryId = 0;
+        m_jump.reset();
+        m_stateChanged = true;
+    }
+}
+
+void MpvEngine::noteProperty(const mpv_event_property &property)
+{
+    switch (m_state.take(property, m_lastWakeNs ? m_lastWakeNs.load() : monotonicNs())) {
+    case MpvState::Change::Mode:
+        if (m_playAnswered && qstrcmp(property.name, "duration") != 0)
+            m_playAsked = false;
+        // The end seen after a jump of ours: Play plays nothing there any more, and mpv's report of the
+        // end is where it stands.
+        if (m_state.eofReached && !m_jumpInFlight) {
+            m_jumpedSinceEnd = false;
+            if (m_jump && m_jump->playing.isValid())
+                m_jump.reset();
+        }
+        m_stateChanged = true;
+        break;
+    case MpvState::Change::Position:
+        acceptPositionAfterJump();
+        break;
+    case MpvState::Change::VideoSize:
+        m_videoSizeChanged = true;
+        break;
+    case MpvState::Change::SoundOutput:
+        noteSoundOutput();
+        break;
+    case MpvState::Change::None:
+        break;
+    }
+}
+
+void MpvEngine::handleReply(const mpv_event &event)
+{
+    const quint64 generation = event.reply_userdata >> 4;
+    const auto kind = Reply(event.reply_userdata & 0xf);
+    const bool ofThisLoad = m_load && generation == m_load->generation;
+    switch (kind) {
+    case Reply::Loadfile:
+        if (ofThisLoad)
+            noteLoadfileReply(event);
+        break;
+    case Reply::LoadTracks:
+        if (ofThisLoad)
+            m_load->tracks = nodeOf(event) ? MpvTracks::fromNode(*nodeOf(event)) : MpvTracks{};
+        break;
+    case Reply::LoadEnd:
+        if (ofThisLoad)
+            noteEndProbe(event);
+        break;
+    case Reply::Seek:
+        // A jump mpv refused: its position is the truth again.
+        if (event.error < 0 && generation == m_transportGeneration) {
+            m_jump.reset();
+            m_jumpInFlight = false;
+            if (m_seek)
+                m_seek->failed = true;
+        }
+        break;
+    case Reply::Unpaused:
+        // Asked once mpv has taken the request, so that the answer tells whether it plays now.
+        if (generation == m_transportGeneration) {
+            m_playAnswered = true;
+            mpv_get_property_async(m_mpv.get(), tag(Reply::PlayState, generation), "core-idle", MPV_FORMAT_FLAG);
+        }
+        break;
+    case Reply::PlayState:
+        if (generation == m_transportGeneration && m_playAsked) {
+            const std::optional<bool> idle = event.error < 0 ? std::nullopt : mpvFlag(*static_cast<const mpv_event_property *>(event.data));
+            m_state.coreIdle = idle.value_or(m_state.coreIdle);
+            m_playAsked = false;
+            m_stateChanged = true;
+        }
+        break;
+    case Reply::TempoHeard:
+        if (generation == m_transportGeneration && event.error >= 0)
+            jumpToHeard(*static_cast<const mpv_event_property *>(event.data));
+        break;
+    case Reply::Ignored:
+        break;
+    }
+}
+
+void MpvEngine::noteLoadfileReply(const mpv_event &event)
+{
+    if (event.error < 0) {
+        m_load->endError = event.error;
+        return;
+    }
+    // The entry id tells this file's END_FILE from that of the medium stopped before.
+    const mpv_node &result = static_cast<const mpv_event_command *>(event.data)->result;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
+                && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                m_load->entryId = result.u.list->values[i].u.int64;
+        }
+    }
+}
+
+void MpvEngine::noteEndProbe(const mpv_event &event)
+{
+    const auto &property = *static_cast<const mpv_event_property *>(event.data);
+    EndProbe &probe = m_load->endProbe;
+    ++probe.answers;
+    if (event.error < 0) {
+        // Unavailable while the file is being unloaded again.
+        if (qstrcmp(property.name, "eof-reached") == 0)
+            probe.standsAtEnd = probe.eofReached = true;
+        return;
+    }
+    const mpv_node *answer = nodeOf(event);
+    if (!answer)
+        return;
+    const mpv_node &value = *answer;
+    const bool set = value.format == MPV_FORMAT_FLAG && value.u.flag;
+    if (qstrcmp(property.name, "eof-reached") == 0)
+        probe.eofReached = set;
+    if (qstrcmp(property.name, "eof-reached") == 0 || qstrcmp(property.name, "idle-active") == 0)
+        probe.standsAtEnd = probe.standsAtEnd || set;
+    else if (qstrcmp(property.name, "duration") == 0 && value.format == MPV_FORMAT_DOUBLE)
+        probe.duration = value.u.double_;
+    else if (qstrcmp(property.name, "current-ao") == 0 && value.format == MPV_FORMAT_STRING)
+    {
+        m_state.audioOutput = QString::fromUtf8(value.u.string);
+        noteSoundOutput();
     }
 }
 
@@ -475,7 +596,7 @@ void MpvEngine::handleHook(quint64 id)
     // The only hook is on_preloaded; mpv waits until it is continued, whatever happens. A renderer made on
     // the rendering thread takes a moment: meanwhile the GUI thread goes on, and mpv waits.
     const bool asks = m_rendersVideo && !m_videoRenderer && !m_rendererDeclined && m_frames->hasAnswerer()
-                      && tracks().video;
+                      && heldFileTracks().video;
     if (!asks) {
         continueHook(id);
         return;
@@ -508,25 +629,14 @@ PlaybackError MpvEngine::refusal(const QString &fileName, int mpvError)
     return PlaybackError(cannotOpen(fileName, reason));
 }
 
-MpvEngine::Tracks MpvEngine::tracks() const
+// Read only while mpv holds the file in its on_preloaded hook: its core then waits for nothing but this
+// thread, so the read is answered at once.
+MpvTracks MpvEngine::heldFileTracks() const
 {
-    Tracks result;
     mpv_node list;
     if (mpv_get_property(m_mpv.get(), "track-list", MPV_FORMAT_NODE, &list) < 0)
-        return result;
-    if (list.format == MPV_FORMAT_NODE_ARRAY) {
-        for (int i = 0; i < list.u.list->num; ++i) {
-            const mpv_node &track = list.u.list->values[i];
-            const QByteArray type = nodeString(track, "type");
-            // A still picture, also a cover, counts as neither: mpv would show it and play nothing.
-            const bool video = type == "video" && !nodeFlag(track, "image") && !nodeFlag(track, "albumart");
-            result.audioOrVideo = result.audioOrVideo || video || type == "audio";
-            if (video && !result.video) {
-                result.video = true;
-                result.videoSize = QSize(int(nodeInt(track, "demux-w")), int(nodeInt(track, "demux-h")));
-            }
-        }
-    }
+        return {};
+    const MpvTracks result = MpvTracks::fromNode(list);
     mpv_free_node_contents(&list);
     return result;
 }
@@ -562,15 +672,11 @@ void MpvEngine::startLoading(const QString &path)
     }
 
     setPause(true);
-    mpv_node result;
-    if (const int error = command({"loadfile", loadTarget(absolutePath, file.get()), "replace"}, &result); error < 0)
-        throw refusal(fileName, error);
-    // The entry id tells this file's END_FILE from that of the medium stopped above.
     m_load.emplace();
-    m_load->entryId = nodeInt(result, "playlist_entry_id");
+    m_load->generation = ++m_loadGeneration;
     m_load->fileName = fileName;
     m_load->deadline = QDeadlineTimer(openTimeoutMs);
-    mpv_free_node_contents(&result);
+    command({"loadfile", loadTarget(absolutePath, file.get()), "replace"}, tag(Reply::Loadfile, m_load->generation));
 }
 
 // What the events so far tell of the file being loaded: nothing yet, or whether it stands ready at 0.
@@ -585,10 +691,8 @@ std::optional<MpvEngine::LoadVerdict> MpvEngine::loadVerdict()
     };
     if (load.endError && !load.endReasonDeadline)
         return refused(refusal(load.fileName, *load.endError));
-    if (!load.fileLoaded)
+    if (!load.fileLoaded || !load.tracks)
         return waitOrGiveUp();
-    if (!load.tracks)
-        load.tracks = tracks();
     if (!load.tracks->audioOrVideo) {
         // When the sound output cannot be started for the file, mpv unloads it, and on a busy machine its
         // tracks may be gone before they are read: its own reason then says more.
@@ -600,22 +704,23 @@ std::optional<MpvEngine::LoadVerdict> MpvEngine::loadVerdict()
             return refused(refusal(load.fileName, *load.endError));
         return refused(PlaybackError(cannotOpen(load.fileName, QStringLiteral("Die Datei enthält weder Ton noch Video"))));
     }
-    if (!load.restarted)
+    if (!load.restarted || !load.endProbe.complete())
         return waitOrGiveUp();
     // Right after loading mpv may still end the file: at once when the sound output cannot be started for
     // it, or on Play when it holds no sound at all. Either way it stands at its end already or is being
     // unloaded (its end state unavailable). A very short file stands at its end too, but has a length.
-    if (!load.endReasonDeadline && (flagOrNothing(m_mpv.get(), "eof-reached").value_or(true) || flag("idle-active")))
+    const double length = load.endProbe.duration;
+    if (!load.endReasonDeadline && load.endProbe.standsAtEnd)
         load.endReasonDeadline = QDeadlineTimer(endOfFileReasonTimeoutMs);
     if (load.endReasonDeadline) {
         if (!load.endError && !load.endReasonDeadline->hasExpired())
             return std::nullopt;
-        if (load.endError || number("duration") <= 0)
+        if (load.endError || length <= 0)
             return refused(refusal(load.fileName, load.endError.value_or(MPV_ERROR_NOTHING_TO_PLAY)));
     }
     // A bare stream without container (raw H.264) states no length, and mpv cannot jump in it: a jump back
     // to the loop start would leave it standing for good.
-    if (number("duration") <= 0)
+    if (length <= 0)
         return refused(PlaybackError(cannotOpen(load.fileName, noLengthReason())));
     return LoadVerdict{};
 }
@@ -632,9 +737,17 @@ void MpvEngine::finishLoading(const LoadVerdict &verdict)
     m_entryId = m_load->entryId;
     m_open = true;
     m_pausedByUser = false;
-    m_heldPosition = 0;
+    // What the old medium last reported goes; the answers asked after the restart are this one's.
+    m_state.duration = m_load->endProbe.duration;
+    // A very short file may stand at its end already: Play plays nothing then.
+    m_state.eofReached = m_load->endProbe.eofReached;
+    m_state.coreIdle = true;
+    m_state.displaySize = QSize();
+    m_jump = Jump{0, true, {}};
+    m_jumpedSinceEnd = false;
     m_fileName = m_load->fileName;
     m_hasVideo = m_load->tracks->video;
+    m_containerVideoSize = m_load->tracks->videoSize;
     m_load.reset();
     m_stateChanged = true;
     emitIfChanged();
@@ -699,9 +812,9 @@ bool MpvEngine::unload()
     m_open = false;
     m_entryId = 0;
     m_pausedByUser = false;
-    m_heldPosition.reset();
-    m_heldUntilRestart = false;
-    m_seekUnconfirmed = false;
+    ++m_transportGeneration;
+    m_jump.reset();
+    m_jumpInFlight = false;
     m_fileName.clear();
     m_hasVideo = false;
     emitIfChanged();
@@ -717,20 +830,55 @@ int MpvEngine::length() const
 {
     if (!m_open)
         return 0;
-    // Read afresh each time: without a header, a VBR MP3's duration grows while mpv reads on.
-    return toMilliseconds(number("duration"));
+    // As last reported: without a header, a VBR MP3's duration grows while mpv reads on.
+    return toMilliseconds(m_state.duration);
 }
 
 int MpvEngine::position() const
 {
     if (!m_open)
         return 0;
-    // After a paused seek time-pos reads short by the sound device's latency, though playback will start
-    // exactly at the target.
-    if (m_heldPosition)
-        return *m_heldPosition;
-    // With a picture, mpv's position is the picture's, which the sound follows.
-    return toMilliseconds(m_hasVideo ? number("time-pos") : heardSeconds().value_or(0));
+    return qBound(0, toMilliseconds(positionSeconds()), length());
+}
+
+// Where playback stands, from what mpv last reported and the time since. With a picture, mpv's position is
+// the picture's, which the sound follows; without, that of the sound leaving the device.
+double MpvEngine::positionSeconds() const
+{
+    const bool playing = mode() == Mode::Playing;
+    if (m_jump) {
+        // After a jump mpv's reports still tell the old place for a moment; until one tells the new
+        // place, it is counted from the target, once playback has restarted there.
+        const double played = playing && m_jump->playing.isValid() ? m_jump->playing.nsecsElapsed() / 1e9 : 0;
+        return m_jump->targetMs / 1000.0 + played * m_speed;
+    }
+    const std::optional<double> reported = reportedSeconds();
+    if (!reported)
+        return 0;
+    // Counted on from the report only as far as mpv reports while it plays, a few times a second.
+    const double sinceReport =
+        playing ? qBound<qint64>(0, monotonicNs() - m_state.positionAtNs, countOnLimitNs) / 1e9 : 0;
+    return *reported + sinceReport * m_speed;
+}
+
+std::optional<double> MpvEngine::reportedSeconds() const
+{
+    if (!m_hasVideo && m_state.audioPts && *m_state.audioPts >= 0)
+        return m_state.audioPts;
+    return m_state.timePos;
+}
+
+// A report near where the jump's count stands ends the count: from then on the reports are the new place's.
+// So does the third report since playback restarted there: mpv may hand over one old report of each of the two
+// positions after the restart, the next ones are new (also where it plays faster than real time).
+void MpvEngine::acceptPositionAfterJump()
+{
+    if (!m_jump || !m_jump->playing.isValid())
+        return;
+    const std::optional<double> reported = reportedSeconds();
+    const bool near = reported && qAbs(*reported - positionSeconds()) < jumpReportToleranceSeconds;
+    if (++m_jump->reportsSincePlay >= 3 || near)
+        m_jump.reset();
 }
 
 void MpvEngine::seek(int ms)
@@ -740,18 +888,17 @@ void MpvEngine::seek(int ms)
         return;
     setPause(true);
     m_pausedByUser = false;
-    m_heldUntilRestart = false;
     m_seek = SeekProgress{};
-    if (command({"seek", QByteArray::number(ms / 1000.0, 'f', 3), "absolute+exact"}) >= 0) {
-        m_heldPosition = ms;
-        // With a picture shown, mpv reports the restart only once this thread has drawn the first new
-        // frame, which it cannot while it waits here: the window would stand still for mpv's 200 ms
-        // timeout at every loop restart. mpv carries out the seek and a following play in order anyway.
-        if (hasVideo() && m_videoRenderer)
-            m_seekUnconfirmed = true;
-        else
-            waitForEvents([this] { return m_seek->restarted || !m_open; }, seekTimeoutMs);
-    }
+    m_jump = Jump{ms, false, {}};
+    m_jumpInFlight = true;
+    m_jumpedSinceEnd = true;
+    command({"seek", QByteArray::number(ms / 1000.0, 'f', 3), "absolute+exact"},
+            tag(Reply::Seek, ++m_transportGeneration));
+    // With a picture shown, mpv reports the restart only once the rendering thread has drawn the first new
+    // frame, which may take a while for a large picture: the jump is not waited for then. mpv carries out
+    // the seek and a following play in order anyway.
+    if (!(hasVideo() && m_videoRenderer))
+        waitForEvents([this] { return m_seek->restarted || m_seek->failed || !m_open; }, seekTimeoutMs);
     m_seek.reset();
     emitIfChanged();
 }
@@ -761,14 +908,14 @@ void MpvEngine::play()
     if (!m_open)
         return;
     m_pausedByUser = false;
-    m_heldPosition.reset();
-    m_heldUntilRestart = false;
-    const bool seekUnconfirmed = std::exchange(m_seekUnconfirmed, false);
     reconnectLostSound(Retry::Spaced);
     // At the end there is nothing to play. Where mpv has not noticed the end yet (right after a jump
     // there), it pauses again at once (keep-open), so nothing plays and nothing rewinds either.
-    if (seekUnconfirmed || !flag("eof-reached"))
+    if (m_jumpedSinceEnd || !m_state.eofReached) {
         setPause(false);
+        if (m_jump && m_jump->restarted)
+            m_jump->playing.start();
+    }
     emitIfChanged();
 }
 
@@ -776,7 +923,7 @@ void MpvEngine::pause()
 {
     if (!m_open)
         return;
-    setPause(true);
+    standStill();
     m_pausedByUser = true;
     emitIfChanged();
 }
@@ -785,9 +932,19 @@ void MpvEngine::stop()
 {
     if (!m_open)
         return;
-    setPause(true);
+    standStill();
     m_pausedByUser = false;
     emitIfChanged();
+}
+
+// Where it stood when stopped stays reported, not mpv's last report from a moment before.
+void MpvEngine::standStill()
+{
+    const int standing = position();
+    setPause(true);
+    ++m_transportGeneration;
+    if (!m_jumpInFlight)
+        m_jump = Jump{standing, true, {}};
 }
 
 MediaEngine::Mode MpvEngine::mode() const
@@ -796,7 +953,9 @@ MediaEngine::Mode MpvEngine::mode() const
         return Mode::NotOpen;
     if (m_pausedByUser)
         return Mode::Paused;
-    if (!flag("pause") && !flag("core-idle") && !flag("eof-reached"))
+    // At the end of the medium mpv pauses by itself; an end reported before a jump of ours is no more.
+    const bool atEnd = m_state.eofReached && !m_jumpedSinceEnd;
+    if (!m_paused && (m_playAsked || !m_state.coreIdle) && !atEnd)
         return Mode::Playing;
     return Mode::Stopped;
 }
@@ -804,41 +963,41 @@ MediaEngine::Mode MpvEngine::mode() const
 void MpvEngine::setSpeed(double factor)
 {
     // What mpv and the sound server have queued (a third of a second) would still play at the old tempo.
-    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on.
-    // What is heard is read first: mpv counts the queue back from the sound decoded last at the speed in
+    // A jump to what is heard now drops it, as a seek does, and is not waited for: playback runs on. What
+    // is heard is asked first: mpv counts the queue back from the sound decoded last at the speed in
     // force, so once the speed has changed it is off by the queue times the change.
-    const std::optional<double> heard = mode() == Mode::Playing ? heardSeconds() : std::nullopt;
+    if (mode() == Mode::Playing && !m_jumpInFlight) {
+        m_jump = Jump{position(), true, {}};
+        m_jump->playing.start();
+        m_speedBeforeChange = m_speed;
+        ++m_transportGeneration;
+        mpv_get_property_async(m_mpv.get(), tag(Reply::TempoHeard, m_transportGeneration),
+                               m_hasVideo ? "time-pos" : "audio-pts", MPV_FORMAT_DOUBLE);
+    }
     // mpv keeps the pitch with its time stretch (audio-pitch-correction, on by default), also for a
     // medium opened later.
-    mpv_set_property(m_mpv.get(), "speed", MPV_FORMAT_DOUBLE, &factor);
-    if (heard && command({"seek", QByteArray::number(*heard, 'f', 6), "absolute+exact"}) >= 0) {
-        // Until playback restarts there, mpv counts what is still queued at the new speed.
-        m_heldPosition = toMilliseconds(*heard);
-        m_heldUntilRestart = true;
-    }
+    mpv_set_property_async(m_mpv.get(), 0, "speed", MPV_FORMAT_DOUBLE, &factor);
+    m_speed = factor;
 }
 
-// The position of the sound leaving the device now: audio-pts is computed when asked, where time-pos is that
-// of mpv's last turn of its loop, up to a buffer's length old. Without sound, mpv's own position.
-std::optional<double> MpvEngine::heardSeconds() const
+// The answer to what was heard when the tempo changed: the queue at the old tempo goes on playing until
+// the jump drops it, so the jump goes to where it will have got by then.
+void MpvEngine::jumpToHeard(const mpv_event_property &heard)
 {
-    double seconds = 0;
-    // Below 0 while a video's sound has not begun.
-    if (mpv_get_property(m_mpv.get(), "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0 && seconds >= 0)
-        return seconds;
-    if (mpv_get_property(m_mpv.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0)
-        return seconds;
-    return std::nullopt;
+    const std::optional<double> seconds = mpvNumber(heard);
+    const std::optional<double> oldSpeed = std::exchange(m_speedBeforeChange, std::nullopt);
+    if (!seconds || *seconds < 0 || !oldSpeed || mode() != Mode::Playing)
+        return;
+    const double meanwhile = qMax<qint64>(0, monotonicNs() - m_lastWakeNs) / 1e9 * *oldSpeed;
+    const double target = *seconds + meanwhile;
+    command({"seek", QByteArray::number(target, 'f', 6), "absolute+exact"}, tag(Reply::Seek, m_transportGeneration));
+    m_jump = Jump{toMilliseconds(target), false, {}};
+    m_jumpInFlight = true;
 }
 
 QString MpvEngine::audioOutput() const
 {
-    char *name = mpv_get_property_string(m_mpv.get(), "current-ao");
-    if (!name)
-        return {};
-    const QString result = QString::fromUtf8(name);
-    mpv_free(name);
-    return result;
+    return m_state.audioOutput;
 }
 
 bool MpvEngine::hasVideo() const
@@ -850,23 +1009,15 @@ QSize MpvEngine::videoSize() const
 {
     if (!hasVideo())
         return {};
-    qint64 width = 0;
-    qint64 height = 0;
-    if (mpv_get_property(m_mpv.get(), "dwidth", MPV_FORMAT_INT64, &width) >= 0
-        && mpv_get_property(m_mpv.get(), "dheight", MPV_FORMAT_INT64, &height) >= 0 && width > 0 && height > 0)
-        return QSize(int(width), int(height));
+    if (m_state.displaySize.width() > 0 && m_state.displaySize.height() > 0)
+        return m_state.displaySize;
     // Before the first frame is decoded, and when no renderer could be made: the size the container states.
-    return tracks().videoSize;
+    return m_containerVideoSize;
 }
 
 QString MpvEngine::videoOutput() const
 {
-    char *name = mpv_get_property_string(m_mpv.get(), "current-vo");
-    if (!name)
-        return {};
-    const QString result = QString::fromUtf8(name);
-    mpv_free(name);
-    return result;
+    return m_state.videoOutput;
 }
 
 // Runs in one of mpv's threads: no mpv call here, only one notice until the frame is drawn. It goes to the
@@ -878,14 +1029,15 @@ void MpvEngine::videoUpdate(void *engine)
         emit self->m_frames->frameReady();
 }
 
-bool MpvEngine::createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context)
+// mpv's software renderer: converted and scaled on the rendering thread, into memory the window shows.
+// It needs no OpenGL, so the picture shows on any display, and never makes the GUI thread wait for a
+// swap or the X server's copy of a large picture.
+bool MpvEngine::createVideoRenderer()
 {
     if (m_videoRenderer)
         return true;
-    mpv_opengl_init_params glInit{getProcAddress, context};
     mpv_render_param params[]{
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context *renderer = nullptr;
@@ -908,23 +1060,36 @@ void MpvEngine::declineVideoRenderer()
     mpv_wakeup(m_mpv.get());
 }
 
-void MpvEngine::renderVideo(int framebuffer, QSize pixels, bool draw)
+void MpvEngine::renderVideo(uchar *pixels, QSize size, qsizetype bytesPerLine)
 {
     mpv_render_context *renderer = m_videoRenderer;
     if (!renderer)
         return;
     // Cleared first: a frame that comes while this one is drawn is announced again.
     m_frameQueued = false;
-    mpv_opengl_fbo target{framebuffer, pixels.width(), pixels.height(), 0};
-    int flipY = 1;
-    int skip = draw ? 0 : 1;
-    // Never wait for the frame's display time here: that would hold the GUI thread up to a frame long.
+    // Also runs what mpv's video output left for this thread.
+    mpv_render_context_update(renderer);
+    // Never wait for the frame's display time here: mpv's video output already hands it over in time.
     int block = 0;
+    if (!pixels) {
+        int skip = 1;
+        mpv_render_param params[]{
+            {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(renderer, params);
+        return;
+    }
+    int sizeParameter[2]{size.width(), size.height()};
+    size_t stride = size_t(bytesPerLine);
+    char format[] = "bgr0"; // QImage::Format_RGB32 on a little-endian machine
     mpv_render_param params[]{
-        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
-        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_SW_SIZE, sizeParameter},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(renderer, params);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/MediaEngine.h"
+#include "playback/MpvState.h"
 #include "playback/PlaybackError.h"
 
 #include <QByteArray>
@@ -12,19 +13,23 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_end_file;
 struct mpv_event_log_message;
+struct mpv_event_property;
 struct mpv_node;
 struct mpv_render_context;
 
 // The media engine on libmpv. Everything but the drawing of the pictures runs on the GUI thread: mpv's wakeup
 // callback only queues a call that drains mpv's events, and open and seek wait on mpv's event queue directly,
-// never in a nested loop. The pictures are drawn on the video window's rendering thread (VideoFrameSource).
+// never in a nested loop. The GUI thread never waits for mpv's core, which may be busy decoding a large
+// picture for a second: commands go to it queued, and what it reports of itself is kept (MpvState). The pictures are drawn on the video window's rendering thread (VideoFrameSource).
 // Needs std::setlocale(LC_NUMERIC, "C") after the QApplication is constructed, or libmpv refuses to start.
 class MpvEngine : public MediaEngine {
     Q_OBJECT
@@ -64,23 +69,30 @@ public:
 
 private:
     class Frames;
-    struct Tracks {
-        bool audioOrVideo = false;
-        bool video = false;
-        QSize videoSize;
-    };
     struct HandleDeleter {
         void operator()(mpv_handle *handle) const;
     };
+    // What a reply of mpv's answers; the rest of its tag is the generation of the load or transport.
+    enum class Reply : quint64 { Ignored, Loadfile, LoadTracks, LoadEnd, Seek, Unpaused, PlayState, TempoHeard };
+    // The answers asked for once the file being loaded has first stood ready.
+    struct EndProbe {
+        int answers = 0;
+        bool standsAtEnd = false; // at its end, or unloaded again
+        bool eofReached = false;
+        double duration = 0;
+        bool complete() const { return answers == 4; }
+    };
     // What the events have shown so far of the loadfile that open() waits for, or startOpening() follows.
     struct LoadProgress {
-        qint64 entryId = 0;
+        quint64 generation = 0;
+        qint64 entryId = 0; // from loadfile's reply
         QString fileName;
         QDeadlineTimer deadline;
         bool reported = false; // in the background: openFinished() tells the end
         bool fileLoaded = false;
-        std::optional<Tracks> tracks;
+        std::optional<MpvTracks> tracks;
         bool restarted = false;
+        EndProbe endProbe;
         std::optional<int> endError;
         // Set when the file stands at its end right after loading: how long to wait for mpv's reason.
         std::optional<QDeadlineTimer> endReasonDeadline;
@@ -92,22 +104,40 @@ private:
     struct SeekProgress {
         bool seeking = false;
         bool restarted = false;
+        bool failed = false;
+    };
+    // A place of our own choosing (a jump, the start, where it was stopped), reported until mpv's reports
+    // tell it; counted on from when playback restarted there.
+    struct Jump {
+        int targetMs = 0;
+        bool restarted = false;
+        QElapsedTimer playing;
+        int reportsSincePlay = 0;
     };
 
     static void wakeUp(void *engine);
     static void videoUpdate(void *engine);
     void drainEvents();
     void handleEvent(const mpv_event &event);
+    void noteRestart();
+    void noteEndOfFile(const mpv_event_end_file &end);
+    void noteProperty(const mpv_event_property &property);
+    void handleReply(const mpv_event &event);
+    void noteLoadfileReply(const mpv_event &event);
+    void noteEndProbe(const mpv_event &event);
     bool waitForEvents(const std::function<bool()> &done, int timeoutMs);
     void emitIfChanged();
 
     void setOption(const QByteArray &name, const QByteArray &value);
-    int command(const QList<QByteArray> &args, mpv_node *result = nullptr);
+    void command(const QList<QByteArray> &args, quint64 tag = 0);
+    static quint64 tag(Reply kind, quint64 generation);
     void setPause(bool paused);
-    bool flag(const char *property) const;
-    double number(const char *property) const;
-    std::optional<double> heardSeconds() const;
-    Tracks tracks() const;
+    double positionSeconds() const;
+    std::optional<double> reportedSeconds() const;
+    void acceptPositionAfterJump();
+    void standStill();
+    void jumpToHeard(const mpv_event_property &heard);
+    MpvTracks heldFileTracks() const;
     void handleHook(quint64 id);
     void releaseHeldHook();
     void continueHook(quint64 id);
@@ -120,8 +150,8 @@ private:
 
     bool hasVideo() const;
     QSize videoSize() const;
-    bool createVideoRenderer(VideoFrameSource::GetProcAddress getProcAddress, void *context);
-    void renderVideo(int framebuffer, QSize pixels, bool draw);
+    bool createVideoRenderer();
+    void renderVideo(uchar *pixels, QSize size, qsizetype bytesPerLine);
     void freeVideoRenderer();
     void declineVideoRenderer();
 
@@ -136,6 +166,7 @@ private:
     std::unique_ptr<mpv_handle, HandleDeleter> m_mpv;
     std::unique_ptr<Frames> m_frames;
     std::atomic_bool m_drainQueued{false};
+    std::atomic<std::int64_t> m_lastWakeNs{0}; // when mpv last had something to tell (steady clock)
     std::atomic_bool m_frameQueued{false};
     bool m_stateChanged = false;
     bool m_videoSizeChanged = false;
@@ -147,17 +178,24 @@ private:
     std::optional<quint64> m_heldHook;
     bool m_rendersVideo = false; // vo=libmpv: the picture needs a renderer of ours
 
+    MpvState m_state;
     bool m_open = false;
     qint64 m_entryId = 0;   // mpv's playlist entry of the open medium
     qint64 m_startedId = 0; // the entry mpv started last, so that FILE_LOADED can be attributed
+    bool m_paused = true;   // as last asked of mpv
+    bool m_playAsked = false;    // pause=no sent; mpv's reports since do not say otherwise
+    bool m_playAnswered = false; // mpv has taken it: what it reports from now on is the truth
     bool m_pausedByUser = false;
-    std::optional<int> m_heldPosition; // reported instead of time-pos from a paused seek until play()
-    bool m_heldUntilRestart = false;   // the jump of a tempo change: held until playback restarts
-    // A seek sent without waiting for mpv to stand there (a picture is shown): its end-of-file state is
-    // still that of the old position, so play() does not ask it.
-    bool m_seekUnconfirmed = false;
+    double m_speed = 1;
+    std::optional<Jump> m_jump;
+    bool m_jumpInFlight = false;   // a jump sent, its restart not seen yet
+    bool m_jumpedSinceEnd = false; // the end last reported is no more: Play plays
+    std::optional<double> m_speedBeforeChange; // until the place heard at the change is answered
+    quint64 m_transportGeneration = 0;
+    quint64 m_loadGeneration = 0;
     QString m_fileName;
     bool m_hasVideo = false;
+    QSize m_containerVideoSize;
 
     bool m_nullOutputChosen = false; // ao=null set on purpose: silence is wanted
     bool m_soundOutput = true;

@@ -4,15 +4,12 @@
 #include <QSize>
 #include <QString>
 
-// The moving pictures of the open medium, for a window that draws them into an OpenGL context of its own.
-// The drawing runs on a thread of the window's choosing, the rendering thread: attach, render and detach
-// are called there, all with the same context current, and never wait for the GUI thread. The rest runs
-// on the GUI thread.
+// The moving pictures of the open medium, for a window that shows them. The engine draws each frame into
+// memory, scaled to the size asked for, on a thread of the window's choosing, the rendering thread: attach,
+// render and detach are called there and never wait for the GUI thread. The rest runs on the GUI thread.
 class VideoFrameSource : public QObject {
     Q_OBJECT
 public:
-    using GetProcAddress = void *(*)(void *context, const char *name);
-
     using QObject::QObject;
     ~VideoFrameSource() override = default;
 
@@ -23,15 +20,19 @@ public:
     // The open medium's file name without its folder, empty when none is open.
     virtual QString title() const = 0;
 
-    // On the rendering thread. Returns false when the frames cannot be drawn with this context (such as an
-    // OpenGL version too old); the medium then plays without its picture.
-    virtual bool attach(GetProcAddress getProcAddress, void *context) = 0;
+    // On the rendering thread. Returns false when no renderer can be made; the medium then plays without
+    // its picture.
+    virtual bool attach() = 0;
     // From any thread: no renderer will come; media with pictures play without them until one is attached.
     virtual void declineRenderer() = 0;
     virtual bool isAttached() const = 0;
-    // On the rendering thread. Draws the current frame into framebuffer, letterboxed; with draw false only
-    // takes the frame off the engine's hands, so that a hidden picture never holds playback up.
-    virtual void render(int framebuffer, QSize pixels, bool draw = true) = 0;
+    // On the rendering thread. Draws the current frame into pixels, size.width() × size.height() pixels of
+    // four bytes (blue, green, red, unused: QImage::Format_RGB32), rows bytesPerLine apart, both multiples
+    // of 64; scaled to fit, black around it.
+    virtual void render(uchar *pixels, QSize size, qsizetype bytesPerLine) = 0;
+    // On the rendering thread. Takes the frame off the engine's hands without drawing it, so that a hidden
+    // picture never holds playback up.
+    virtual void skipFrame() = 0;
     // On the rendering thread.
     virtual void detach() = 0;
 

@@ -1,7 +1,7 @@
 // The video window on the real engine under an X server (CTest runs it under xvfb-run, once with OpenGL and
 // once without). Videos, sound alone and a closed video window in the order that once broke the program's
-// X11 connection: every file plays, the typist's caret never leaves the main window, and mpv opens no window
-// of its own. The recordings are made at test time.
+// X11 connection: every file plays and shows its picture, the typist's caret never leaves the main window,
+// and mpv opens no window of its own. The recordings are made at test time.
 
 #include "app/VideoWindow.h"
 #include "playback/MpvEngine.h"
@@ -35,8 +35,7 @@ struct TypistWindow : QWidget {
     QPlainTextEdit *text;
 };
 
-// Whether the picture shows something other than black around its middle, as the X server has it: the
-// picture is drawn into a native window of its own, which a widget's grab() leaves out.
+// Whether the picture shows something other than black around its middle, as the X server has it.
 bool showsColour(VideoWindow &window)
 {
     const QImage picture = window.screen()->grabWindow(window.winId()).toImage();
@@ -76,6 +75,10 @@ private slots:
     void closedWindowLetsPlaybackGoOn();
     void engineGoingFirstTakesTheRendererAlong();
     void windowNeverAsksForTheKeyboard();
+    void frameFollowsTheWindowsSize_data();
+    void frameFollowsTheWindowsSize();
+    void anotherVideoOpensWhileFramesAreDrawn();
+    void windowGoingWhileFramesAreDrawnLeavesPlaybackGoingOn();
 
 private:
     QString video(const QString &format);
@@ -85,7 +88,6 @@ private:
     void verifyFocusStaysWithText();
 
     Recordings m_recordings;
-    bool m_openGl = true;
     std::unique_ptr<TypistWindow> m_typist;
     std::unique_ptr<MpvEngine> m_engine;
     std::unique_ptr<VideoWindow> m_video;
@@ -97,8 +99,8 @@ void TestVideoWindow::initTestCase()
         QSKIP("needs an X server: CTest runs this test under xvfb-run with QT_QPA_PLATFORM=xcb");
     // libmpv refuses to start unless numbers are formatted the C way; QApplication set the user's locale.
     std::setlocale(LC_NUMERIC, "C");
-    // The second CTest entry takes OpenGL away from Qt, as a remote display without it would.
-    m_openGl = qEnvironmentVariable("QT_XCB_GL_INTEGRATION") != QLatin1String("none");
+    // The second CTest entry takes OpenGL away from Qt, as a remote display without it would: the picture
+    // shows all the same.
 }
 
 void TestVideoWindow::init()
@@ -177,14 +179,11 @@ void TestVideoWindow::openAndPlay(const QString &path, bool isVideo)
         return;
 
     QCOMPARE(m_video->windowTitle(), QFileInfo(path).fileName());
-    QCOMPARE(m_video->showsPicture(), m_openGl);
-    if (m_openGl) {
-        QCOMPARE(m_engine->videoOutput(), QStringLiteral("libmpv"));
-        QVERIFY(m_video->framesDrawn() > framesBefore);
-        QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
-    } else {
-        QCOMPARE(m_engine->videoOutput(), QString());
-    }
+    // The picture is drawn without OpenGL: it shows also on a display that has none.
+    QVERIFY(m_video->showsPicture());
+    QCOMPARE(m_engine->videoOutput(), QStringLiteral("libmpv"));
+    QVERIFY(m_video->framesDrawn() > framesBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
     // The picture keeps its aspect: the window was fitted to it.
     const QSize picture = m_engine->videoFrameSource()->videoSize();
     QVERIFY(!picture.isEmpty());
@@ -266,6 +265,58 @@ void TestVideoWindow::windowNeverAsksForTheKeyboard()
     // Nothing shows that the click was ignored, so give the fault half a second to show itself.
     QVERIFY(!QTest::qWaitFor([this] { return QApplication::activeWindow() != m_typist.get(); }, 500));
     verifyFocusStaysWithText();
+}
+
+void TestVideoWindow::frameFollowsTheWindowsSize_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addRow("smaller") << QSize(240, 135);
+    QTest::addRow("larger") << QSize(800, 450);
+    QTest::addRow("another shape: letterboxed") << QSize(400, 400);
+}
+
+// Frames are drawn on the video thread at the size of the picture's place: after a resize the next ones
+// come at the new size, while playing and also while standing still.
+void TestVideoWindow::frameFollowsTheWindowsSize()
+{
+    QFETCH(QSize, windowSize);
+    openAndPlay(video("mp4"), true);
+    m_video->resize(windowSize);
+    QTRY_COMPARE_WITH_TIMEOUT(m_video->shownFrameSize(), m_video->picturePlace(), 30000);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 5, 30000);
+    QCOMPARE(m_video->shownFrameSize(), m_video->picturePlace());
+    QTRY_VERIFY_WITH_TIMEOUT(showsColour(*m_video), 30000);
+    verifyFocusStaysWithText();
+}
+
+// Another video opened while the frames of the first are being drawn, without stopping first: the new
+// one shows and plays, at its own aspect.
+void TestVideoWindow::anotherVideoOpensWhileFramesAreDrawn()
+{
+    openAndPlay(video("mp4"), true);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 3, 30000);
+    openAndPlay(video("avi"), true);
+    m_engine->play();
+    openAndPlay(video("mp4"), true);
+}
+
+// The window goes while frames come (the program's end): the rendering thread ends with the renderer
+// freed, and the engine plays on without a picture.
+void TestVideoWindow::windowGoingWhileFramesAreDrawnLeavesPlaybackGoingOn()
+{
+    openAndPlay(video("mp4"), true);
+    m_engine->play();
+    const int drawn = m_video->framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(m_video->framesDrawn() > drawn + 3, 30000);
+    m_video.reset();
+    QVERIFY(!m_engine->videoFrameSource()->isAttached());
+    const int from = m_engine->position();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->position() > from + 1000, 30000);
+    QCOMPARE(m_engine->mode(), MediaEngine::Mode::Playing);
 }
 
 QTEST_MAIN(TestVideoWindow)
