@@ -19,33 +19,14 @@
 #include "app/TranscriptEdit.h"
 #include "app/UnsavedTextQuestion.h"
 #include "support/FakeWorker.h"
+#include "support/FileBytes.h"
 #include "support/Harness.h"
+#include "support/Typing.h"
 #include "transcript/DraftImport.h"
 #include "transcript/GradualLoad.h"
 #include "transcript/RecoveryStore.h"
 
 namespace {
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Types text as key presses; QTest::keyClicks knows only ASCII keys.
-void type(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
 const QString rescuedText = QStringLiteral("Gerettet nach dem Absturz.");
 const QString smallTranscript = QStringLiteral("Eine kurze Abschrift.");
 

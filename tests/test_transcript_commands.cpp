@@ -7,33 +7,11 @@
 #include "app/FailureDisplay.h"
 #include "app/NoticeLine.h"
 #include "app/TranscriptEdit.h"
+#include "support/FileBytes.h"
 #include "support/Harness.h"
+#include "support/Typing.h"
 #include "app/TranscriptSession.h"
 #include "transcript/RecoveryStore.h"
-
-namespace {
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Types text as key presses; QTest::keyClicks knows only ASCII keys.
-void type(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
-} // namespace
 
 class TranscriptCommandsTest : public QObject {
     Q_OBJECT

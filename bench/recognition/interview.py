@@ -54,6 +54,15 @@ def trimmed(samples):
     return samples[loud[0]:loud[-1] + 1] if len(loud) else samples
 
 
+def write_wave(path, parts):
+    """The pieces one after the other as a mono 16-bit WAV file."""
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(RATE)
+        f.writeframes(np.concatenate(parts).tobytes())
+
+
 def make(path, repeats=1):
     """Writes the interview (its turns `repeats` times over) to `path` and its truth beside it
     (path + ".json": the text of each turn, its speaker, start and end)."""
@@ -69,11 +78,7 @@ def make(path, repeats=1):
             truth.append({"text": TURNS[i], "speaker": i % 2, "start": at, "end": at + len(samples) / RATE})
             at += len(samples) / RATE
     parts.append(np.zeros(RATE, dtype=np.int16))
-    with wave.open(path, "wb") as f:
-        f.setnchannels(1)
-        f.setsampwidth(2)
-        f.setframerate(RATE)
-        f.writeframes(np.concatenate(parts).tobytes())
+    write_wave(path, parts)
     with open(path + ".json", "w", encoding="utf-8") as f:
         json.dump(truth, f, ensure_ascii=False, indent=1)
     return truth

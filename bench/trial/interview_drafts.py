@@ -11,7 +11,6 @@ import os
 import random
 import sys
 import tempfile
-import wave
 
 import numpy as np
 
@@ -128,11 +127,7 @@ def recording(path):
         truth.append({"speaker": index % 2, "text": " ".join(TURNS[index]), "start": start, "end": at,
                       "words": words})
     parts.append(np.zeros(RATE, dtype=np.int16))
-    with wave.open(path, "wb") as f:
-        f.setnchannels(1)
-        f.setsampwidth(2)
-        f.setframerate(RATE)
-        f.writeframes(np.concatenate(parts).tobytes())
+    interview.write_wave(path, parts)
     return truth
 
 
