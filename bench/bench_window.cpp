@@ -26,6 +26,7 @@
 #include "app/Settings.h"
 #include "app/SpellMenu.h"
 #include "app/StretchView.h"
+#include "app/TranscriptSession.h"
 #include "app/TranscriptEdit.h"
 #include "app/VideoWindow.h"
 #include "core/TimeTexts.h"
@@ -897,6 +898,55 @@ void recordingTypingRows(MainWindow &form, const QString &hourWav, const Row &ro
     row(QStringLiteral("The same with following off"), summarize(off), "% of one core", 2);
 }
 
+// A 50 MB transcript loaded with "Laden" and saved with "Speichern", three rounds.
+template <typename Row>
+void largeTranscriptRows(MainWindow &form, const Row &row)
+{
+    QTemporaryDir scratch;
+    const QString text = transcriptText(50 * 1000 * 1000);
+    const QString path = scratch.filePath(QStringLiteral("gross.txt"));
+    writeTranscript(path, text);
+    std::vector<double> read, show, load, save;
+    for (int i = 0; i < 3; ++i) {
+        qint64 start = nowNs();
+        const QString loaded = readTranscript(path).text;
+        read.push_back(msSince(start));
+        start = nowNs();
+        transcript(form).setPlainText(loaded);
+        transcript(form).viewport()->repaint();
+        show.push_back(msSince(start));
+        transcript(form).clear();
+        QCoreApplication::processEvents();
+
+        // Laden returns at once; the text is read on the reader thread and put in between events. The
+        // save waits until it is all in, so that it measures saving alone.
+        start = nowNs();
+        answer(form, "transcriptOpenChooser", path);
+        form.loadTranscript();
+        const auto *session = part<TranscriptSession>(form, "transcriptSession");
+        while (session->isLoading())
+            QCoreApplication::processEvents();
+        transcript(form).viewport()->repaint();
+        load.push_back(msSince(start));
+
+        // A new file each round: saving onto the last round's copy would ask whether to replace it.
+        const QString target = scratch.filePath(QStringLiteral("kopie-%1.txt").arg(i));
+        answer(form, "transcriptSaveChooser", target);
+        start = nowNs();
+        form.saveTranscript();
+        save.push_back(msSince(start));
+        transcript(form).clear();
+        QCoreApplication::processEvents();
+    }
+    const double megabytes = QFileInfo(path).size() / 1e6;
+    row(QStringLiteral("Load %1 MB transcript (\"Laden\" until all of it is in, events handled meanwhile, + paint)").arg(megabytes, 0, 'f', 1),
+        summarize(load), "ms", 0);
+    row(QStringLiteral("  beside it: readTranscript alone (read + decode)"), summarize(read), "ms", 0);
+    row(QStringLiteral("  beside it: setPlainText at once + first paint (the GUI thread held)"), summarize(show), "ms", 0);
+    row(QStringLiteral("Save %1 MB transcript (\"Speichern\": encode paragraph by paragraph + write)").arg(megabytes, 0, 'f', 1),
+        summarize(save), "ms", 0);
+}
+
 int runTyping(const QString &folderPath)
 {
     printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
@@ -906,6 +956,7 @@ int runTyping(const QString &folderPath)
     };
     auto form = makeWindow();
     typingRows(*form, row);
+    largeTranscriptRows(*form, row);
     if (!folderPath.isEmpty()) {
         showMessagesOnStderr();
         recordingTypingRows(*form, QDir(folderPath).filePath(QStringLiteral("hour.wav")), row);
@@ -1105,46 +1156,7 @@ int runAll(const QString &folderPath)
         row(QStringLiteral("Fill the same 100 MB once more"), memory.reused, "ms");
     }
 
-    QTemporaryDir scratch;
-    {
-        const QString text = transcriptText(50 * 1000 * 1000);
-        const QString path = scratch.filePath(QStringLiteral("gross.txt"));
-        writeTranscript(path, text);
-        std::vector<double> read, show, load, save;
-        for (int i = 0; i < 3; ++i) {
-            qint64 start = nowNs();
-            const QString loaded = readTranscript(path).text;
-            read.push_back(msSince(start));
-            start = nowNs();
-            transcript(*form).setPlainText(loaded);
-            transcript(*form).viewport()->repaint();
-            show.push_back(msSince(start));
-            transcript(*form).clear();
-            QCoreApplication::processEvents();
-
-            start = nowNs();
-            answer(*form, "transcriptOpenChooser", path);
-            form->loadTranscript();
-            transcript(*form).viewport()->repaint();
-            load.push_back(msSince(start));
-
-            // A new file each round: saving onto the last round's copy would ask whether to replace it.
-            const QString target = scratch.filePath(QStringLiteral("kopie-%1.txt").arg(i));
-            answer(*form, "transcriptSaveChooser", target);
-            start = nowNs();
-            form->saveTranscript();
-            save.push_back(msSince(start));
-            transcript(*form).clear();
-            QCoreApplication::processEvents();
-        }
-        const double megabytes = QFileInfo(path).size() / 1e6;
-        row(QStringLiteral("Load %1 MB transcript (\"Laden\": read + decode + setPlainText + paint)").arg(megabytes, 0, 'f', 1),
-            summarize(load), "ms", 0);
-        row(QStringLiteral("  of which readTranscript (read + decode)"), summarize(read), "ms", 0);
-        row(QStringLiteral("  of which setPlainText + first paint"), summarize(show), "ms", 0);
-        row(QStringLiteral("Save %1 MB transcript (\"Speichern\": encode paragraph by paragraph + write)").arg(megabytes, 0, 'f', 1),
-            summarize(save), "ms", 0);
-    }
+    largeTranscriptRows(*form, row);
     typingRows(*form, row);
     recordingTypingRows(*form, folder.filePath(QStringLiteral("hour.wav")), row);
     return 0;
