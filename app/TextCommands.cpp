@@ -215,7 +215,8 @@ void TextCommands::stepToMark(bool forward)
 bool TextCommands::fitLoopToSegment(bool forward)
 {
     RepetitionLoop &loop = m_recording.loop();
-    const bool fromFitted = loop.loopStart() == m_fitted.loopStartMs;
+    // From the segment the loop was fitted to while it still plays that stretch, else from the loop start.
+    const bool fromFitted = loop.isStretchFitted() && loop.loopStart() == m_fitted.loopStartMs;
     const std::optional<SegmentStretch> stretch =
         segmentStretch(*m_transcript->document(), fromFitted ? m_fitted.segmentStartMs : loop.loopStart(), forward,
                        loop.overlapSeconds() * 1000, fromFitted ? m_fitted.heardEndMs : -1);
