@@ -46,7 +46,8 @@ void PlaybackOptions::addSegmentOptions(QMenu *menu)
     QMenu *passes = named(menu->addMenu(QStringLiteral("Durchgänge je Segment")), "segmentPassesMenu");
     auto *choices = new QActionGroup(passes);
     for (int count = Settings::fewestSegmentPasses; count <= Settings::mostSegmentPasses; ++count) {
-        QAction *choice = passes->addAction(count == 1 ? QStringLiteral("1 Durchgang") : QStringLiteral("%1 Durchgänge").arg(count));
+        QAction *choice =
+            passes->addAction(count == 1 ? QStringLiteral("1 Durchgang") : QStringLiteral("%1 Durchgänge").arg(count));
         choice->setObjectName(QStringLiteral("segmentPasses%1Action").arg(count));
         choice->setCheckable(true);
         choice->setActionGroup(choices);
