@@ -24,6 +24,7 @@
 #include "app/PlaybackOptions.h"
 #include "app/RecordingDisplays.h"
 #include "app/ReportingSlider.h"
+#include "app/SegmentAdvance.h"
 #include "app/SittingGuard.h"
 #include "app/Settings.h"
 #include "app/TimingKeeper.h"
@@ -77,6 +78,8 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
                                        m_textCommands->marks(), this);
     m_displays->showPositionSeconds = [this](int seconds) { showPositionSeconds(seconds); };
     m_playbackOptions = new PlaybackOptions(*m_recording, *m_settings, *m_displays, this);
+    named(new SegmentAdvance(m_recording->loop(), *m_textCommands, *m_transcript, *m_settings, this),
+          QStringLiteral("segmentAdvance"));
     m_inputCommands = named(new InputCommands(*this, *m_recording, *m_settings), QStringLiteral("inputCommands"));
     m_recognition = named(new DraftRecognition(m_transcript, m_notices, m_settings, this), QStringLiteral("draftRecognition"));
     m_recognition->recordingPath = [this] { return m_recording->path(); };

@@ -25,13 +25,38 @@ void PlaybackOptions::addTo(QMenu *menu)
     m_followAction->setCheckable(true);
     connect(m_followAction, &QAction::toggled, &m_displays, &RecordingDisplays::followPlayback);
 
-    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings).
-    QAction *fitLoop = named(menu->addAction(QStringLiteral("Loop an Segment anpassen")), "fitLoopToSegmentAction");
-    fitLoop->setCheckable(true);
-    fitLoop->setChecked(m_settings.isOn(Settings::Option::FitLoopToSegment));
-    connect(fitLoop, &QAction::toggled, &m_settings,
-            [settings = &m_settings](bool on) { settings->setOn(Settings::Option::FitLoopToSegment, on); });
+    addSegmentOptions(menu);
     addResumeBackChoices(menu);
+}
+
+void PlaybackOptions::addSegmentOptions(QMenu *menu)
+{
+    Settings *settings = &m_settings;
+    const auto addOption = [menu, settings](const QString &text, const char *name, Settings::Option option) {
+        QAction *action = named(menu->addAction(text), name);
+        action->setCheckable(true);
+        action->setChecked(settings->isOn(option));
+        connect(action, &QAction::toggled, settings, [settings, option](bool on) { settings->setOn(option, on); });
+    };
+    // After a segment step the stretch covers that segment (Alt+↓ and Alt+↑ over a draft's timings); such
+    // a segment heard often enough, the loop goes on to the next by itself (SegmentAdvance).
+    addOption(QStringLiteral("Loop an Segment anpassen"), "fitLoopToSegmentAction", Settings::Option::FitLoopToSegment);
+    addOption(QStringLiteral("Segmente nacheinander abspielen"), "playSegmentsInTurnAction",
+              Settings::Option::PlaySegmentsInTurn);
+    QMenu *passes = named(menu->addMenu(QStringLiteral("Durchgänge je Segment")), "segmentPassesMenu");
+    auto *choices = new QActionGroup(passes);
+    for (int count = Settings::fewestSegmentPasses; count <= Settings::mostSegmentPasses; ++count) {
+        QAction *choice =
+            passes->addAction(count == 1 ? QStringLiteral("1 Durchgang") : QStringLiteral("%1 Durchgänge").arg(count));
+        choice->setObjectName(QStringLiteral("segmentPasses%1Action").arg(count));
+        choice->setCheckable(true);
+        choice->setActionGroup(choices);
+        choice->setChecked(count == settings->segmentPasses());
+        connect(choice, &QAction::toggled, settings, [settings, count](bool on) {
+            if (on)
+                settings->setSegmentPasses(count);
+        });
+    }
 }
 
 void PlaybackOptions::addResumeBackChoices(QMenu *menu)

@@ -10,7 +10,8 @@ class RecordingDisplays;
 class Settings;
 
 // The options of "Wiedergabe": steps aligned to pauses, the text following playback, the loop fitted to
-// a segment, the jump back on resuming; with the tempo and the loop start they are remembered per user.
+// a segment and moving on from segment to segment, the jump back on resuming; with the tempo and the loop
+// start they are remembered per user.
 class PlaybackOptions : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
     void rememberSettings();
 
 private:
+    void addSegmentOptions(QMenu *menu);
     void addResumeBackChoices(QMenu *menu);
 
     Recording &m_recording;

@@ -31,6 +31,8 @@ QString optionKey(Settings::Option option)
         return QStringLiteral("options/fitLoopToSegment");
     case Settings::Option::DraftMarkEverySegment:
         return QStringLiteral("options/draftMarkEverySegment");
+    case Settings::Option::PlaySegmentsInTurn:
+        return QStringLiteral("options/playSegmentsInTurn");
     }
     return {};
 }
@@ -183,6 +185,17 @@ int Settings::resumeBackSeconds() const
 void Settings::setResumeBackSeconds(int seconds)
 {
     store(QStringLiteral("options/resumeBackSeconds"), seconds);
+}
+
+int Settings::segmentPasses() const
+{
+    const int passes = m_settings->value(QStringLiteral("options/segmentPasses"), firstSegmentPasses).toInt();
+    return passes >= fewestSegmentPasses && passes <= mostSegmentPasses ? passes : firstSegmentPasses;
+}
+
+void Settings::setSegmentPasses(int passes)
+{
+    store(QStringLiteral("options/segmentPasses"), passes);
 }
 
 RecognitionChoices Settings::recognitionChoices() const

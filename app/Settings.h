@@ -24,7 +24,7 @@ class Settings : public QObject {
 public:
     // The menus' options; all are off at first start but spell checking, which the window always had.
     enum class Option { AlignToPauses, FollowPlayback, GrowWithWindow, SpellChecking, MarkEveryParagraph, FitLoopToSegment,
-                        DraftMarkEverySegment };
+                        DraftMarkEverySegment, PlaySegmentsInTurn };
 
     static constexpr int rememberedRecordings = 200;
 
@@ -44,6 +44,10 @@ public:
     void setOn(Option option, bool on);
     int resumeBackSeconds() const;
     void setResumeBackSeconds(int seconds);
+    // How often a segment is heard before "Segmente nacheinander abspielen" moves on: 1–3, 2 at first start.
+    static constexpr int fewestSegmentPasses = 1, mostSegmentPasses = 3, firstSegmentPasses = 2;
+    int segmentPasses() const;
+    void setSegmentPasses(int passes);
     // Empty at first start: the caller has its own default list.
     QStringList speakers() const;
     void setSpeakers(const QStringList &speakers);

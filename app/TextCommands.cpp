@@ -199,23 +199,39 @@ void TextCommands::goToLastPlace()
 
 void TextCommands::stepToMark(bool forward)
 {
-    RepetitionLoop &loop = m_recording.loop();
+    if (m_settings.isOn(Settings::Option::FitLoopToSegment) && fitLoopToSegment(forward))
+        return;
     // By the segments of a draft's timings where the text has them, else by its marks.
+    RepetitionLoop &loop = m_recording.loop();
     const QTextDocument &text = *m_transcript->document();
-    if (m_settings.isOn(Settings::Option::FitLoopToSegment)) {
-        const int fromMs = loop.loopStart() == m_fittedStretch.first ? m_fittedStretch.second : loop.loopStart();
-        if (const std::optional<SegmentStretch> stretch = segmentStretch(text, fromMs, forward, loop.overlapSeconds() * 1000)) {
-            loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
-            m_fittedStretch = {stretch->startMs, stretch->segmentStartMs};
-            return;
-        }
-    }
     std::optional<int> mark =
         forward ? segmentStartAfter(text, loop.loopStart()) : segmentStartBefore(text, loop.loopStart());
     if (!mark && timedSegments(text).isEmpty())
         mark = forward ? m_marks->nextMarkAfter(loop.loopStart()) : m_marks->previousMarkBefore(loop.loopStart());
     if (mark)
         loop.jumpTo(*mark);
+}
+
+bool TextCommands::fitLoopToSegment(bool forward)
+{
+    RepetitionLoop &loop = m_recording.loop();
+    // From the segment the loop was fitted to while it still plays that stretch, else from the loop start.
+    const bool fromFitted = loop.isStretchFitted() && loop.loopStart() == m_fitted.loopStartMs;
+    const std::optional<SegmentStretch> stretch =
+        segmentStretch(*m_transcript->document(), fromFitted ? m_fitted.segmentStartMs : loop.loopStart(), forward,
+                       loop.overlapSeconds() * 1000, fromFitted ? m_fitted.heardEndMs : -1);
+    if (!stretch)
+        return false;
+    loop.jumpToStretch(stretch->startMs, stretch->lengthMs);
+    m_fitted = {stretch->startMs, stretch->segmentStartMs, stretch->heardEndMs};
+    return true;
+}
+
+bool TextCommands::playsFittedSegment() const
+{
+    const RepetitionLoop &loop = m_recording.loop();
+    return m_settings.isOn(Settings::Option::FitLoopToSegment) && loop.isStretchFitted() &&
+           loop.loopStart() == m_fitted.loopStartMs;
 }
 
 void TextCommands::stepToUnsureWord()

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "transcript/Speakers.h"
 
@@ -58,6 +57,11 @@ public:
     void goToLastPlace();
     // The loop start moves to the next or previous time mark of the text, segment by segment.
     void stepToMark(bool forward);
+    // "Loop an Segment anpassen": the loop fitted to the next (or previous) segment of a draft's timings, as
+    // Alt+↓ and Alt+↑ do with it on; false, the loop as it was, where there is none.
+    bool fitLoopToSegment(bool forward);
+    // Whether the loop plays the stretch fitted to a segment at the last step.
+    bool playsFittedSegment() const;
 
 private:
     template <typename Handler>
@@ -76,6 +80,11 @@ private:
     SpeakerList m_speakers;
     QList<QAction *> m_speakerActions;
     QAction *m_markEveryParagraphAction = nullptr;
-    // The loop start of a stretch fitted to a segment, and that segment's start, which the next step goes on from.
-    std::pair<int, int> m_fittedStretch{-1, -1};
+    // The loop start of a stretch fitted to a segment, that segment's start, which the next step goes on
+    // from, and where hearing it ended.
+    struct FittedStretch {
+        int loopStartMs = -1;
+        int segmentStartMs = -1;
+        int heardEndMs = -1;
+    } m_fitted;
 };

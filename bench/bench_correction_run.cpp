@@ -1,9 +1,12 @@
 // The correction job done in the real window (libmpv with ao=null, Qt offscreen), every step through the
 // window's own commands, each counted as what a transcriber presses: open the recording and import the
-// draft, hear it cue by cue with Alt+↓ (the loop fitted to the segment), correct the wrong words (a double
-// click on the word, the right one typed), close each turn with F2 at the caret put before its first word,
-// give the first paragraph its label and mend any F2 guessed wrong, save. Afterwards the text is checked
-// against the truth, so that the count is that of a job really done.
+// draft, hear it cue by cue (the loop fitted to the segment, one Alt+↓ for the first, then the loop moving
+// on by itself, "Segmente nacheinander abspielen"), correct the wrong words (a double click on the word,
+// the right one typed), close each turn with F2 at the caret put before its first word (a click), give the
+// first paragraph its label and mend any F2 guessed wrong, save. The repeat timer's ticks are given here
+// as the timer would fire them, so that the job does not take minutes; every move of the loop is the
+// program's own, and the loop is checked to stand on each cue before it is corrected. Afterwards the text
+// is checked against the truth, so that the count is that of a job really done.
 #include "bench_correction_trial.h"
 
 #include "app/FileChooser.h"
@@ -12,6 +15,7 @@
 #include "app/TranscriptSession.h"
 #include "playback/MpvEngine.h"
 #include "playback/Recording.h"
+#include "playback/RepetitionLoop.h"
 #include "transcript/TimingLayer.h"
 
 #include <QAction>
@@ -23,6 +27,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -35,7 +40,7 @@ namespace {
 
 // Where the presses go, in the order of the table.
 enum class Kind { Import, Navigation, Edits, Splits, Labels, Saves };
-constexpr const char *kindNames[] = {"opening and import", "navigation (Alt+↓, clicks, the option)",
+constexpr const char *kindNames[] = {"opening and import", "navigation (Alt+↓, clicks, the options)",
                                      "edits (a word typed)", "splits (F2)", "labels", "saving"};
 
 struct Tally {
@@ -132,6 +137,24 @@ void typeWord(QWidget &widget, const QString &word)
     }
 }
 
+// A click (or a double click) on the text at a position, as the text area gets it; then the caret or the
+// selection exactly as the script means it, which the click on that place gives a transcriber.
+void clickAt(TranscriptEdit &edit, int position, bool twice, std::optional<int> selectionEnd = std::nullopt)
+{
+    QTextCursor caret(edit.document());
+    caret.setPosition(position);
+    edit.setTextCursor(caret);
+    edit.ensureCursorVisible();
+    const QPoint place = edit.cursorRect(caret).center();
+    if (twice)
+        QTest::mouseDClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    else
+        QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::NoModifier, place);
+    if (selectionEnd)
+        caret.setPosition(*selectionEnd, QTextCursor::KeepAnchor);
+    edit.setTextCursor(caret);
+}
+
 struct Step {
     int word;
     bool correction; // else a turn begins before the word
@@ -165,24 +188,73 @@ void correctCue(const MainWindow &form, const Trial &trial, int cue, int startMs
             std::fprintf(stderr, "cue %d: its segment is not found in the text\n", cue);
             return;
         }
-        QTextCursor caret(edit.document());
-        caret.setPosition(*at);
         if (step.correction) {
             int end = *at;
             while (end < edit.document()->characterCount() - 1 && !edit.document()->characterAt(end).isSpace())
                 ++end;
-            caret.setPosition(end, QTextCursor::KeepAnchor); // a double click on the word
-            edit.setTextCursor(caret);
+            clickAt(edit, *at, true, end); // a double click on the word
             tally.add(Kind::Navigation);
             typeWord(edit, step.right);
             tally.add(Kind::Edits);
         } else {
-            edit.setTextCursor(caret); // a click before the turn's first word
+            clickAt(edit, *at, false); // a click before the turn's first word
             tally.add(Kind::Navigation);
             trigger(form, "changeSpeakerAction");
             tally.add(Kind::Splits);
         }
     }
+}
+
+// The loop's repeat ticks, as its timer gives them, until the loop moves on by itself; the passes heard.
+std::optional<int> hearUntilMovedOn(RepetitionLoop &loop)
+{
+    QSignalSpy moved(&loop, &RepetitionLoop::loopStartChanged);
+    for (int pass = 1; pass <= 10; ++pass) {
+        loop.repeatStretch();
+        QCoreApplication::processEvents();
+        if (!moved.isEmpty())
+            return pass;
+    }
+    return std::nullopt;
+}
+
+// One Alt+↓ to the first cue, then each cue corrected while the loop plays it, the loop moving on by itself.
+// Says where the loop stood and how often the cues were heard.
+QString correctCueByCue(MainWindow &form, const Trial &trial, Tally &tally)
+{
+    RepetitionLoop &loop = form.recording().loop();
+    const QList<int> starts = cueStarts(trial.folder);
+    trigger(form, "nextMarkAction");
+    tally.add(Kind::Navigation);
+    QCoreApplication::processEvents();
+    int cuesStoodOn = 0, passes = 0;
+    for (int cue = 0; cue < starts.size(); ++cue) {
+        if (!stepsOf(trial, cue).isEmpty()) {
+            // Heard once before it is corrected, so the corrections fall into its second pass, which then
+            // does not count.
+            loop.repeatStretch();
+            QCoreApplication::processEvents();
+            ++passes;
+        }
+        if (loop.isStretchFitted() && loop.loopStart() == qMax(0, starts[cue] - loop.overlapSeconds() * 1000))
+            ++cuesStoodOn;
+        else
+            std::fprintf(stderr, "cue %d: the loop stands at %d ms\n", cue, loop.loopStart());
+        correctCue(form, trial, cue, starts[cue], tally);
+        if (cue + 1 == starts.size())
+            break;
+        const std::optional<int> heard = hearUntilMovedOn(loop);
+        if (!heard) {
+            std::fprintf(stderr, "cue %d: the loop did not move on\n", cue);
+            break;
+        }
+        passes += *heard;
+    }
+    return QStringLiteral("it stood on %1 of %2 cues before their corrections, moving on by itself; the cues were heard "
+                          "%3 times in all")
+        .arg(cuesStoodOn)
+        .arg(starts.size())
+        .arg(passes);
 }
 
 // The paragraphs' labels against the speakers of the turns, in order; a wrong or missing one mended with
@@ -239,7 +311,7 @@ QString comparison(const QTextDocument &document, const Trial &trial)
         .arg(wrongWords);
 }
 
-Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
+Tally correctionJob(const Trial &trial, const QString &draft, QString &check, QString &loopCheck)
 {
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); // a first start
@@ -260,6 +332,8 @@ Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
     settle(form);
     trigger(form, "fitLoopToSegmentAction");
     tally.add(Kind::Navigation, 2); // once: the menu Wiedergabe, "Loop an Segment anpassen"
+    trigger(form, "playSegmentsInTurnAction");
+    tally.add(Kind::Navigation, 2); // once: the menu Wiedergabe, "Segmente nacheinander abspielen"
     // The first paragraph's label first, so that F2 takes turns from it: Strg+Pos1, Strg+1.
     QTextCursor start(part<TranscriptEdit>(form, "transcript")->document());
     part<TranscriptEdit>(form, "transcript")->setTextCursor(start);
@@ -267,13 +341,7 @@ Tally correctionJob(const Trial &trial, const QString &draft, QString &check)
     trigger(form, trial.turns.first().speaker == 0 ? "speakerAction1" : "speakerAction2");
     tally.add(Kind::Labels);
 
-    const QList<int> starts = cueStarts(trial.folder);
-    for (int cue = 0; cue < starts.size(); ++cue) {
-        trigger(form, "nextMarkAction"); // Alt+↓: the loop plays this cue
-        tally.add(Kind::Navigation);
-        QCoreApplication::processEvents();
-        correctCue(form, trial, cue, starts[cue], tally);
-    }
+    loopCheck = correctCueByCue(form, trial, tally);
     mendLabels(form, trial, tally);
 
     answer(form, "transcriptSaveChooser", config.filePath(QStringLiteral("interview.txt")));
@@ -290,16 +358,18 @@ void actionRows(const Trial &trial)
 {
     const double minutes = trial.turns.last().endMs / 60000.0;
     QList<Tally> tallies;
-    QStringList checks;
+    QStringList checks, loopChecks;
     for (const char *name : {"draft.srt", "draft.json"}) {
-        QString check;
-        tallies.append(correctionJob(trial, QDir(trial.folder).filePath(QString::fromLatin1(name)), check));
+        QString check, loopCheck;
+        tallies.append(correctionJob(trial, QDir(trial.folder).filePath(QString::fromLatin1(name)), check, loopCheck));
         checks.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), check));
+        loopChecks.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), loopCheck));
     }
     std::printf("| where the presses go | SubRip draft | JSON draft |\n|---|---|---|\n");
     for (const Kind kind : {Kind::Import, Kind::Navigation, Kind::Edits, Kind::Splits, Kind::Labels, Kind::Saves})
         std::printf("| %s | %d | %d |\n", kindNames[int(kind)], tallies[0].presses[kind], tallies[1].presses[kind]);
     std::printf("| **all** | %d | %d |\n| **per minute of audio** (%.2f min) | %.1f | %.1f |\n", tallies[0].total(),
                 tallies[1].total(), minutes, tallies[0].total() / minutes, tallies[1].total() / minutes);
-    std::printf("\nThe text afterwards against the truth: %s.\n", qPrintable(checks.join(QStringLiteral("; "))));
+    std::printf("\nThe loop: %s.\n", qPrintable(loopChecks.join(QStringLiteral("; "))));
+    std::printf("The text afterwards against the truth: %s.\n", qPrintable(checks.join(QStringLiteral("; "))));
 }

@@ -33,6 +33,7 @@ void RepetitionLoop::onTimeout()
 void RepetitionLoop::setLoopStart(int ms)
 {
     m_loopStart = ms;
+    ++m_loopStartsSet;
     emit loopStartChanged(ms);
 }
 
@@ -79,6 +80,10 @@ void RepetitionLoop::repeatStretch()
 {
     // At the end of the medium the stretch is heard again as anywhere else, until the user stops it.
     if ((m_player.isPlaying() || m_player.ranToEnd()) && !m_follower.isSliderHeld() && m_repeating) {
+        const quint64 before = m_loopStartsSet;
+        emit passHeard();
+        if (m_loopStartsSet != before)
+            return; // a listener went on to another stretch, which plays already
         m_player.seek(m_loopStart);
         m_player.play();
     }

@@ -65,7 +65,8 @@ public:
     int periodMs() const { return fullPeriodMs(); }
 
     // One tick of the repeat timer: jumps back to the loop start while playing (or stood at the end of the
-    // medium after playing there by itself), the slider free and repeating on.
+    // medium after playing there by itself), the slider free and repeating on. It announces the pass heard
+    // first; a listener that moves the loop elsewhere meanwhile is not undone.
     void repeatStretch();
     void stepForward();
     void stepBack();
@@ -77,6 +78,8 @@ public:
     // As jumpTo(), the stretch repeated being lengthMs long rather than the duration, until the next step,
     // jump or change of the duration: a draft's segment heard whole.
     void jumpToStretch(int ms, int lengthMs);
+    // Whether the stretch is one given by jumpToStretch() rather than by the duration.
+    bool isStretchFitted() const { return m_segmentStretchMs > 0; }
     // Pauses while playing; resumes a pause where it stands, or resumeBackMs before it; stops the stretch
     // repeating at the end of the medium; plays the stretch from the loop start when playback stands still
     // otherwise. Does nothing without a medium.
@@ -89,6 +92,8 @@ signals:
     void durationChanged(int seconds);
     void overlapChanged(int seconds);
     void tempoChanged(int percent);
+    // The stretch was heard once more to its end and is about to begin again.
+    void passHeard();
 
 private:
     void jumpToLoopStart();
@@ -100,6 +105,7 @@ private:
     const PositionFollower &m_follower;
     QTimer m_timer;
     int m_loopStart = 0;
+    quint64 m_loopStartsSet = 0; // tells a tick whether a listener of passHeard() moved the loop
     int m_durationSeconds = 6;
     int m_segmentStretchMs = 0; // 0: the duration
     int m_overlapSeconds = 2;

@@ -204,6 +204,20 @@ void DraftShapesTest::correctedInTheWindow()
     edit->undo();
     QCOMPARE(describeTimings(*edit->document()),
              QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000 | Gut. 5500-8000"));
+
+    // F2 in the segment the loop is fitted to: its second part was heard with it, Alt+↓ goes on past it.
+    h.action("fitLoopToSegmentAction")->setChecked(true);
+    h.loop()->jumpTo(0);
+    h.action("nextMarkAction")->trigger();
+    h.action("nextMarkAction")->trigger();
+    QCOMPARE(h.loop()->periodMs(), 5000); // 2–5 s
+    caret.setPosition(int(edit->toPlainText().indexOf(QStringLiteral("Erzählen"))));
+    edit->setTextCursor(caret);
+    h.action("changeSpeakerAction")->trigger();
+    h.action("nextMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 3500); // "Gut." from 5.5 s, less the overlap
+    h.action("previousMarkAction")->trigger();
+    QCOMPARE(h.loop()->loopStart(), 1600); // back, the part is a segment as any other
 }
 
 void DraftShapesTest::timingsComeBackNextSitting_data()

@@ -134,9 +134,14 @@ private slots:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<int>("tempo");
         QTest::addColumn<int>("resumeBack");
-        QTest::addRow("in range") << QByteArray("[playback]\ntempoPercent=150\n[options]\nresumeBackSeconds=5\n") << 150 << 5;
-        QTest::addRow("too slow, negative") << QByteArray("[playback]\ntempoPercent=10\n[options]\nresumeBackSeconds=-4\n") << 100 << 0;
-        QTest::addRow("not numbers") << QByteArray("[playback]\ntempoPercent=schnell\n[options]\nresumeBackSeconds=x\n") << 100 << 0;
+        QTest::addColumn<int>("segmentPasses");
+        QTest::addRow("in range") << QByteArray("[playback]\ntempoPercent=150\n[options]\nresumeBackSeconds=5\nsegmentPasses=3\n")
+                                  << 150 << 5 << 3;
+        QTest::addRow("too slow, negative")
+            << QByteArray("[playback]\ntempoPercent=10\n[options]\nresumeBackSeconds=-4\nsegmentPasses=0\n") << 100 << 0 << 2;
+        QTest::addRow("not numbers")
+            << QByteArray("[playback]\ntempoPercent=schnell\n[options]\nresumeBackSeconds=x\nsegmentPasses=oft\n") << 100 << 0 << 2;
+        QTest::addRow("too many passes") << QByteArray("[options]\nsegmentPasses=4\n") << 100 << 0 << 2;
     }
 
     void valuesOutOfRangeCountAsDefaults()
@@ -144,10 +149,12 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(int, tempo);
         QFETCH(int, resumeBack);
+        QFETCH(int, segmentPasses);
         writeFile(ini);
         const Settings settings(m_path);
         QCOMPARE(settings.tempoPercent(), tempo);
         QCOMPARE(settings.resumeBackSeconds(), resumeBack);
+        QCOMPARE(settings.segmentPasses(), segmentPasses);
     }
 
     void fileIsTheUsersAlone()

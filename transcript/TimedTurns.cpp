@@ -68,18 +68,22 @@ std::optional<int> segmentStartBefore(const QTextDocument &document, int ms)
     return previous;
 }
 
-std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs)
+std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs,
+                                             int heardEndMs)
 {
     constexpr int shortestMs = 2000, longestMs = 15000;
-    const QList<TimedSpan> segments = timedSegments(document);
+    const auto heardAlready = [fromMs, heardEndMs](const TimedSpan &segment) {
+        return segment.startMs < heardEndMs && segment.endMs <= heardEndMs && segment.startMs > fromMs;
+    };
     std::optional<TimedSpan> chosen;
-    for (const TimedSpan &segment : segments) {
-        const bool candidate = forward ? segment.startMs > fromMs : segment.startMs < fromMs;
+    for (const TimedSpan &segment : timedSegments(document)) {
+        const bool candidate = forward ? segment.startMs > fromMs && !heardAlready(segment) : segment.startMs < fromMs;
         if (candidate && (!chosen || (forward ? segment.startMs < chosen->startMs : segment.startMs > chosen->startMs)))
             chosen = segment;
     }
     if (!chosen)
         return std::nullopt;
     const int startMs = qMax(0, chosen->startMs - overlapMs);
-    return SegmentStretch{startMs, qBound(shortestMs, chosen->endMs - startMs, longestMs), chosen->startMs};
+    const int lengthMs = qBound(shortestMs, chosen->endMs - startMs, longestMs);
+    return SegmentStretch{startMs, lengthMs, chosen->startMs, qMin(chosen->endMs, startMs + lengthMs)};
 }

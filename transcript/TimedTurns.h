@@ -25,13 +25,15 @@ std::optional<int> timedEndBefore(const QTextDocument &document, int position);
 std::optional<int> segmentStartAfter(const QTextDocument &document, int ms);
 std::optional<int> segmentStartBefore(const QTextDocument &document, int ms);
 
-// "Loop an Segment anpassen": the stretch that covers the next (or previous) segment, from its start less the
-// overlap, at least 2 s and at most 15 s long. Stepping goes from the segment the loop start was fitted to.
 // "Loop an Segment anpassen": the stretch that covers the first segment that begins after fromMs (or the last
-// before it), from its start less the overlap, at least 2 s and at most 15 s long.
+// before it), from its start less the overlap, at least 2 s and at most 15 s long. Stepping goes on from the
+// segment the loop was fitted to; going forward, the segments that begin after fromMs and lie before
+// heardEndMs, heard with it (its parts, once F2 split it), are passed over.
 struct SegmentStretch {
     int startMs = 0;
     int lengthMs = 0;
     int segmentStartMs = 0; // where the next step goes on from
+    int heardEndMs = 0;     // the segment's end, or the stretch's where that comes first
 };
-std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs);
+std::optional<SegmentStretch> segmentStretch(const QTextDocument &document, int fromMs, bool forward, int overlapMs,
+                                             int heardEndMs = -1);
