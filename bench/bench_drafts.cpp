@@ -10,6 +10,7 @@
 #include "transcript/MarkIndex.h"
 #include "transcript/SubtitleExport.h"
 #include "transcript/KeptTimings.h"
+#include "transcript/TimingPutBack.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/TimingStore.h"
 

@@ -230,8 +230,26 @@ void DraftShapesTest::timingsComeBackNextSitting_data()
     QTest::addRow("another text") << QString() << QByteArray("Ganz etwas anderes.") << QString()
                                   << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: die Zeiten "
                                                     "seiner Segmente passen nicht mehr und fehlen.");
-    // Neither its path nor its text leads to them: it opens as a transcript that never had any.
-    QTest::addRow("moved and changed") << "umgezogen/interview.txt" << oneChanged << QString() << QString();
+    // Neither its path nor its text leads to them: found among those of transcripts gone from their place,
+    // by the segments' text, and said once.
+    QTest::addRow("moved and changed")
+        << "umgezogen/interview.txt" << oneChanged
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre Zeiten "
+                          "wieder, den übrigen fehlen sie.");
+    QTest::addRow("renamed and changed")
+        << "interview-fertig.txt" << oneChanged
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview-fertig.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre "
+                          "Zeiten wieder, den übrigen fehlen sie.");
+    // Less than half of the segments' text left: no more theirs than any other transcript's, and as silent
+    // as one that never had timings.
+    QTest::addRow("moved and mostly rewritten")
+        << "umgezogen/interview.txt"
+        << QByteArray("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Das weiß ich nicht mehr. #00:00:08-0#") << QString()
+        << QString();
+    QTest::addRow("moved, and another text") << "umgezogen/interview.txt" << QByteArray("Ganz etwas anderes.")
+                                             << QString() << QString();
 }
 
 void DraftShapesTest::timingsComeBackNextSitting()

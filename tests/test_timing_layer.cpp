@@ -10,6 +10,7 @@
 #include "support/TimedFixture.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/KeptTimings.h"
+#include "transcript/TimingPutBack.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/TimingStore.h"
 

@@ -12,6 +12,7 @@
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
 #include "app/SaveQuestions.h"
+#include "app/TimingKeeper.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
 #include "transcript/RecoveryStore.h"
@@ -95,6 +96,10 @@ void WindowParts::waitForTranscript() const
 {
     const auto *session = find<TranscriptSession>("transcriptSession");
     while (session->isLoading())
+        QCoreApplication::processEvents();
+    // With the timings kept for it, which are looked for on a thread once the text is in.
+    const auto *keeper = find<TimingKeeper>("timingKeeper");
+    while (keeper->isRestoring())
         QCoreApplication::processEvents();
 }
 
