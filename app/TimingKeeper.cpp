@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTextDocument>
 
@@ -21,10 +23,11 @@ QString displayName(const QString &transcriptPath)
 }
 } // namespace
 
-TimingKeeper::TimingKeeper(QTextDocument &document, TranscriptSession &session, NoticeLine &notices, QObject *parent)
-    : QObject(parent), m_document(document), m_session(session), m_notices(notices)
+TimingKeeper::TimingKeeper(QPlainTextEdit &text, TranscriptSession &session, NoticeLine &notices, QObject *parent)
+    : QObject(parent), m_document(*text.document()), m_session(session), m_notices(notices)
 {
     setObjectName(QStringLiteral("timingKeeper"));
+    text.installEventFilter(this);
     m_writer.setMaxThreadCount(1);
     // A transcript's text is all in: its timings go back under it. A draft has no path yet.
     connect(&session, &TranscriptSession::loadingEnded, this, [this] {
@@ -45,6 +48,22 @@ TimingKeeper::~TimingKeeper()
     if (m_restoring.valid())
         m_restoring.wait();
     m_writer.waitForDone();
+}
+
+bool TimingKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        if (m_restoring.valid())
+            FailureDisplay::run([this] { finishRestoring(); });
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TimingKeeper::waitForWrites()
@@ -137,8 +156,8 @@ void TimingKeeper::putBack(Found found)
 {
     if (!found.kept)
         return; // none kept: a transcript typed by hand, or a stranger to all that were kept
-    // Typed into since the load (keys held while it went in): matched to the text as it is now, and a step
-    // of their own, so that undoing the typing keeps them.
+    // Changed since the load all the same (a command that came before any key): matched to the text as it is
+    // now, and a step of their own.
     const QString text = m_document.toPlainText();
     const bool asLoaded = text == found.prepared.text;
     if (!asLoaded)

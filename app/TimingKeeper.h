@@ -13,6 +13,7 @@
 #include "transcript/TimingStore.h"
 
 class NoticeLine;
+class QPlainTextEdit;
 class QTextDocument;
 class TranscriptSession;
 
@@ -27,7 +28,7 @@ class TranscriptSession;
 class TimingKeeper : public QObject {
     Q_OBJECT
 public:
-    TimingKeeper(QTextDocument &document, TranscriptSession &session, NoticeLine &notices, QObject *parent = nullptr);
+    TimingKeeper(QPlainTextEdit &text, TranscriptSession &session, NoticeLine &notices, QObject *parent = nullptr);
     // Waits for the writes still under way: a save's timings are never lost by quitting.
     ~TimingKeeper() override;
 
@@ -36,6 +37,11 @@ public:
     // Timings of the text just loaded are still being looked for.
     bool isRestoring() const { return m_restoring.valid(); }
     const TimingStore &store() const { return m_store; }
+
+protected:
+    // A key for the text area (typed, or a command's shortcut) or a drop while the timings are looked for
+    // waits for them: what it changes comes after them in the undo history.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What the look on the reader's thread found for a loaded text.

@@ -15,6 +15,7 @@
 #include "support/Harness.h"
 #include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimedTurns.h"
 #include "transcript/TimingLayer.h"
 
@@ -73,6 +74,8 @@ private slots:
     void timingsComeBackNextSitting();
     void theEarlierFormIsAnOptionOfTheDialog();
     void theLastOfTwoQuickSavesWins();
+    void whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data();
+    void whatIsDoneBeforeTheTimingsAreFoundKeepsThem();
     void timingsThatCannotBeKeptAreSaid();
 };
 
@@ -374,6 +377,58 @@ void DraftShapesTest::theLastOfTwoQuickSavesWins()
     h.window->loadTranscriptFile(transcript);
     h.waitForTranscript();
     QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+}
+
+void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data()
+{
+    QTest::addColumn<bool>("typed"); // a key typed at the start, as keys held during a load are
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("typed") << true << false;
+    QTest::addRow("saved") << false << true;
+    QTest::addRow("typed and saved") << true << true;
+}
+
+// The timings are looked for on a thread once the text is in; whatever comes before they are back must
+// neither lose them nor take them into its own undo step.
+void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", transcript);
+    QVERIFY(h.window->saveTranscript());
+    const QString all = describeTimings(*h.transcript()->document());
+    const QString text = h.transcript()->toPlainText();
+    QTextDocument &document = *h.transcript()->document();
+
+    h.window->loadTranscriptFile(transcript); // no event runs until the checks below
+    if (typed)
+        QTest::keyClick(h.transcript(), Qt::Key_X);
+    if (saved)
+        QVERIFY(h.window->saveTranscript());
+    h.waitForTranscript();
+    QCOMPARE(describeTimings(document), all);
+    auto *keeper = h.find<TimingKeeper>("timingKeeper");
+    keeper->waitForWrites();
+    const std::optional<KeptTimings> kept = keeper->store().byPath(transcript);
+    QVERIFY(kept);
+    QCOMPARE(kept->segments.size(), 3);
+    if (typed) {
+        QCOMPARE(document.toPlainText().size(), text.size() + 1);
+        document.undo(); // the typing, not the timings
+        QCOMPARE(document.toPlainText(), text);
+        QCOMPARE(describeTimings(document), all);
+    }
 }
 
 void DraftShapesTest::timingsThatCannotBeKeptAreSaid()
