@@ -381,11 +381,13 @@ void DraftShapesTest::theLastOfTwoQuickSavesWins()
 
 void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data()
 {
-    QTest::addColumn<bool>("typed"); // a key typed at the start, as keys held during a load are
+    QTest::addColumn<bool>("typed");   // a key typed at the start, as keys held during a load are
+    QTest::addColumn<bool>("edited");  // text put in by a command, without a key for the text area
     QTest::addColumn<bool>("saved");
-    QTest::addRow("typed") << true << false;
-    QTest::addRow("saved") << false << true;
-    QTest::addRow("typed and saved") << true << true;
+    QTest::addRow("typed") << true << false << false;
+    QTest::addRow("saved") << false << false << true;
+    QTest::addRow("typed and saved") << true << false << true;
+    QTest::addRow("edited and saved") << false << true << true;
 }
 
 // The timings are looked for on a thread once the text is in; whatever comes before they are back must
@@ -393,6 +395,7 @@ void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data()
 void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
 {
     QFETCH(bool, typed);
+    QFETCH(bool, edited);
     QFETCH(bool, saved);
     QTemporaryDir dir;
     const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
@@ -414,6 +417,8 @@ void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
     h.window->loadTranscriptFile(transcript); // no event runs until the checks below
     if (typed)
         QTest::keyClick(h.transcript(), Qt::Key_X);
+    if (edited)
+        QTextCursor(&document).insertText(QStringLiteral("Interview 3\n\n"));
     if (saved)
         QVERIFY(h.window->saveTranscript());
     h.waitForTranscript();
