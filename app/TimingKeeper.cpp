@@ -28,6 +28,7 @@ TimingKeeper::TimingKeeper(QPlainTextEdit &text, TranscriptSession &session, Not
 {
     setObjectName(QStringLiteral("timingKeeper"));
     text.installEventFilter(this);
+    text.viewport()->installEventFilter(this); // where drops arrive
     m_writer.setMaxThreadCount(1);
     // A transcript's text is all in: its timings go back under it. A draft has no path yet.
     connect(&session, &TranscriptSession::loadingEnded, this, [this] {
