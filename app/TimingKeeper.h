@@ -34,8 +34,8 @@ public:
 
     // Waits until every kept timing is written (tests, quitting).
     void waitForWrites();
-    // Timings of the text just loaded are still being looked for.
-    bool isRestoring() const { return m_restoring.valid(); }
+    // Waits for the look for the timings of the text just loaded, and puts them back now (tests).
+    void waitForRestore() { finishRestoring(); }
     const TimingStore &store() const { return m_store; }
 
 protected:

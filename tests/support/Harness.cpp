@@ -97,10 +97,9 @@ void WindowParts::waitForTranscript() const
     const auto *session = find<TranscriptSession>("transcriptSession");
     while (session->isLoading())
         QCoreApplication::processEvents();
-    // With the timings kept for it, which are looked for on a thread once the text is in.
-    const auto *keeper = find<TimingKeeper>("timingKeeper");
-    while (keeper->isRestoring())
-        QCoreApplication::processEvents();
+    // With the timings kept for it, which are looked for on a thread once the text is in: waited for without
+    // letting other events run, so that what follows the load comes as before.
+    find<TimingKeeper>("timingKeeper")->waitForRestore();
 }
 
 TranscriptEdit *WindowParts::transcript() const { return find<TranscriptEdit>("transcript"); }
