@@ -85,7 +85,7 @@ MainWindow::MainWindow(std::unique_ptr<MediaEngine> engine, QWidget *parent)
     m_recognition->recordingPath = [this] { return m_recording->path(); };
     m_recognition->speakers = [this] { return m_textCommands->speakers(); };
     m_recognition->wholeText = [this] { return m_intake->wholeText(); };
-    new TimingKeeper(*m_transcript->document(), *m_session, *m_notices, this);
+    new TimingKeeper(*m_transcript, *m_session, *m_notices, this);
     createMenu();
     connectControls();
     connectRecording();

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextDocument>
 
+#include "app/FailureDisplay.h"
 #include "app/NoticeLine.h"
 #include "app/TranscriptSession.h"
 #include "core/LocalPath.h"
@@ -19,10 +23,12 @@ QString displayName(const QString &transcriptPath)
 }
 } // namespace
 
-TimingKeeper::TimingKeeper(QTextDocument &document, TranscriptSession &session, NoticeLine &notices, QObject *parent)
-    : QObject(parent), m_document(document), m_session(session), m_notices(notices)
+TimingKeeper::TimingKeeper(QPlainTextEdit &text, TranscriptSession &session, NoticeLine &notices, QObject *parent)
+    : QObject(parent), m_document(*text.document()), m_session(session), m_notices(notices)
 {
     setObjectName(QStringLiteral("timingKeeper"));
+    text.installEventFilter(this);
+    text.viewport()->installEventFilter(this); // where drops arrive
     m_writer.setMaxThreadCount(1);
     // A transcript's text is all in: its timings go back under it. A draft has no path yet.
     connect(&session, &TranscriptSession::loadingEnded, this, [this] {
@@ -40,7 +46,25 @@ TimingKeeper::TimingKeeper(QTextDocument &document, TranscriptSession &session, 
 
 TimingKeeper::~TimingKeeper()
 {
+    if (m_restoring.valid())
+        m_restoring.wait();
     m_writer.waitForDone();
+}
+
+bool TimingKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        if (m_restoring.valid())
+            FailureDisplay::run([this] { finishRestoring(); });
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TimingKeeper::waitForWrites()
@@ -51,6 +75,7 @@ void TimingKeeper::waitForWrites()
 
 void TimingKeeper::keep(const QString &transcriptPath)
 {
+    finishRestoring(); // else a save just after the load would take the text without its timings
     // The one step that reads the document; completing, encoding and writing follow on the writer's thread.
     const auto snapshot = std::make_shared<const TimingSnapshot>(takeTimings(m_document));
     m_unwritten.insert(transcriptPath, snapshot);
@@ -76,39 +101,79 @@ void TimingKeeper::written(const QString &transcriptPath, const std::shared_ptr<
                                    .arg(displayName(transcriptPath), QDir::toNativeSeparators(m_store.folder()), *failure));
 }
 
-std::optional<KeptTimings> TimingKeeper::keptFor(const QString &transcriptPath) const
+TimingKeeper::Found TimingKeeper::find(const TimingStore &store, const QString &transcriptPath, QString text,
+                                       const std::shared_ptr<const TimingSnapshot> &unwritten)
 {
-    if (const auto unwritten = m_unwritten.find(transcriptPath); unwritten != m_unwritten.end()) {
-        if ((*unwritten)->segments.isEmpty())
-            return std::nullopt;
-        return completeTimings(**unwritten, transcriptPath);
+    Found found{transcriptPath, std::nullopt, false, {}};
+    if (!unwritten)
+        found.kept = store.byPath(transcriptPath);
+    else if (!unwritten->segments.isEmpty())
+        found.kept = completeTimings(*unwritten, transcriptPath);
+    if (!found.kept || found.kept->textHash != textHash(text)) {
+        // Moved or renamed, or a copy: kept with the same text under another path; or moved and changed.
+        std::optional<KeptTimings> elsewhere = store.byText(text);
+        if (!elsewhere && !found.kept)
+            elsewhere = store.byContent(text);
+        if (elsewhere) {
+            found.kept = std::move(elsewhere);
+            found.moved = QFileInfo(found.kept->transcriptPath).absoluteFilePath()
+                          != QFileInfo(transcriptPath).absoluteFilePath();
+        }
     }
-    return m_store.byPath(transcriptPath);
+    if (found.kept)
+        found.prepared = prepareTimings(std::move(text), *found.kept);
+    return found;
 }
 
 void TimingKeeper::restore(const QString &transcriptPath)
 {
     m_notices.clear(kTopic); // what was said of the text before is past
-    std::optional<KeptTimings> kept = keptFor(transcriptPath);
-    bool moved = false;
-    if (!kept || kept->textHash != textHash(m_document.toPlainText())) {
-        // Moved or renamed, or a copy: kept with the same text under another path.
-        if (std::optional<KeptTimings> sameText = m_store.byText(m_document)) {
-            kept = std::move(sameText);
-            moved = QFileInfo(kept->transcriptPath).absoluteFilePath() != QFileInfo(transcriptPath).absoluteFilePath();
-        }
-    }
-    if (!kept)
-        return; // none kept: a transcript typed by hand, or one moved and changed since
+    if (m_restoring.valid())
+        m_restoring.wait(); // the look for an earlier text: its report finds itself past
+    const int generation = ++m_generation;
+    m_restoring = std::async(std::launch::async, [this, generation, store = m_store, transcriptPath,
+                                                  text = m_document.toPlainText(),
+                                                  unwritten = m_unwritten.value(transcriptPath)]() mutable {
+        const auto notify = qScopeGuard([this, generation] {
+            QMetaObject::invokeMethod(this, [this, generation] { takeFound(generation); }, Qt::QueuedConnection);
+        });
+        return find(store, transcriptPath, std::move(text), unwritten);
+    });
+}
+
+void TimingKeeper::takeFound(int generation)
+{
+    if (generation == m_generation && m_restoring.valid()) // unless a save took them first
+        FailureDisplay::run([this] { putBack(m_restoring.get()); });
+}
+
+void TimingKeeper::finishRestoring()
+{
+    if (m_restoring.valid())
+        putBack(m_restoring.get());
+}
+
+void TimingKeeper::putBack(Found found)
+{
+    if (!found.kept)
+        return; // none kept: a transcript typed by hand, or a stranger to all that were kept
+    // Changed since the load all the same (a command that came before any key): matched to the text as it is
+    // now, and a step of their own.
+    const QString text = m_document.toPlainText();
+    const bool asLoaded = text == found.prepared.text;
+    if (!asLoaded)
+        found.prepared = prepareTimings(text, *found.kept);
     const bool wasModified = m_document.isModified();
-    const RestoredTimings restored = putBackTimings(m_document, *kept);
+    const RestoredTimings restored
+        = applyTimings(m_document, found.prepared, asLoaded ? UndoStep::JoinLast : UndoStep::OwnStep);
     m_document.setModified(wasModified); // the times are no change to the text
+    const QString &transcriptPath = found.transcriptPath;
     tellRestored(transcriptPath, restored);
-    if (moved || restored.found < restored.segments) {
+    if (found.moved || restored.found < restored.segments) {
         // Under this path from now on, and only those that were found.
         keep(transcriptPath);
-        if (moved && !QFileInfo::exists(kept->transcriptPath))
-            m_writer.start([store = m_store, old = kept->transcriptPath] { store.forget(old); });
+        if (found.moved && !QFileInfo::exists(found.kept->transcriptPath))
+            m_writer.start([store = m_store, old = found.kept->transcriptPath] { store.forget(old); });
     }
 }
 

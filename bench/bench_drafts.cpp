@@ -10,6 +10,7 @@
 #include "transcript/MarkIndex.h"
 #include "transcript/SubtitleExport.h"
 #include "transcript/KeptTimings.h"
+#include "transcript/TimingPutBack.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/TimingStore.h"
 
@@ -157,21 +158,39 @@ void timingLayer()
                   store.keep(completeTimings(snapshot, transcript));
               }), 1)});
     const QString plain = edit.toPlainText();
-    // The open: the text goes in (not timed), then its timings are looked up, read, decoded and put back.
-    const auto restoring = [&](const std::function<std::optional<KeptTimings>()> &lookUp) {
-        std::vector<double> times;
+    // The open: the text goes in (not timed); the GUI thread takes the text, a thread looks the timings up,
+    // reads, decodes and matches them and makes their formats, and the GUI thread, its text unchanged, sets
+    // them. A transcript moved and changed is found among the kept timings of vanished transcripts.
+    QString changed = plain;
+    changed.replace(sentence(segmentCount / 2), QStringLiteral("Ein ganz anderer Satz."));
+    const auto restoring = [&](const QString &opened, const std::function<std::optional<KeptTimings>()> &lookUp) {
+        std::vector<double> found, putBack;
         for (int run = 0; run < 10; ++run) {
-            edit.setPlainText(plain);
-            const qint64 start = nowNs();
-            putBackTimings(*edit.document(), lookUp().value());
-            times.push_back(msSince(start));
+            edit.setPlainText(opened);
+            QCoreApplication::processEvents();
+            qint64 start = nowNs();
+            QString text = edit.toPlainText();
+            double gui = msSince(start);
+            start = nowNs();
+            const PreparedTimings prepared = prepareTimings(std::move(text), lookUp().value());
+            found.push_back(msSince(start));
+            start = nowNs();
+            const UndoStep step = edit.toPlainText() == prepared.text ? UndoStep::JoinLast : UndoStep::OwnStep;
+            applyTimings(*edit.document(), prepared, step);
+            putBack.push_back(gui + msSince(start));
+            QCoreApplication::processEvents();
         }
-        return summarize(times);
+        return std::pair(summarize(found), summarize(putBack));
     };
-    printRow({"Timings put back at open, by the path, same text",
-              triple(restoring([&] { return store.byPath(transcript); }), 1)});
-    printRow({"Timings put back at open, moved: by the text",
-              triple(restoring([&] { return store.byText(*edit.document()); }), 1)});
+    for (const auto &[name, opened, lookUp] :
+         {std::tuple{"by the path, same text", plain, std::function([&] { return store.byPath(transcript); })},
+          std::tuple{"moved: by the text", plain, std::function([&] { return store.byText(plain); })},
+          std::tuple{"moved and changed: by the segments", changed, std::function([&] { return store.byContent(changed); })}}) {
+        const auto [found, putBack] = restoring(opened, lookUp);
+        printRow({QStringLiteral("Timings found and made into formats (reader thread), %1").arg(QLatin1String(name)),
+                  triple(found, 1)});
+        printRow({QStringLiteral("Timings put back at open (GUI thread), %1").arg(QLatin1String(name)), triple(putBack, 1)});
+    }
     printRow({"Timings segments listed (a segment step)", triple(timed(20, [&] { timedSegments(*edit.document()); }), 2)});
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/Harness.h"
 #include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
+#include "transcript/KeptTimings.h"
 #include "transcript/TimedTurns.h"
 #include "transcript/TimingLayer.h"
 
@@ -73,6 +74,8 @@ private slots:
     void timingsComeBackNextSitting();
     void theEarlierFormIsAnOptionOfTheDialog();
     void theLastOfTwoQuickSavesWins();
+    void whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data();
+    void whatIsDoneBeforeTheTimingsAreFoundKeepsThem();
     void timingsThatCannotBeKeptAreSaid();
 };
 
@@ -244,8 +247,26 @@ void DraftShapesTest::timingsComeBackNextSitting_data()
     QTest::addRow("another text") << QString() << QByteArray("Ganz etwas anderes.") << QString()
                                   << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: die Zeiten "
                                                     "seiner Segmente passen nicht mehr und fehlen.");
-    // Neither its path nor its text leads to them: it opens as a transcript that never had any.
-    QTest::addRow("moved and changed") << "umgezogen/interview.txt" << oneChanged << QString() << QString();
+    // Neither its path nor its text leads to them: found among those of transcripts gone from their place,
+    // by the segments' text, and said once.
+    QTest::addRow("moved and changed")
+        << "umgezogen/interview.txt" << oneChanged
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre Zeiten "
+                          "wieder, den übrigen fehlen sie.");
+    QTest::addRow("renamed and changed")
+        << "interview-fertig.txt" << oneChanged
+        << QStringLiteral("Wie war das? 500-1700 | Ja, gerne. Erzählen Sie mehr. 2000-5000")
+        << QStringLiteral("„interview-fertig.txt“ wurde außerhalb von Hearback geändert: 2 von 3 Segmenten haben ihre "
+                          "Zeiten wieder, den übrigen fehlen sie.");
+    // Less than half of the segments' text left: no more theirs than any other transcript's, and as silent
+    // as one that never had timings.
+    QTest::addRow("moved and mostly rewritten")
+        << "umgezogen/interview.txt"
+        << QByteArray("S1: Wie war das? #00:00:01-7#\r\n\r\nS2: Das weiß ich nicht mehr. #00:00:08-0#") << QString()
+        << QString();
+    QTest::addRow("moved, and another text") << "umgezogen/interview.txt" << QByteArray("Ganz etwas anderes.")
+                                             << QString() << QString();
 }
 
 void DraftShapesTest::timingsComeBackNextSitting()
@@ -370,6 +391,63 @@ void DraftShapesTest::theLastOfTwoQuickSavesWins()
     h.window->loadTranscriptFile(transcript);
     h.waitForTranscript();
     QCOMPARE(describeTimings(*h.transcript()->document()), newer);
+}
+
+void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem_data()
+{
+    QTest::addColumn<bool>("typed");   // a key typed at the start, as keys held during a load are
+    QTest::addColumn<bool>("edited");  // text put in by a command, without a key for the text area
+    QTest::addColumn<bool>("saved");
+    QTest::addRow("typed") << true << false << false;
+    QTest::addRow("saved") << false << false << true;
+    QTest::addRow("typed and saved") << true << false << true;
+    QTest::addRow("edited and saved") << false << true << true;
+}
+
+// The timings are looked for on a thread once the text is in; whatever comes before they are back must
+// neither lose them nor take them into its own undo step.
+void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, edited);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
+    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    QFile file(draft);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
+    file.close();
+    Harness h;
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", transcript);
+    QVERIFY(h.window->saveTranscript());
+    const QString all = describeTimings(*h.transcript()->document());
+    const QString text = h.transcript()->toPlainText();
+    QTextDocument &document = *h.transcript()->document();
+
+    h.window->loadTranscriptFile(transcript); // no event runs until the checks below
+    if (typed)
+        QTest::keyClick(h.transcript(), Qt::Key_X);
+    if (edited)
+        QTextCursor(&document).insertText(QStringLiteral("Interview 3\n\n"));
+    if (saved)
+        QVERIFY(h.window->saveTranscript());
+    h.waitForTranscript();
+    QCOMPARE(describeTimings(document), all);
+    auto *keeper = h.find<TimingKeeper>("timingKeeper");
+    keeper->waitForWrites();
+    const std::optional<KeptTimings> kept = keeper->store().byPath(transcript);
+    QVERIFY(kept);
+    QCOMPARE(kept->segments.size(), 3);
+    if (typed) {
+        QCOMPARE(document.toPlainText().size(), text.size() + 1);
+        document.undo(); // the typing, not the timings
+        QCOMPARE(document.toPlainText(), text);
+        QCOMPARE(describeTimings(document), all);
+    }
 }
 
 void DraftShapesTest::timingsThatCannotBeKeptAreSaid()

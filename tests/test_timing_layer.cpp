@@ -10,6 +10,7 @@
 #include "support/TimedFixture.h"
 #include "transcript/SpeakerTurns.h"
 #include "transcript/KeptTimings.h"
+#include "transcript/TimingPutBack.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/TimingStore.h"
 
@@ -71,6 +72,8 @@ private slots:
     void damagedKeptTimingsAreRefused();
     void keptOnesOfVanishedTranscriptsArePruned_data();
     void keptOnesOfVanishedTranscriptsArePruned();
+    void movedAndChangedAreFoundByTheirSegments_data();
+    void movedAndChangedAreFoundByTheirSegments();
 };
 
 void TimingLayerTest::keptThroughEdits_data()
@@ -307,6 +310,62 @@ void TimingLayerTest::keptOnesOfVanishedTranscriptsArePruned()
         keepAged(dir.filePath(QStringLiteral("weg-%1.txt").arg(other)), 1);
     store.prune(now, 3, 180);
     QCOMPARE(store.byPath(subject).has_value(), stays);
+}
+
+void TimingLayerTest::movedAndChangedAreFoundByTheirSegments_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("transcriptThere"); // the file they were kept for is still where it was
+    QTest::addColumn<int>("before");           // characters of a first segment before the turn
+    QTest::addColumn<bool>("rival");           // timings of another vanished transcript holding "Ja, gerne."
+    QTest::addColumn<bool>("found");
+    const QString changed = QStringLiteral("B: Ja, bitte. Also ich war dort."); // 18 of 28 characters left
+    QTest::addRow("one of them changed") << changed << false << 0 << false << true;
+    QTest::addRow("less than half left") << QStringLiteral("B: Ja, gerne. Also wir waren dort.") << false << 0 << false
+                                         << false;
+    QTest::addRow("another text") << QStringLiteral("ganz anders") << false << 0 << false << false;
+    // Those of a transcript that is still there belong to it, not to the one opened.
+    QTest::addRow("its transcript still there") << changed << true << 0 << false << false;
+    QTest::addRow("a first segment beyond the file's first bytes") << changed << false << 30000 << false << true;
+    // Both of its segments against one of the other's, which was kept later.
+    QTest::addRow("against another that holds less of it")
+        << kTurn + QStringLiteral(" Und dann?") << false << 0 << true << true;
+}
+
+void TimingLayerTest::movedAndChangedAreFoundByTheirSegments()
+{
+    QFETCH(QString, opened);
+    QFETCH(bool, transcriptThere);
+    QFETCH(int, before);
+    QFETCH(bool, rival);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    const TimingStore store(dir.filePath(QStringLiteral("zeiten")));
+    const QString first = QStringLiteral("Wort ").repeated(before / 5).trimmed();
+    const QString head = first.isEmpty() ? QString() : first + QLatin1Char('\n');
+    const auto kept = [&](const QString &transcript, const QList<std::pair<QString, int>> &segments) {
+        const QString text = head + kTurn;
+        KeptTimings timings{transcript, textHash(text), textKey(text), {}};
+        if (!first.isEmpty())
+            timings.segments.append({{0, int(first.size()), 0, 500}, {}, {}, first});
+        for (const auto &[said, startMs] : segments) {
+            const int at = int(text.indexOf(said));
+            timings.segments.append({{at, int(said.size()), startMs, startMs + 900}, {}, {}, said});
+        }
+        QVERIFY(!store.keep(timings));
+    };
+    const QString subject = dir.filePath(QStringLiteral("interview.txt"));
+    if (transcriptThere) {
+        QFile file(subject);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    kept(subject, {{QStringLiteral("Ja, gerne."), 1000}, {QStringLiteral("Also ich war dort."), 3000}});
+    if (rival)
+        kept(dir.filePath(QStringLiteral("anderes.txt")), {{QStringLiteral("Also ich war dort."), 7000}});
+    const std::optional<KeptTimings> byContent = store.byContent(head + opened);
+    QCOMPARE(byContent.has_value(), found);
+    if (found)
+        QCOMPARE(byContent->transcriptPath, subject);
 }
 
 QTEST_MAIN(TimingLayerTest)

@@ -15,6 +15,7 @@
 #include "support/FakeWorker.h"
 #include "support/Harness.h"
 #include "transcript/KeptTimings.h"
+#include "transcript/TimingPutBack.h"
 #include "transcript/TimingLayer.h"
 #include "transcript/UnsureWords.h"
 

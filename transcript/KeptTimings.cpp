@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QtEndian>
 
@@ -162,49 +161,6 @@ KeptSegment readSegment(Reader &in)
     return segment;
 }
 
-bool inside(int position, int length, int from, int to)
-{
-    return length > 0 && position >= from && position + length <= to;
-}
-
-void setFormat(QTextCursor &edit, int from, int to, const QTextCharFormat &format)
-{
-    edit.setPosition(from);
-    edit.setPosition(to, QTextCursor::KeepAnchor);
-    edit.setCharFormat(format);
-}
-
-// The segment's times over all of it, then each word's over its characters: each format set whole, not
-// merged, and no more edits than the segment and its words. `shift` moves the kept positions to where the
-// segment stands now.
-void putBackSegment(QTextCursor &edit, const QString &text, const KeptSegment &segment, int shift)
-{
-    const int from = segment.span.position + shift, to = from + segment.span.length;
-    QTextCharFormat times;
-    times.setProperty(SegmentStart, segment.span.startMs);
-    times.setProperty(SegmentEnd, segment.span.endMs);
-    setFormat(edit, from, to, times);
-    for (const TimedSpan &word : segment.words) {
-        const int at = word.position + shift;
-        if (!inside(at, word.length, from, to))
-            continue;
-        QTextCharFormat wordTimes = times;
-        wordTimes.setProperty(WordStart, word.startMs);
-        wordTimes.setProperty(WordEnd, word.endMs);
-        setFormat(edit, at, at + word.length, wordTimes);
-    }
-    for (const UnsureSpan &word : segment.unsure) {
-        const int at = word.position + shift;
-        if (!inside(at, word.length, from, to))
-            continue;
-        QTextCharFormat unsure;
-        unsure.setProperty(RecognisedAs, text.mid(at, word.length));
-        edit.setPosition(at);
-        edit.setPosition(at + word.length, QTextCursor::KeepAnchor);
-        edit.mergeCharFormat(unsure);
-    }
-}
-
 // The characters of the beginning that go into a text's key.
 constexpr qsizetype kKeyHead = 16 * 1024;
 
@@ -290,7 +246,10 @@ std::optional<QString> keptTranscriptPath(QByteArrayView head)
     return in.ok() ? std::optional(path) : std::nullopt;
 }
 
-std::optional<KeptTimings> decodeTimings(QByteArrayView bytes)
+namespace {
+
+// The whole of them, or with `partly` those segments that the bytes hold whole.
+std::optional<KeptTimings> decode(QByteArrayView bytes, bool partly)
 {
     Reader in(bytes);
     if (in.raw(kMagic.size()) != kMagic || in.number() != kVersion)
@@ -299,40 +258,29 @@ std::optional<KeptTimings> decodeTimings(QByteArrayView bytes)
     kept.transcriptPath = in.text();
     kept.textHash = in.text().toLatin1();
     kept.textKey = in.text().toLatin1();
-    // A segment takes at least its span and three counts.
-    const qint32 segments = in.count(28);
-    kept.segments.reserve(segments);
-    for (qint32 s = 0; s < segments && in.ok(); ++s)
-        kept.segments.append(readSegment(in));
+    const qint32 segments = partly ? in.number() : in.count(28); // a segment takes at least its span and three counts
     if (!in.ok())
+        return std::nullopt;
+    kept.segments.reserve(partly ? 0 : segments);
+    for (qint32 s = 0; s < segments; ++s) {
+        KeptSegment segment = readSegment(in);
+        if (!in.ok())
+            break;
+        kept.segments.append(std::move(segment));
+    }
+    if (!in.ok() && !partly)
         return std::nullopt;
     return kept;
 }
 
-RestoredTimings putBackTimings(QTextDocument &document, const KeptTimings &kept)
+} // namespace
+
+std::optional<KeptTimings> decodeTimings(QByteArrayView bytes)
 {
-    const QString text = document.toPlainText();
-    const bool sameText = kept.textHash == textHash(text);
-    RestoredTimings result;
-    result.segments = int(kept.segments.size());
-    QTextCursor edit(&document);
-    edit.joinPreviousEditBlock();
-    qsizetype searchFrom = 0;
-    for (const KeptSegment &segment : kept.segments) {
-        int position = segment.span.position;
-        if (!sameText) {
-            // Changed elsewhere: the segment's own text, after the one found before it.
-            const qsizetype found = segment.text.size() != segment.span.length ? -1 : text.indexOf(segment.text, searchFrom);
-            if (found < 0)
-                continue;
-            position = int(found);
-            searchFrom = found + segment.text.size();
-        }
-        if (!inside(position, segment.span.length, 0, int(text.size())))
-            continue;
-        putBackSegment(edit, text, segment, position - segment.span.position);
-        ++result.found;
-    }
-    edit.endEditBlock();
-    return result;
+    return decode(bytes, false);
+}
+
+std::optional<KeptTimings> decodeTimingsHead(QByteArrayView head)
+{
+    return decode(head, true);
 }

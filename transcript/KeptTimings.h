@@ -12,8 +12,8 @@
 class QTextDocument;
 
 // A text's timing layer taken out of its document, to be kept beside the transcript elsewhere, and put
-// back at the next open. Taking and putting back touch the document and run on its thread, each in one
-// pass; completing, encoding and decoding run on any thread.
+// back at the next open (TimingPutBack.h). Taking touches the document and runs on its thread, in one pass;
+// completing, encoding and decoding run on any thread.
 
 struct KeptSegment {
     TimedSpan span;           // where it stands in the text
@@ -49,14 +49,9 @@ KeptTimings completeTimings(const TimingSnapshot &snapshot, const QString &trans
 QByteArray encodeTimings(const KeptTimings &kept);
 // Nothing for bytes that are not kept timings of this program, or damaged ones.
 std::optional<KeptTimings> decodeTimings(QByteArrayView bytes);
+// From the first bytes of kept timings: the transcript and the text they were kept for (kTimingsHeadBytes
+// are enough), and the segments that these bytes hold whole.
+std::optional<KeptTimings> decodeTimingsHead(QByteArrayView head);
 // The transcript they were kept for, from the first bytes alone (kTimingsHeadBytes are enough).
 std::optional<QString> keptTranscriptPath(QByteArrayView head);
 constexpr qsizetype kTimingsHeadBytes = 20 * 1024;
-
-struct RestoredTimings {
-    int segments = 0; // kept
-    int found = 0;    // of these, put back
-};
-// Puts the kept timings back onto the text, part of its last edit block (the load). Segments are found at
-// their places if the text is the one they were kept with, else by their text, in order.
-RestoredTimings putBackTimings(QTextDocument &document, const KeptTimings &kept);

@@ -3,6 +3,7 @@
 #include "core/FileToolkit.h"
 #include "core/SystemErrorText.h"
 #include "transcript/StateFolder.h"
+#include "transcript/TimingPutBack.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -132,6 +133,42 @@ std::optional<KeptTimings> TimingStore::byText(const QTextDocument &document) co
         return std::nullopt;
     const QByteArray hash = textHash(document.toPlainText());
     return firstReadable(m_folder, named, [&hash](const KeptTimings &kept) { return kept.textHash == hash; });
+}
+
+std::optional<KeptTimings> TimingStore::byText(const QString &text) const
+{
+    const QStringList named = listed(m_folder, QStringLiteral("*-") + QString::fromLatin1(textKey(text)) + kSuffix);
+    if (named.isEmpty())
+        return std::nullopt;
+    const QByteArray hash = textHash(text);
+    return firstReadable(m_folder, named, [&hash](const KeptTimings &kept) { return kept.textHash == hash; });
+}
+
+std::optional<KeptTimings> TimingStore::byContent(const QString &text) const
+{
+    QString why;
+    const FileDescriptor folderFd(openOwnStateFolder(m_folder, false, &why));
+    if (!folderFd.isOpen())
+        return std::nullopt;
+    const QByteArray hash = textHash(text);
+    std::optional<KeptTimings> best;
+    qsizetype bestPlaced = 0;
+    for (const QString &name : listed(m_folder, QStringLiteral("*") + kSuffix)) {
+        const std::optional<QByteArray> head = readKept(folderFd.get(), name, kTimingsHeadBytes);
+        const std::optional<KeptTimings> start = head ? decodeTimingsHead(*head) : std::nullopt;
+        if (!start || QFileInfo::exists(start->transcriptPath))
+            continue;
+        if (!start->segments.isEmpty() && !holdsMostOf(text, hash, *start))
+            continue;
+        const std::optional<QByteArray> bytes = readKept(folderFd.get(), name, kLargestFile);
+        std::optional<KeptTimings> kept = bytes ? decodeTimings(*bytes) : std::nullopt;
+        qsizetype placed = 0;
+        if (kept && holdsMostOf(text, hash, *kept, &placed) && placed > bestPlaced) {
+            best = std::move(kept);
+            bestPlaced = placed;
+        }
+    }
+    return best;
 }
 
 int TimingStore::prune(const QDateTime &now, int keepCount, int maxAgeDays) const

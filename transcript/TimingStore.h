@@ -28,6 +28,11 @@ public:
     // Those kept with this text, for whichever transcript: the newest. The text is read only where the
     // key of the document's text names some.
     std::optional<KeptTimings> byText(const QTextDocument &document) const;
+    std::optional<KeptTimings> byText(const QString &text) const;
+    // Moved or renamed and changed elsewhere too: of the timings of transcripts no longer where they were
+    // kept, those whose segments the text holds most of (holdsMostOf). A stranger is told from the
+    // segments at the start of each file.
+    std::optional<KeptTimings> byContent(const QString &text) const;
 
     // The files of transcripts that no longer exist are kept for a move's sake, but not for ever: the newest
     // `keepCount` of them, none older than `maxAge`. Returns how many went.

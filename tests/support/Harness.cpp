@@ -12,6 +12,7 @@
 #include "app/PanelStatusBar.h"
 #include "app/ReportingSlider.h"
 #include "app/SaveQuestions.h"
+#include "app/TimingKeeper.h"
 #include "app/TranscriptEdit.h"
 #include "app/TransportBar.h"
 #include "transcript/RecoveryStore.h"
@@ -96,6 +97,9 @@ void WindowParts::waitForTranscript() const
     const auto *session = find<TranscriptSession>("transcriptSession");
     while (session->isLoading())
         QCoreApplication::processEvents();
+    // With the timings kept for it, which are looked for on a thread once the text is in: waited for without
+    // letting other events run, so that what follows the load comes as before.
+    find<TimingKeeper>("timingKeeper")->waitForRestore();
 }
 
 TranscriptEdit *WindowParts::transcript() const { return find<TranscriptEdit>("transcript"); }

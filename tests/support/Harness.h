@@ -54,7 +54,8 @@ public:
         return found;
     }
     TranscriptEdit *transcript() const;
-    // Lets the events run until a transcript being loaded is all in, as it is between a user's keys.
+    // Lets the events run until a transcript being loaded is all in, with its timings, as it is between a
+    // user's keys.
     void waitForTranscript() const;
     ReportingSlider *slider(const char *name) const; // positionSlider, durationSlider, overlapSlider
     QPushButton *button(const char *name) const;     // stepForwardButton, stepBackButton
