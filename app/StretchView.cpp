@@ -165,8 +165,14 @@ int StretchView::msToNextFrame(int playedMs) const
         nextMs = qMin(nextMs, qint64(msAt(nextX)) + 1);
     }
     const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const double wallMs = double(nextMs - playedMs) / qMax(0.01, m_speed);
-    return int(std::clamp(std::ceil(wallMs), qMax<double>(headFrameMs, std::floor(1000 / rate)), 1000.0));
+    const double speed = qMax(0.01, m_speed);
+    const double wallMs = double(nextMs - playedMs) / speed;
+    // Faster than that (a short stretch, a high tempo), the frames come as often as it takes to keep the
+    // head's steps that small.
+    const QRectF plot = plotRect();
+    const double stepMs = plot.width() > 0 ? headStepPx * double(spanMs()) / plot.width() / speed : headFrameMs;
+    const double soonest = qMax(qMin<double>(headFrameMs, stepMs), std::floor(1000 / rate));
+    return int(std::clamp(std::ceil(wallMs), soonest, 1000.0));
 }
 
 void StretchView::scheduleFrame(int playedMs)

@@ -24,9 +24,10 @@ public:
     // Levels at or below this are drawn as nothing: a pause shows as a gap.
     static constexpr double quietestDb = -60;
     // The playing head is drawn anew at most every this many milliseconds (about 16 times a second), moving
-    // by whole pixels: at the speed it runs, a step of two or three pixels is not seen, and each frame
-    // wakes the program and paints.
+    // by whole pixels, but by no more than headStepPx at a time: at the speed it runs, a step of two or
+    // three pixels is not seen, and each frame wakes the program and paints.
     static constexpr int headFrameMs = 60;
+    static constexpr int headStepPx = 3;
 
     explicit StretchView(QWidget *parent = nullptr);
 
