@@ -171,8 +171,9 @@ void RecordingDisplays::showPlayPosition()
         m_viewPositionTimer->stop();
         return;
     }
-    // Where neither the view nor the follow highlight is seen, the engine is asked only now and then.
-    const int interval = m_following || m_controls.stretchView->isSeen() ? 250 : 1000;
+    // The view's head runs on by itself and hears of every start, stop and jump: it is only set right now
+    // and then. The follow highlight has no clock of its own.
+    const int interval = m_following ? 250 : 1000;
     if (interval != m_viewPositionTimer->interval())
         m_viewPositionTimer->setInterval(interval); // restarts the timer: only a change is set
     if (!m_viewPositionTimer->isActive())

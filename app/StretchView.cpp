@@ -79,7 +79,8 @@ StretchView::StretchView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setToolTip(QStringLiteral("Ein Klick setzt den Anfang des Abschnitts an diese Stelle"));
     setAccessibleName(QStringLiteral("Klangbild des Abschnitts"));
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    // A few milliseconds late is not seen, and lets the system wake the program for several timers at once.
+    m_frameTimer.setTimerType(Qt::CoarseTimer);
     m_frameTimer.setSingleShot(true);
     // A frame of the moving head is painted at once: it is due now, and leaving it to the next turn of the
     // event loop would only cost that turn as well.
@@ -136,9 +137,13 @@ void StretchView::setPosition(int ms, bool playing)
     m_positionMs = ms;
     if (newSecond)
         describePosition();
+    // While the head runs on where it is seen, a report only sets its clock right: the frame already due
+    // draws it, so that reports add no frames of their own.
+    const bool runsOn = playing && m_playing && m_frameTimer.isActive() && isSeen();
     m_playing = playing;
     m_sincePosition.start();
-    advanceHead();
+    if (!runsOn)
+        advanceHead();
 }
 
 bool StretchView::isSeen() const
@@ -152,7 +157,7 @@ bool StretchView::isSeen() const
 int StretchView::msToNextFrame(int playedMs) const
 {
     // Until the head enters its next pixel, or the caption its next second, whichever comes first, but no
-    // sooner than the screen's next frame: the picture changes only then.
+    // sooner than the head's next frame: it then moves by the pixels it has entered meanwhile.
     const qint64 headMs = headMsAt(playedMs);
     qint64 nextMs = (playedMs / 1000 + 1) * qint64(1000);
     if (headMs < firstMs() + spanMs()) {
@@ -160,8 +165,14 @@ int StretchView::msToNextFrame(int playedMs) const
         nextMs = qMin(nextMs, qint64(msAt(nextX)) + 1);
     }
     const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const double wallMs = double(nextMs - playedMs) / qMax(0.01, m_speed);
-    return int(std::clamp(std::ceil(wallMs), std::floor(1000 / rate), 1000.0));
+    const double speed = qMax(0.01, m_speed);
+    const double wallMs = double(nextMs - playedMs) / speed;
+    // Faster than that (a short stretch, a high tempo), the frames come as often as it takes to keep the
+    // head's steps that small.
+    const QRectF plot = plotRect();
+    const double stepMs = plot.width() > 0 ? headStepPx * double(spanMs()) / plot.width() / speed : headFrameMs;
+    const double soonest = qMax(qMin<double>(headFrameMs, stepMs), std::floor(1000 / rate));
+    return int(std::clamp(std::ceil(wallMs), soonest, 1000.0));
 }
 
 void StretchView::scheduleFrame(int playedMs)

@@ -14,8 +14,8 @@ class LoudnessProfile;
 class QPainter;
 
 // Draws the loudness of the repeated stretch with a second before and after it: loop start and end marked,
-// pauses as gaps, the part not yet analysed hatched, and a play head that moves at the screen's rate while
-// playing. A click asks for the loop start there. It reads no engine: the window feeds it what the models say.
+// pauses as gaps, the part not yet analysed hatched, and a play head that moves on by itself while playing. A
+// click asks for the loop start there. It reads no engine: the window feeds it what the models say.
 class StretchView : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,11 @@ public:
     static constexpr int marginMs = 1000;
     // Levels at or below this are drawn as nothing: a pause shows as a gap.
     static constexpr double quietestDb = -60;
+    // The playing head is drawn anew at most every this many milliseconds (about 16 times a second), moving
+    // by whole pixels, but by no more than headStepPx at a time: at the speed it runs, a step of two or
+    // three pixels is not seen, and each frame wakes the program and paints.
+    static constexpr int headFrameMs = 60;
+    static constexpr int headStepPx = 3;
 
     explicit StretchView(QWidget *parent = nullptr);
 

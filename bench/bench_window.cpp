@@ -6,6 +6,8 @@
 //                                                  and a 3 h draft followed while its hour.wav plays)
 //        bench_window analysis RECORDINGS_FOLDER  (only the rows of the loudness analysis and the stretch view)
 //        bench_window view RECORDINGS_FOLDER [TURNS]  (only the stretch view's CPU, shown and hidden in turns)
+//        bench_window cpu RECORDINGS_FOLDER [TURNS]   (only the rows of the CPU while the default loop runs on
+//                                                  the 1 h VBR MP3, analysed, as in the whole run; in turns)
 //        bench_window video RECORDINGS_FOLDER     (the video window beside the main window; needs a display
 //                                                  with OpenGL, e.g. under xvfb-run; makes its MP4 once)
 //        bench_window opens RECORDINGS_FOLDER     (the event loop at open and first Play of small and huge
@@ -39,6 +41,7 @@
 #include "support/Unattended.h"
 #include "support/LoopWatch.h"
 #include "support/Measure.h"
+#include "support/ThreadTimes.h"
 #include "transcript/SpellHighlighter.h"
 #include "transcript/TranscriptFile.h"
 
@@ -204,12 +207,17 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 
 // CPU of the whole process (GUI thread, mpv's and the analysis' threads) over ms of the event loop, in %
 // of one core.
-double cpuPercentOver(int ms)
+// Where it went, thread by thread, is written to stderr under the title.
+double cpuPercentOver(int ms, const char *title = "CPU")
 {
+    const ThreadTimes threadsBefore = ThreadTimes::now();
     const double cpuStart = cpuSeconds();
     const qint64 start = nowNs();
     spin(ms);
-    return 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
+    const double seconds = msSince(start) / 1000;
+    const double percent = 100 * (cpuSeconds() - cpuStart) / seconds;
+    ThreadTimes::now().since(threadsBefore).print(title, seconds);
+    return percent;
 }
 
 Summary single(double value)
@@ -369,10 +377,10 @@ void viewShareRows(MainWindow &form, int turns, const Row &row)
     for (int turn = 0; turn < turns; ++turn) {
         view->setVisible(true);
         spin(500);
-        shown.push_back(cpuPercentOver(20000));
+        shown.push_back(cpuPercentOver(20000, "CPU with the stretch view shown"));
         view->setVisible(false);
         spin(500);
-        hidden.push_back(cpuPercentOver(20000));
+        hidden.push_back(cpuPercentOver(20000, "CPU with the stretch view hidden"));
     }
     view->setVisible(true);
     player(form).pause();
@@ -384,6 +392,30 @@ void viewShareRows(MainWindow &form, int turns, const Row &row)
     for (size_t i = 0; i < shown.size(); ++i)
         differences.push_back(shown[i] - hidden[i]);
     row(QStringLiteral("  the view's share (shown − hidden, per turn)"), summarize(differences), "% of one core", 2);
+}
+
+// The default loop, nobody typing: what the ticks and the playback cost, then the same slower and faster
+// (the time stretch that keeps the pitch costs its share). Each of the turns runs all three.
+template <typename Row>
+void loopCpuRows(MainWindow &form, int turns, const Row &row)
+{
+    RepetitionLoop &loop = *part<RepetitionLoop>(form, "repetitionLoop");
+    part<ReportingSlider>(form, "durationSlider")->setValue(6);
+    std::vector<double> normal, slow, fast;
+    for (int turn = 0; turn < turns; ++turn) {
+        player(form).play();
+        normal.push_back(cpuPercentOver(60000, "CPU while the loop runs for 60 s"));
+        for (const int tempo : {50, 200}) {
+            loop.setTempoPercent(tempo);
+            player(form).play();
+            (tempo == 50 ? slow : fast).push_back(cpuPercentOver(30000, tempo == 50 ? "CPU at tempo 50 %" : "CPU at tempo 200 %"));
+        }
+        loop.setTempoPercent(100);
+    }
+    row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"), summarize(normal),
+        "% of one core", 2);
+    row(QStringLiteral("CPU while the loop runs for 30 s at tempo 50 % (Dauer 6 s)"), summarize(slow), "% of one core", 2);
+    row(QStringLiteral("CPU while the loop runs for 30 s at tempo 200 % (Dauer 6 s)"), summarize(fast), "% of one core", 2);
 }
 
 template <typename Row>
@@ -993,6 +1025,18 @@ int runView(const QString &folderPath, int turns)
     return 0;
 }
 
+int runLoopCpu(const QString &folderPath, int turns)
+{
+    showMessagesOnStderr();
+    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
+    auto form = makeWindow();
+    openMedium(*form, QDir(folderPath).filePath(QStringLiteral("hour-vbr.mp3")));
+    if (!spinUntil([&] { return profile(*form).state() == LoudnessProfile::State::Complete; }, 300000))
+        std::fprintf(stderr, "the loudness analysis did not finish\n");
+    loopCpuRows(*form, turns, tableRow);
+    return 0;
+}
+
 int runVideo(const QString &folderPath)
 {
     showMessagesOnStderr();
@@ -1121,31 +1165,7 @@ int runAll(const QString &folderPath)
         row(QStringLiteral("Key press to paint while looping (posted events, every 50 ms)"), loop.keyMs, "ms", 2);
     }
 
-    {
-        // The default loop, nobody typing: what the ticks and the playback cost.
-        part<ReportingSlider>(*form, "durationSlider")->setValue(6);
-        player(*form).play();
-        const double cpuStart = cpuSeconds();
-        const qint64 start = nowNs();
-        spin(60000);
-        const double percent = 100 * (cpuSeconds() - cpuStart) / (msSince(start) / 1000);
-        row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"),
-            Summary{1, percent, percent, percent, 0}, "% of one core", 2);
-
-        // Slower and faster: the time stretch that keeps the pitch costs its share.
-        RepetitionLoop &loop = *part<RepetitionLoop>(*form, "repetitionLoop");
-        for (const int tempo : {50, 200}) {
-            loop.setTempoPercent(tempo);
-            player(*form).play();
-            const double tempoCpuStart = cpuSeconds();
-            const qint64 tempoStart = nowNs();
-            spin(30000);
-            const double tempoPercent = 100 * (cpuSeconds() - tempoCpuStart) / (msSince(tempoStart) / 1000);
-            row(QStringLiteral("CPU while the loop runs for 30 s at tempo %1 % (Dauer 6 s)").arg(tempo),
-                Summary{1, tempoPercent, tempoPercent, tempoPercent, 0}, "% of one core", 2);
-        }
-        loop.setTempoPercent(100);
-    }
+    loopCpuRows(*form, 1, row);
 
     analysisRows(*form, threeHours, row);
 
@@ -1170,10 +1190,11 @@ int main(int argc, char *argv[])
         return startupChild(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "memory-child") == 0)
         return memoryChild(argc, argv);
-    const bool viewTurns = argc == 4 && qstrcmp(argv[1], "view") == 0 && QByteArray(argv[3]).toInt() > 0;
-    const QByteArrayList modes{"analysis", "video", "opens", "typing", "view", "recognition"};
-    if (argc != 2 && !viewTurns && !(argc == 3 && modes.contains(QByteArray(argv[1])))) {
-        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | view RECORDINGS_FOLDER [TURNS] | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER | recognition RECORDING\n");
+    const bool withTurns = argc == 4 && (qstrcmp(argv[1], "view") == 0 || qstrcmp(argv[1], "cpu") == 0)
+                           && QByteArray(argv[3]).toInt() > 0;
+    const QByteArrayList modes{"analysis", "video", "opens", "typing", "view", "cpu", "recognition"};
+    if (argc != 2 && !withTurns && !(argc == 3 && modes.contains(QByteArray(argv[1])))) {
+        std::fprintf(stderr, "usage: bench_window RECORDINGS_FOLDER | typing [RECORDINGS_FOLDER] | analysis RECORDINGS_FOLDER | view RECORDINGS_FOLDER [TURNS] | cpu RECORDINGS_FOLDER [TURNS] | video RECORDINGS_FOLDER | opens RECORDINGS_FOLDER | recognition RECORDING\n");
         return 2;
     }
     TimedApplication app(argc, argv);
@@ -1186,6 +1207,8 @@ int main(int argc, char *argv[])
         return runAnalysis(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "view") == 0)
         return runView(QString::fromLocal8Bit(argv[2]), argc == 4 ? QByteArray(argv[3]).toInt() : 3);
+    if (qstrcmp(argv[1], "cpu") == 0)
+        return runLoopCpu(QString::fromLocal8Bit(argv[2]), argc == 4 ? QByteArray(argv[3]).toInt() : 3);
     if (qstrcmp(argv[1], "video") == 0 && argc == 3)
         return runVideo(QString::fromLocal8Bit(argv[2]));
     if (qstrcmp(argv[1], "opens") == 0 && argc == 3)

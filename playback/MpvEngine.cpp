@@ -28,7 +28,10 @@ constexpr int endOfFileReasonTimeoutMs = 1000;
 // How near the count from a jump's target a report of mpv's must be to be taken as one of the new place:
 // the old place's reports lie a stretch away, the new one's within the sound device's latency.
 constexpr double jumpReportToleranceSeconds = 0.5;
-constexpr qint64 countOnLimitNs = 500'000'000;
+// mpv's position changes with every piece of sound it decodes; observed, each change would wake the GUI
+// thread. It is read this often while playing and counted on in between, as far as the limit.
+constexpr int positionReadMs = 500;
+constexpr qint64 countOnLimitNs = 1'000'000'000;
 
 // Nothing of the user's mpv setup, no scripts, no network helpers, no key handling of mpv's own.
 const MpvEngine::Options builtInOptions = {
@@ -267,6 +270,14 @@ MpvEngine::MpvEngine(QObject *parent, const Options &extraOptions)
     mpv_set_wakeup_callback(m_mpv.get(), &MpvEngine::wakeUp, this);
     m_loadCheck.setInterval(100);
     connect(&m_loadCheck, &QTimer::timeout, this, &MpvEngine::checkLoading);
+    m_positionRead.setInterval(positionReadMs);
+    m_positionRead.setTimerType(Qt::CoarseTimer);
+    connect(&m_positionRead, &QTimer::timeout, this, [this] {
+        readPosition();
+        // Once more after playing has stopped: the sound still queued when it stopped has played by then.
+        if (mode() != Mode::Playing)
+            m_positionRead.stop();
+    });
 }
 
 MpvEngine::~MpvEngine()
@@ -453,6 +464,8 @@ void MpvEngine::noteProperty(const mpv_event_property &property)
 {
     switch (m_state.take(property, m_lastWakeNs ? m_lastWakeNs.load() : monotonicNs())) {
     case MpvState::Change::Mode:
+        // Where it stands now that it starts, stops or reaches the end.
+        readPosition();
         if (m_playAnswered && qstrcmp(property.name, "duration") != 0)
             m_playAsked = false;
         // The end seen after a jump of ours: Play plays nothing there any more, and mpv's report of the
@@ -524,6 +537,11 @@ void MpvEngine::handleReply(const mpv_event &event)
         if (generation == m_transportGeneration && event.error >= 0)
             jumpToHeard(*static_cast<const mpv_event_property *>(event.data));
         break;
+    case Reply::Position:
+        // One read before a jump or a stop tells of a place left already.
+        if (generation == m_transportGeneration)
+            notePositionRead(event);
+        break;
     case Reply::Ignored:
         break;
     }
@@ -577,6 +595,7 @@ void MpvEngine::noteEndProbe(const mpv_event &event)
 
 void MpvEngine::emitIfChanged()
 {
+    followPosition();
     if (m_stateChanged) {
         m_stateChanged = false;
         emit stateChanged();
@@ -855,7 +874,7 @@ double MpvEngine::positionSeconds() const
     const std::optional<double> reported = reportedSeconds();
     if (!reported)
         return 0;
-    // Counted on from the report only as far as mpv reports while it plays, a few times a second.
+    // Counted on from the report only as far as the next reads should have come, in case mpv stalls.
     const double sinceReport =
         playing ? qBound<qint64>(0, monotonicNs() - m_state.positionAtNs, countOnLimitNs) / 1e9 : 0;
     return *reported + sinceReport * m_speed;
@@ -866,6 +885,35 @@ std::optional<double> MpvEngine::reportedSeconds() const
     if (!m_hasVideo && m_state.audioPts && *m_state.audioPts >= 0)
         return m_state.audioPts;
     return m_state.timePos;
+}
+
+// Asked of mpv without waiting; the answers come with the events.
+void MpvEngine::readPosition()
+{
+    if (!m_open)
+        return;
+    for (const char *name : {"time-pos", "audio-pts"})
+        mpv_get_property_async(m_mpv.get(), tag(Reply::Position, m_transportGeneration), name, MPV_FORMAT_DOUBLE);
+}
+
+// Unavailable, as the sound's position is at the end, it counts as such (the other one tells then), as an
+// observed property would; the reply itself still claims a number.
+void MpvEngine::notePositionRead(const mpv_event &reply)
+{
+    mpv_event_property read = *static_cast<const mpv_event_property *>(reply.data);
+    if (reply.error == MPV_ERROR_PROPERTY_UNAVAILABLE) {
+        read.format = MPV_FORMAT_NONE;
+        read.data = nullptr;
+    }
+    if (reply.error >= 0 || reply.error == MPV_ERROR_PROPERTY_UNAVAILABLE)
+        noteProperty(read);
+}
+
+// The reads run while it plays; the timer's last tick after that stops them.
+void MpvEngine::followPosition()
+{
+    if (mode() == Mode::Playing && !m_positionRead.isActive())
+        m_positionRead.start();
 }
 
 // A report near where the jump's count stands ends the count: from then on the reports are the new place's.

@@ -73,7 +73,7 @@ private:
         void operator()(mpv_handle *handle) const;
     };
     // What a reply of mpv's answers; the rest of its tag is the generation of the load or transport.
-    enum class Reply : quint64 { Ignored, Loadfile, LoadTracks, LoadEnd, Seek, Unpaused, PlayState, TempoHeard };
+    enum class Reply : quint64 { Ignored, Loadfile, LoadTracks, LoadEnd, Seek, Unpaused, PlayState, TempoHeard, Position };
     // The answers asked for once the file being loaded has first stood ready.
     struct EndProbe {
         int answers = 0;
@@ -135,6 +135,9 @@ private:
     double positionSeconds() const;
     std::optional<double> reportedSeconds() const;
     void acceptPositionAfterJump();
+    void readPosition();
+    void notePositionRead(const mpv_event &reply);
+    void followPosition();
     void standStill();
     void jumpToHeard(const mpv_event_property &heard);
     MpvTracks heldFileTracks() const;
@@ -205,5 +208,6 @@ private:
 
     std::optional<LoadProgress> m_load;
     QTimer m_loadCheck;
+    QTimer m_positionRead; // while playing, and once after
     std::optional<SeekProgress> m_seek;
 };

@@ -92,8 +92,8 @@ void MpvState::observe(mpv_handle *mpv)
 {
     for (const char *flag : {"pause", "core-idle", "eof-reached", "idle-active"})
         mpv_observe_property(mpv, 0, flag, MPV_FORMAT_FLAG);
-    for (const char *number : {"duration", "time-pos", "audio-pts"})
-        mpv_observe_property(mpv, 0, number, MPV_FORMAT_DOUBLE);
+    // Not the position: it changes with every piece of sound decoded. The engine reads it now and then.
+    mpv_observe_property(mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, 0, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(mpv, 0, "dheight", MPV_FORMAT_INT64);
     mpv_observe_property(mpv, 0, "current-ao", MPV_FORMAT_STRING);

@@ -18,10 +18,10 @@ struct MpvTracks {
     static MpvTracks fromNode(const mpv_node &list);
 };
 
-// What mpv has told of itself through its observed properties, as last reported. The engine answers from
-// here, so that the GUI thread never waits for mpv's core, which may be busy decoding for a long while.
-// A property that becomes unavailable (between two files) keeps its last value: the next file's loading
-// sets what matters afresh.
+// What mpv has told of itself through its observed properties and the answers to the engine's reads of
+// the position, as last reported. The engine answers from here, so that the GUI thread never waits for
+// mpv's core, which may be busy decoding for a long while. A property that becomes unavailable (between
+// two files) keeps its last value: the next file's loading sets what matters afresh.
 class MpvState {
 public:
     enum class Change { None, Mode, Position, VideoSize, SoundOutput };

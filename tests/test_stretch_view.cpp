@@ -7,6 +7,7 @@
 #include "support/TonePattern.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -228,6 +229,45 @@ private slots:
         }
         view.hide();
         QVERIFY(!view.isSeen());
+    }
+
+    void headFramesComeOnlyAsOftenAsSmallStepsNeed_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<int>("durationMs");
+        // Slow enough that the frames' own limit holds, then so fast that a step of a few pixels does.
+        QTest::addRow("normal tempo, 6 s") << 1.0 << 6000;
+        QTest::addRow("double tempo, 3 s") << 2.0 << 3000;
+    }
+
+    // The head moves by a few pixels at a time instead of entering every pixel with a frame of its own:
+    // each frame wakes the program and paints. However fast the machine, frames never come sooner.
+    void headFramesComeOnlyAsOftenAsSmallStepsNeed()
+    {
+        QFETCH(double, speed);
+        QFETCH(int, durationMs);
+        StretchView view;
+        view.resize(view.sizeHint());
+        view.setProfile(&m_profile);
+        view.setLoopStart(1000);
+        view.setDuration(durationMs);
+        view.setSpeed(speed);
+        view.setPosition(0, false);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.grab().isNull(), 30000);
+        const PaintLog log(&view);
+        const double pixelsPerMs = (view.width() - 2) * speed / (durationMs + 2 * StretchView::marginMs);
+        const double soonestMs = qMin<double>(StretchView::headFrameMs, StretchView::headStepPx / pixelsPerMs);
+        QElapsedTimer running;
+        running.start();
+        view.setPosition(0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(log.regions.size() >= 20, 30000);
+        view.setPosition(0, false);
+        const qint64 elapsedMs = running.elapsed();
+        // A coarse timer may fire up to 5 % early; the first frame comes at once.
+        QVERIFY2(log.regions.size() <= 2 + elapsedMs / (0.94 * soonestMs),
+                 qPrintable(QStringLiteral("%1 frames in %2 ms").arg(log.regions.size()).arg(elapsedMs)));
     }
 
     void tellsWhereTheStretchAndThePlayHeadAre()
