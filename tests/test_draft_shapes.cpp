@@ -12,6 +12,7 @@
 #include "app/NoticeLine.h"
 #include "app/TimingKeeper.h"
 #include "app/TranscriptEdit.h"
+#include "support/FileBytes.h"
 #include "support/Harness.h"
 #include "support/TimedFixture.h"
 #include "transcript/DraftImport.h"
@@ -59,6 +60,16 @@ void load(QTextDocument &document, const DraftText &draft)
     cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     cursor.endEditBlock();
     attachDraftTimings(document, draft.timings);
+}
+
+// The draft imported and saved as the transcript: its timings kept in the state folder.
+bool importAndSave(Harness &h, const QString &draft, const QString &transcript)
+{
+    h.answer("draftChooser", draft);
+    h.action("importDraftAction")->trigger();
+    h.waitForTranscript();
+    h.answer("transcriptSaveChooser", transcript);
+    return h.window->saveTranscript();
 }
 
 } // namespace
@@ -151,9 +162,7 @@ void DraftShapesTest::correctedInTheWindow()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("entwurf.json"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
-    file.close();
+    QVERIFY(write(path, kJson));
     Harness h;
     h.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(h.window.get(), 30000));
@@ -279,18 +288,12 @@ void DraftShapesTest::timingsComeBackNextSitting()
     const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
     const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
     const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QFile file(draft);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
-    file.close();
+    QVERIFY(write(draft, kJson));
     QString configHome;
     {
         Harness h;
         configHome = h.configHome;
-        h.answer("draftChooser", draft);
-        h.action("importDraftAction")->trigger();
-        h.waitForTranscript();
-        h.answer("transcriptSaveChooser", transcript);
-        QVERIFY(h.window->saveTranscript());
+        QVERIFY(importAndSave(h, draft, transcript));
         h.ownConfigHome->setAutoRemove(false);
     }
     QTemporaryDir keepConfig; // removes the first sitting's settings at the end
@@ -362,15 +365,9 @@ void DraftShapesTest::theLastOfTwoQuickSavesWins()
     const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
     const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
     const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QFile file(draft);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
-    file.close();
+    QVERIFY(write(draft, kJson));
     Harness h;
-    h.answer("draftChooser", draft);
-    h.action("importDraftAction")->trigger();
-    h.waitForTranscript();
-    h.answer("transcriptSaveChooser", transcript);
-    QVERIFY(h.window->saveTranscript());
+    QVERIFY(importAndSave(h, draft, transcript));
     // At once a second save with other timings: the last segment taken out.
     QTextCursor last(h.transcript()->document());
     last.setPosition(int(h.transcript()->toPlainText().indexOf(QStringLiteral(" Gut."))));
@@ -415,15 +412,9 @@ void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
     const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
     const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
     const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QFile file(draft);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
-    file.close();
+    QVERIFY(write(draft, kJson));
     Harness h;
-    h.answer("draftChooser", draft);
-    h.action("importDraftAction")->trigger();
-    h.waitForTranscript();
-    h.answer("transcriptSaveChooser", transcript);
-    QVERIFY(h.window->saveTranscript());
+    QVERIFY(importAndSave(h, draft, transcript));
     const QString all = describeTimings(*h.transcript()->document());
     const QString text = h.transcript()->toPlainText();
     QTextDocument &document = *h.transcript()->document();
@@ -461,9 +452,7 @@ void DraftShapesTest::timingsThatCannotBeKeptAreSaid()
     blocking.close();
     const ScopedStateFolder scoped(state);
     const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
-    QFile file(draft);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kJson) == kJson.size());
-    file.close();
+    QVERIFY(write(draft, kJson));
     Harness h;
     h.answer("draftChooser", draft);
     h.action("importDraftAction")->trigger();
