@@ -66,8 +66,6 @@ private slots:
     void clickTimes();
     void keptAndRestored_data();
     void keptAndRestored();
-    void aTextsKeyIsTheSameFromItsDocument_data();
-    void aTextsKeyIsTheSameFromItsDocument();
     void damagedKeptTimingsAreRefused_data();
     void damagedKeptTimingsAreRefused();
     void keptOnesOfVanishedTranscriptsArePruned_data();
@@ -203,29 +201,6 @@ void TimingLayerTest::keptAndRestored()
         after.undo(); // the load and its timings are one step
         QVERIFY(after.toPlainText().isEmpty());
     }
-}
-
-void TimingLayerTest::aTextsKeyIsTheSameFromItsDocument_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addRow("empty") << QString();
-    QTest::addRow("one paragraph") << kTurn;
-    QTest::addRow("paragraphs and empty lines") << QStringLiteral("I: Wie war es?\n\n") + kTurn + QStringLiteral("\n");
-    QTest::addRow("a no-break space") << QStringLiteral("B: 10\u00a0km gelaufen.");
-    QTest::addRow("paragraphs beyond the key's beginning")
-        << (kTurn + QStringLiteral("\n\n")).repeated(1000);
-    QTest::addRow("one paragraph beyond the key's beginning") << QString(kTurn).repeated(1000);
-}
-
-void TimingLayerTest::aTextsKeyIsTheSameFromItsDocument()
-{
-    QFETCH(QString, text);
-    QTextDocument document;
-    document.setPlainText(text);
-    QCOMPARE(textKey(document), textKey(document.toPlainText()));
-    QTextDocument longer;
-    longer.setPlainText(text + QStringLiteral("x"));
-    QVERIFY(textKey(longer) != textKey(document));
 }
 
 void TimingLayerTest::damagedKeptTimingsAreRefused_data()

@@ -184,19 +184,6 @@ QByteArray textKey(const QString &text)
     return keyOf(text.size(), QStringView(text).left(kKeyHead));
 }
 
-QByteArray textKey(const QTextDocument &document)
-{
-    QString head;
-    for (QTextBlock block = document.begin(); block.isValid() && head.size() < kKeyHead; block = block.next()) {
-        if (block != document.begin())
-            head += QLatin1Char('\n');
-        head += block.text();
-    }
-    // As toPlainText() gives them.
-    head.replace(QChar::Nbsp, QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return keyOf(document.characterCount() - 1, QStringView(head).left(kKeyHead));
-}
-
 TimingSnapshot takeTimings(const QTextDocument &document)
 {
     TimingSnapshot snapshot{document.toPlainText(), {}};

@@ -32,10 +32,8 @@ struct KeptTimings {
 // The hash of a text that tells whether timings were kept with it (SHA-256, hex).
 QByteArray textHash(const QString &text);
 // A short key of a text, from its length and its beginning: what names the timings kept with it, cheap to
-// draw however long the text, so that a text without any costs no hash of all of it. The same for a text
-// and for a document holding it.
+// draw however long the text, so that a text without any costs no hash of all of it.
 QByteArray textKey(const QString &text);
-QByteArray textKey(const QTextDocument &document);
 
 // The layer as it stands, with the text: what must be read from the document, and no more.
 struct TimingSnapshot {

@@ -126,15 +126,6 @@ std::optional<KeptTimings> TimingStore::byPath(const QString &transcriptPath) co
                          [](const KeptTimings &) { return true; });
 }
 
-std::optional<KeptTimings> TimingStore::byText(const QTextDocument &document) const
-{
-    const QStringList named = listed(m_folder, QStringLiteral("*-") + QString::fromLatin1(textKey(document)) + kSuffix);
-    if (named.isEmpty())
-        return std::nullopt;
-    const QByteArray hash = textHash(document.toPlainText());
-    return firstReadable(m_folder, named, [&hash](const KeptTimings &kept) { return kept.textHash == hash; });
-}
-
 std::optional<KeptTimings> TimingStore::byText(const QString &text) const
 {
     const QStringList named = listed(m_folder, QStringLiteral("*-") + QString::fromLatin1(textKey(text)) + kSuffix);

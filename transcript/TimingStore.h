@@ -25,9 +25,8 @@ public:
     // What was kept for the transcript goes.
     void forget(const QString &transcriptPath) const;
     std::optional<KeptTimings> byPath(const QString &transcriptPath) const;
-    // Those kept with this text, for whichever transcript: the newest. The text is read only where the
-    // key of the document's text names some.
-    std::optional<KeptTimings> byText(const QTextDocument &document) const;
+    // Those kept with this text, for whichever transcript: the newest. The whole text is hashed only where
+    // its key names some.
     std::optional<KeptTimings> byText(const QString &text) const;
     // Moved or renamed and changed elsewhere too: of the timings of transcripts no longer where they were
     // kept, those whose segments the text holds most of (holdsMostOf). A stranger is told from the
