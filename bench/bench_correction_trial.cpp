@@ -65,15 +65,6 @@ int markWithoutDraft(const LoudnessProfile &profile, int keyMs)
     return PauseFinder::turnEndBefore(profile, keyMs).value_or(keyMs);
 }
 
-void load(QTextDocument &document, const DraftText &draft)
-{
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    cursor.endEditBlock();
-    attachDraftTimings(document, draft.timings);
-}
-
 // Where the k-th word of a placed segment begins in the text.
 int wordPosition(const QTextDocument &document, const PlacedTiming &cue, int word)
 {
@@ -94,7 +85,7 @@ QList<int> marksInDraft(const QString &path, const Trial &trial, const LoudnessP
 {
     const DraftText draft = importDraftFileAs(path, DraftShape::Turns);
     QTextDocument document;
-    load(document, draft);
+    loadDraft(document, draft);
     const SpeakerList speakers; // "I:" and "B:"
     QList<int> marks(trial.turns.size(), -1);
     for (qsizetype i = trial.changes.size() - 1; i >= 0; --i) {

@@ -5,7 +5,6 @@
 #include "transcript/DraftImport.h"
 #include "transcript/SubtitleExport.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -156,8 +155,7 @@ void SubtitleExportTest::importedJsonDraft()
         {"start": 4.6, "end": 7.25, "text": "Lang, aber schön.", "speaker": "SPEAKER_01"}]})");
     const DraftText draft = importDraftAs(json, QStringLiteral("a.json"), DraftShape(shape));
     QTextDocument document;
-    QTextCursor(&document).insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    attachDraftTimings(document, draft.timings);
+    loadDraft(document, draft);
     QCOMPARE(exportSubtitles(document, QStringLiteral("b.srt")),
              QStringLiteral("1\r\n00:00:00,500 --> 00:00:02,000\r\nS1: Guten Tag.\r\n\r\n"
                             "2\r\n00:00:02,400 --> 00:00:04,000\r\nS1: Wie war die Reise?\r\n\r\n"

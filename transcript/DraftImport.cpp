@@ -339,7 +339,6 @@ bool isDraftFile(const QString &path)
     return looksLikeDraft(head, path);
 }
 
-
 void attachDraftTimings(QTextDocument &document, const QList<PlacedTiming> &timings)
 {
     const int length = document.characterCount() - 1;
@@ -353,4 +352,13 @@ void attachDraftTimings(QTextDocument &document, const QList<PlacedTiming> &timi
         attachTimings(range, placed.segment);
     }
     range.endEditBlock();
+}
+
+void loadDraft(QTextDocument &document, const DraftText &draft)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    cursor.endEditBlock();
+    attachDraftTimings(document, draft.timings);
 }

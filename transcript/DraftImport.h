@@ -49,6 +49,9 @@ DraftText importDraftFileAs(const QString &path, DraftShape shape);
 // Puts the times under the text that the draft's text has become, part of its last edit block (the load),
 // so that one undo takes both.
 void attachDraftTimings(QTextDocument &document, const QList<PlacedTiming> &timings);
+// The draft's text (its line breaks as the text area has them) and its times put at the start of a
+// document in one edit block, so that one undo takes both. The window loads a draft gradually instead.
+void loadDraft(QTextDocument &document, const DraftText &draft);
 
 // importDraft() for a file, read with readSmallFile(): a larger file is refused before it is read whole, a
 // text with a line too long for the text area as requireLayableLines() (LineLength.h) says.
