@@ -53,14 +53,14 @@ private:
     QByteArray m_before;
 };
 
-void load(QTextDocument &document, const DraftText &draft)
-{
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.insertText(QString(draft.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    cursor.endEditBlock();
-    attachDraftTimings(document, draft.timings);
-}
+// A test's own folder and state folder, the JSON draft written into it, and where its transcript goes.
+struct DraftFolder {
+    QTemporaryDir dir;
+    ScopedStateFolder state{dir.filePath(QStringLiteral("state"))};
+    QString draft = dir.filePath(QStringLiteral("entwurf.json"));
+    QString transcript = dir.filePath(QStringLiteral("interview.txt"));
+    bool written = write(draft, kJson);
+};
 
 // The draft imported and saved as the transcript: its timings kept in the state folder.
 bool importAndSave(Harness &h, const QString &draft, const QString &transcript)
@@ -140,7 +140,7 @@ void DraftShapesTest::shapes()
     QFETCH(QString, text);
     QFETCH(QString, timings);
     QTextDocument document;
-    load(document, importDraftAs(draft, fileName, shape));
+    loadDraft(document, importDraftAs(draft, fileName, shape));
     QCOMPARE(document.toPlainText(), text);
     QCOMPARE(describeTimings(document), timings);
 }
@@ -148,7 +148,7 @@ void DraftShapesTest::shapes()
 void DraftShapesTest::wordTimesComeAlong()
 {
     QTextDocument document;
-    load(document, importDraftAs(kJson, QStringLiteral("a.json"), DraftShape::Turns));
+    loadDraft(document, importDraftAs(kJson, QStringLiteral("a.json"), DraftShape::Turns));
     const QString text = document.toPlainText();
     QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("gerne")))).value_or(-1), 2400);
     QCOMPARE(timeAt(document, int(text.indexOf(QStringLiteral("mehr")) + 2)).value_or(-1), 4500);
@@ -284,11 +284,9 @@ void DraftShapesTest::timingsComeBackNextSitting()
     QFETCH(QByteArray, changedElsewhere);
     QFETCH(QString, timings);
     QFETCH(QString, notice);
-    QTemporaryDir dir;
-    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
-    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
-    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QVERIFY(write(draft, kJson));
+    const DraftFolder folder;
+    QVERIFY(folder.written);
+    const QString &draft = folder.draft, &transcript = folder.transcript;
     QString configHome;
     {
         Harness h;
@@ -297,9 +295,9 @@ void DraftShapesTest::timingsComeBackNextSitting()
         h.ownConfigHome->setAutoRemove(false);
     }
     QTemporaryDir keepConfig; // removes the first sitting's settings at the end
-    const QString opened = movedTo.isEmpty() ? transcript : dir.filePath(movedTo);
+    const QString opened = movedTo.isEmpty() ? transcript : folder.dir.filePath(movedTo);
     if (!movedTo.isEmpty()) {
-        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(opened).absolutePath()));
+        QVERIFY(QDir(folder.dir.path()).mkpath(QFileInfo(opened).absolutePath()));
         QVERIFY(QFile::rename(transcript, opened)); // as mv does
     }
     if (!changedElsewhere.isEmpty()) {
@@ -361,11 +359,9 @@ void DraftShapesTest::theEarlierFormIsAnOptionOfTheDialog()
 
 void DraftShapesTest::theLastOfTwoQuickSavesWins()
 {
-    QTemporaryDir dir;
-    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
-    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
-    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QVERIFY(write(draft, kJson));
+    const DraftFolder folder;
+    QVERIFY(folder.written);
+    const QString &draft = folder.draft, &transcript = folder.transcript;
     Harness h;
     QVERIFY(importAndSave(h, draft, transcript));
     // At once a second save with other timings: the last segment taken out.
@@ -408,11 +404,9 @@ void DraftShapesTest::whatIsDoneBeforeTheTimingsAreFoundKeepsThem()
     QFETCH(bool, typed);
     QFETCH(bool, edited);
     QFETCH(bool, saved);
-    QTemporaryDir dir;
-    const ScopedStateFolder state(dir.filePath(QStringLiteral("state")));
-    const QString draft = dir.filePath(QStringLiteral("entwurf.json"));
-    const QString transcript = dir.filePath(QStringLiteral("interview.txt"));
-    QVERIFY(write(draft, kJson));
+    const DraftFolder folder;
+    QVERIFY(folder.written);
+    const QString &draft = folder.draft, &transcript = folder.transcript;
     Harness h;
     QVERIFY(importAndSave(h, draft, transcript));
     const QString all = describeTimings(*h.transcript()->document());
