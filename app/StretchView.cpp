@@ -164,15 +164,8 @@ int StretchView::msToNextFrame(int playedMs) const
         const qreal nextX = qMax(std::floor(xAt(headMs)) + 1, std::floor(plotRect().left()));
         nextMs = qMin(nextMs, qint64(msAt(nextX)) + 1);
     }
-    const qreal rate = screen() && screen()->refreshRate() > 1 ? screen()->refreshRate() : 60;
-    const double speed = qMax(0.01, m_speed);
-    const double wallMs = double(nextMs - playedMs) / speed;
-    // Faster than that (a short stretch, a high tempo), the frames come as often as it takes to keep the
-    // head's steps that small.
-    const QRectF plot = plotRect();
-    const double stepMs = plot.width() > 0 ? headStepPx * double(spanMs()) / plot.width() / speed : headFrameMs;
-    const double soonest = qMax(qMin<double>(headFrameMs, stepMs), std::floor(1000 / rate));
-    return int(std::clamp(std::ceil(wallMs), soonest, 1000.0));
+    const double wallMs = double(nextMs - playedMs) / qMax(0.01, m_speed);
+    return int(std::clamp(std::ceil(wallMs), double(headFrameMs), 1000.0));
 }
 
 void StretchView::scheduleFrame(int playedMs)
@@ -446,14 +439,30 @@ void StretchView::paintEvent(QPaintEvent *event)
     if (!m_pictureValid || !m_captionsValid)
         renderPicture();
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), m_picture, devicePart(event->rect()));
-    if (m_durationMs <= 0)
-        return;
     const QRectF plot = plotRect();
     const qreal x = std::floor(xAt(headMsAt(playedMs())));
     m_headX = int(x);
-    if (x >= plot.left() && x < plot.right())
-        painter.fillRect(QRectF(x, plot.top(), 1, plot.height()), palette().color(QPalette::WindowText));
+    const bool headShown = m_durationMs > 0 && x >= plot.left() && x < plot.right();
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (const QRect &band : paintBands(event->region())) {
+        painter.drawPixmap(band, m_picture, devicePart(band));
+        if (headShown)
+            painter.fillRect(QRectF(x, plot.top(), 1, plot.height()).intersected(band), ink);
+    }
+}
+
+// Qt's raster engine splits a fill of 96 rows or more, counted over every rectangle of the painted region,
+// among threads of its own and waits for them: for the strips of a head frame that costs more than the
+// painting. The region is painted in rectangles short enough to be filled at once.
+QList<QRect> StretchView::paintBands(const QRegion &region) const
+{
+    const int rowsPerBand = qMax(1, int(maxRowsPerFill / devicePixelRatioF()));
+    QList<QRect> bands;
+    for (const QRect &part : region) {
+        for (int top = part.top(); top <= part.bottom(); top += rowsPerBand)
+            bands.append(QRect(part.left(), top, part.width(), qMin(rowsPerBand, part.bottom() + 1 - top)));
+    }
+    return bands;
 }
 
 void StretchView::describePosition()

@@ -23,11 +23,10 @@ public:
     static constexpr int marginMs = 1000;
     // Levels at or below this are drawn as nothing: a pause shows as a gap.
     static constexpr double quietestDb = -60;
-    // The playing head is drawn anew at most every this many milliseconds (about 16 times a second), moving
-    // by whole pixels, but by no more than headStepPx at a time: at the speed it runs, a step of two or
-    // three pixels is not seen, and each frame wakes the program and paints.
-    static constexpr int headFrameMs = 60;
-    static constexpr int headStepPx = 3;
+    // The playing head is drawn anew at most every this many milliseconds (ten times a second), moving by
+    // the whole pixels it has entered meanwhile, however wide the view and fast the tempo: each frame wakes
+    // the program and paints, and the head is there to show where in the stretch the sound is, not to glide.
+    static constexpr int headFrameMs = 100;
 
     explicit StretchView(QWidget *parent = nullptr);
 
@@ -95,6 +94,8 @@ private:
     QRect captionStrip() const;
     void drawCaptions(QPainter &painter, const QRegion &painted) const;
     QRectF devicePart(const QRect &part) const;
+    static constexpr int maxRowsPerFill = 64;
+    QList<QRect> paintBands(const QRegion &region) const;
     void renderPicture();
     void refreshCaptions();
     void describePosition();

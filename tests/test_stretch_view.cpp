@@ -231,23 +231,27 @@ private slots:
         QVERIFY(!view.isSeen());
     }
 
-    void headFramesComeOnlyAsOftenAsSmallStepsNeed_data()
+    void headFramesNeverComeMoreOftenThanTheirLimit_data()
     {
         QTest::addColumn<double>("speed");
         QTest::addColumn<int>("durationMs");
-        // Slow enough that the frames' own limit holds, then so fast that a step of a few pixels does.
-        QTest::addRow("normal tempo, 6 s") << 1.0 << 6000;
-        QTest::addRow("double tempo, 3 s") << 2.0 << 3000;
+        QTest::addColumn<int>("width");
+        // The head entering a new pixel about every 60 ms, every 30 ms, and every 5 ms.
+        QTest::addRow("normal tempo, 6 s") << 1.0 << 6000 << 0;
+        QTest::addRow("double tempo, 3 s") << 2.0 << 3000 << 0;
+        QTest::addRow("double tempo, 3 s, a view across a wide screen") << 2.0 << 3000 << 1800;
     }
 
-    // The head moves by a few pixels at a time instead of entering every pixel with a frame of its own:
-    // each frame wakes the program and paints. However fast the machine, frames never come sooner.
-    void headFramesComeOnlyAsOftenAsSmallStepsNeed()
+    // The head moves by the pixels it has entered since its last frame instead of entering every pixel with
+    // a frame of its own: each frame wakes the program and paints. However fast the machine, the tempo or
+    // wide the view, frames never come sooner.
+    void headFramesNeverComeMoreOftenThanTheirLimit()
     {
         QFETCH(double, speed);
         QFETCH(int, durationMs);
+        QFETCH(int, width);
         StretchView view;
-        view.resize(view.sizeHint());
+        view.resize(width ? QSize(width, view.sizeHint().height()) : view.sizeHint());
         view.setProfile(&m_profile);
         view.setLoopStart(1000);
         view.setDuration(durationMs);
@@ -257,8 +261,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(!view.grab().isNull(), 30000);
         const PaintLog log(&view);
-        const double pixelsPerMs = (view.width() - 2) * speed / (durationMs + 2 * StretchView::marginMs);
-        const double soonestMs = qMin<double>(StretchView::headFrameMs, StretchView::headStepPx / pixelsPerMs);
         QElapsedTimer running;
         running.start();
         view.setPosition(0, true);
@@ -266,7 +268,7 @@ private slots:
         view.setPosition(0, false);
         const qint64 elapsedMs = running.elapsed();
         // A coarse timer may fire up to 5 % early; the first frame comes at once.
-        QVERIFY2(log.regions.size() <= 2 + elapsedMs / (0.94 * soonestMs),
+        QVERIFY2(log.regions.size() <= 2 + elapsedMs / (0.94 * StretchView::headFrameMs),
                  qPrintable(QStringLiteral("%1 frames in %2 ms").arg(log.regions.size()).arg(elapsedMs)));
     }
 
