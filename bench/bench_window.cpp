@@ -394,17 +394,23 @@ void viewShareRows(MainWindow &form, int turns, const Row &row)
     row(QStringLiteral("  the view's share (shown − hidden, per turn)"), summarize(differences), "% of one core", 2);
 }
 
-// The default loop, nobody typing: what the ticks and the playback cost, then the same slower and faster
-// (the time stretch that keeps the pitch costs its share). Each of the turns runs all three.
+// The default loop, nobody typing: what the ticks and the playback cost, then the same with the window hidden
+// (what playback and the loop take without anything drawn), then slower and faster (the time stretch that
+// keeps the pitch costs its share). Each of the turns runs all four.
 template <typename Row>
 void loopCpuRows(MainWindow &form, int turns, const Row &row)
 {
     RepetitionLoop &loop = *part<RepetitionLoop>(form, "repetitionLoop");
     part<ReportingSlider>(form, "durationSlider")->setValue(6);
-    std::vector<double> normal, slow, fast;
+    std::vector<double> normal, unseen, slow, fast;
     for (int turn = 0; turn < turns; ++turn) {
         player(form).play();
         normal.push_back(cpuPercentOver(60000, "CPU while the loop runs for 60 s"));
+        form.hide();
+        unseen.push_back(cpuPercentOver(60000, "CPU while the loop runs for 60 s, the window hidden"));
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            std::fprintf(stderr, "the window was not exposed again\n");
         for (const int tempo : {50, 200}) {
             loop.setTempoPercent(tempo);
             player(form).play();
@@ -413,6 +419,8 @@ void loopCpuRows(MainWindow &form, int turns, const Row &row)
         loop.setTempoPercent(100);
     }
     row(QStringLiteral("CPU while the loop runs for 60 s (Dauer 6 s; whole process incl. decoding)"), summarize(normal),
+        "% of one core", 2);
+    row(QStringLiteral("The same with the window hidden (playback and the loop; nothing drawn)"), summarize(unseen),
         "% of one core", 2);
     row(QStringLiteral("CPU while the loop runs for 30 s at tempo 50 % (Dauer 6 s)"), summarize(slow), "% of one core", 2);
     row(QStringLiteral("CPU while the loop runs for 30 s at tempo 200 % (Dauer 6 s)"), summarize(fast), "% of one core", 2);
