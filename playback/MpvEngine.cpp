@@ -462,7 +462,10 @@ void MpvEngine::noteEndOfFile(const mpv_event_end_file &end)
 
 void MpvEngine::noteProperty(const mpv_event_property &property)
 {
-    switch (m_state.take(property, m_lastWakeNs ? m_lastWakeNs.load() : monotonicNs())) {
+    const bool wasPlaying = mode() == Mode::Playing;
+    const double countedSeconds = positionSeconds();
+    const qint64 atNs = m_lastWakeNs ? m_lastWakeNs.load() : monotonicNs();
+    switch (m_state.take(property, atNs)) {
     case MpvState::Change::Mode:
         // Where it stands now that it starts, stops or reaches the end.
         readPosition();
@@ -475,6 +478,10 @@ void MpvEngine::noteProperty(const mpv_event_property &property)
             if (m_jump && m_jump->playing.isValid())
                 m_jump.reset();
         }
+        // Stopped by mpv (at the end, say): until that read answers, it stands where it was counted to, not
+        // back where mpv was last asked, half a second earlier or more on a loaded machine.
+        if (wasPlaying && mode() != Mode::Playing && !m_jump)
+            m_state.holdPosition(countedSeconds, atNs);
         m_stateChanged = true;
         break;
     case MpvState::Change::Position:

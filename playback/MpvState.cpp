@@ -100,6 +100,15 @@ void MpvState::observe(mpv_handle *mpv)
     mpv_observe_property(mpv, 0, "current-vo", MPV_FORMAT_STRING);
 }
 
+void MpvState::holdPosition(double seconds, qint64 atNs)
+{
+    timePos = seconds;
+    // A video's sound that has not begun stays so.
+    if (audioPts && *audioPts >= 0)
+        audioPts = seconds;
+    positionAtNs = atNs;
+}
+
 MpvState::Change MpvState::take(const mpv_event_property &property, qint64 atNs)
 {
     if (named(property, "time-pos") || named(property, "audio-pts")) {

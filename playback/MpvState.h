@@ -29,6 +29,8 @@ public:
     static void observe(mpv_handle *mpv);
     // A property change, or the reply to a read of the same name; atNs is when mpv reported it.
     Change take(const mpv_event_property &property, qint64 atNs);
+    // Both positions taken as standing at seconds since atNs, until mpv reports them anew.
+    void holdPosition(double seconds, qint64 atNs);
 
     bool coreIdle = true;
     bool eofReached = false;

@@ -603,6 +603,8 @@ void TestMpvEngine::playAtEndPlaysNothing()
     // The end was noticed by mpv, not by a call of ours.
     QVERIFY(changes.count() > 0);
     QVERIFY(engine->isOpen());
+    // From the moment it stops it stands at the end, not where mpv was last asked while it played.
+    QVERIFY2(engine->position() >= length - 250, qPrintable(QStringLiteral("%1 of %2").arg(engine->position()).arg(length)));
 
     // Neither rewinds nor plays: watched for a while, since nothing is expected to happen.
     engine->play();
