@@ -236,7 +236,7 @@ private slots:
         QTest::addColumn<double>("speed");
         QTest::addColumn<int>("durationMs");
         QTest::addColumn<int>("width");
-        // The head entering a new pixel about every 60 ms, every 30 ms, and every 5 ms.
+        // The head entering a new pixel about every 24 ms, every 7 ms, and every 1.4 ms.
         QTest::addRow("normal tempo, 6 s") << 1.0 << 6000 << 0;
         QTest::addRow("double tempo, 3 s") << 2.0 << 3000 << 0;
         QTest::addRow("double tempo, 3 s, a view across a wide screen") << 2.0 << 3000 << 1800;
