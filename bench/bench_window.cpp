@@ -1020,28 +1020,29 @@ int runAnalysis(const QString &folderPath)
     return 0;
 }
 
-// Only the view's share, in more turns: the 3 h MP3 opened and analysed first.
-int runView(const QString &folderPath, int turns)
+// The window with a recording of the folder open and analysed, for the rows that run in turns; the table's
+// header is printed.
+std::unique_ptr<MainWindow> windowWithAnalysed(const QString &folderPath, const QString &fileName)
 {
     showMessagesOnStderr();
     printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
     auto form = makeWindow();
-    openMedium(*form, QDir(folderPath).filePath(QStringLiteral("three-hours-vbr.mp3")));
+    openMedium(*form, QDir(folderPath).filePath(fileName));
     if (!spinUntil([&] { return profile(*form).state() == LoudnessProfile::State::Complete; }, 300000))
         std::fprintf(stderr, "the loudness analysis did not finish\n");
-    viewShareRows(*form, turns, tableRow);
+    return form;
+}
+
+// Only the view's share, in more turns: the 3 h MP3 opened and analysed first.
+int runView(const QString &folderPath, int turns)
+{
+    viewShareRows(*windowWithAnalysed(folderPath, QStringLiteral("three-hours-vbr.mp3")), turns, tableRow);
     return 0;
 }
 
 int runLoopCpu(const QString &folderPath, int turns)
 {
-    showMessagesOnStderr();
-    printHeader({"Measurement", "Runs", "Median", "p95", "Max", "Unit"});
-    auto form = makeWindow();
-    openMedium(*form, QDir(folderPath).filePath(QStringLiteral("hour-vbr.mp3")));
-    if (!spinUntil([&] { return profile(*form).state() == LoudnessProfile::State::Complete; }, 300000))
-        std::fprintf(stderr, "the loudness analysis did not finish\n");
-    loopCpuRows(*form, turns, tableRow);
+    loopCpuRows(*windowWithAnalysed(folderPath, QStringLiteral("hour-vbr.mp3")), turns, tableRow);
     return 0;
 }
 
